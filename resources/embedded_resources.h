@@ -1,0 +1,9 @@
+#pragma once
+
+// One embedded SVG drawing; the table ends with a null name.
+struct EmbeddedResource {
+    const char* name;
+    const char* svg;
+};
+
+extern const EmbeddedResource kEmbeddedResources[];

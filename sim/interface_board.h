@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/report.h"
+#include "core/value_matrix.h"
+#include "sim/sim_bus.h"
+
+// The Interface Board's identity on USB.
+inline constexpr std::uint16_t kBoardVendorId = 0x1A7E;
+inline constexpr std::uint16_t kBoardProductId = 0x3620;
+inline constexpr std::uint16_t kBoardVersion = 1;
+
+// The settings the board's firmware decoded from the last configuration report; the scan range is
+// 0-based and inclusive, as sent on the wire.
+struct BoardSettings {
+    int colStart = 0;
+    int rowStart = 0;
+    int colEnd = 9;
+    int rowEnd = 9;
+    int waitCol = 5;
+    int waitRow = 1;
+    int pwri = 1;
+    int sinf = 7;
+    int sina = 63;
+    int pco = 151;
+    int dacref = 2;
+    int gco = 2;
+    bool run = false;
+};
+
+// Where the board's measured values come from: scripted values in tests, a touch-matrix model in
+// the demo program. Measure is called once per frame with the board's own clock.
+class ValueSource {
+public:
+    virtual ~ValueSource() = default;
+    // Fills every cell of cells (10-bit values); the firmware sends the scan range's cells.
+    virtual void Measure(const BoardSettings& settings, double boardTimeSeconds, ValueMatrix& cells) = 0;
+};
+
+// How the board paces its reports.
+enum class BoardPacing {
+    None,      // every report is ready at once and a silent board fails a read at once (tests, benchmarks)
+    RealTime,  // about 1 ms per report on the wire plus the scan time of each frame (the demo)
+};
+
+// The simulated Interface Board: decodes configuration reports, measures while the run bit is 1
+// and sends each frame as 1 to 3 input reports packed as the real firmware packs them.
+class SimInterfaceBoard : public SimDevice {
+public:
+    explicit SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing = BoardPacing::None);
+
+    // Test controls and records.
+    std::vector<OutputReport> WrittenReports() const;     // every report written, in order
+    void ClearWrittenReports();
+    BoardSettings Settings() const;                        // as decoded from the last configuration report
+    void SendStaleReportsBeforeNextFrame(int count);       // that many reports with status bit 7 before the next frame start
+    void SetAnswering(bool answering);                     // false: reads time out
+    void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
+    void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
+    int ReadCount() const;                                 // reads served since creation
+    int FramesSent() const;
+
+    int HandleRead(unsigned char* buffer, int length, int timeoutMs) override;
+    int HandleWrite(const unsigned char* buffer, int length) override;
+    void HandleOpen() override;
+    void HandleDiscardQueued() override;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
