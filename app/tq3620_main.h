@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+
+#include "hid/hid_backend.h"
+
+// The application object: creates the main window and shows it.
+class TQ3620_main : public wxApp {
+public:
+    bool OnInit() override;
+
+protected:
+    // Where the main window looks for the Interface Board: the system's HID interfaces. The demo
+    // program plugs in the simulated board instead.
+    virtual std::shared_ptr<HidBackend> CreateHidBackend();
+};
