@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxSetAssertHandler(FailOnWxAssert);
+    // Log messages go to stderr: a log window would be a dialog no test expects.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

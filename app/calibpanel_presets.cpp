@@ -1,0 +1,102 @@
+// Save Preset and Load Preset.
+#include <wx/datetime.h>
+#include <wx/file.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/calibpanel.h"
+#include "views/valuegrid.h"
+#include "views/valuetable.h"
+
+namespace {
+
+constexpr const char* kSaveCaption = "Save Configuration Data";
+// Load waits this long after setting the controls, before it calibrates or measures.
+constexpr int kLoadSettleMs = 100;
+
+void ShowWriteError(const wxString& path) {
+    wxMessageBox("Could not write file:\n" + path, kSaveCaption, wxOK | wxICON_ERROR, nullptr);
+}
+
+}  // namespace
+
+void calibpanel::OnSavePreset(wxCommandEvent&) {
+    const wxString proposed = wxDateTime::Now().Format("ConfigurationData_%Y%m%d_%H%M%S.txt");
+    const FileChoice choice = m_fileChooser({this, kSaveCaption, ".", proposed, "*.txt", wxFD_SAVE});
+    m_presetPath = choice.path;
+    if (choice.result != wxID_OK) return;
+
+    if (wxFile::Exists(choice.path)) {
+        const int answer = wxMessageBox("File already exists. Overwrite file:\n" + choice.path, kSaveCaption,
+                                        wxYES_NO | wxICON_QUESTION, nullptr);
+        if (answer != wxYES) return;
+        if (!wxFile::Access(choice.path, wxFile::write)) {
+            ShowWriteError(choice.path);
+            return;
+        }
+    }
+    if (!SavePreset(choice.path)) ShowWriteError(choice.path);
+}
+
+bool calibpanel::SavePreset(const wxString& path) {
+    UpdateRegisters();
+    Preset preset;
+    preset.registers = m_registers;
+    preset.paddle = m_paddle;
+    return WritePresetFile(path, preset);
+}
+
+void calibpanel::OnLoadPreset(wxCommandEvent&) {
+    const FileChoice choice = m_fileChooser({this, "Load Preset Data", ".", m_presetPath, "*.txt", wxFD_OPEN});
+    m_presetPath = choice.path;
+    if (choice.result != wxID_OK) return;
+    LoadPreset(choice.path);
+}
+
+void calibpanel::LoadPreset(const wxString& path) {
+    const Preset preset = ReadPresetFile(path);
+    m_paddle = preset.paddle;
+    m_calibrateOnLoad = preset.calibrate;
+    m_openWindow = preset.openWindow;
+    m_autoconnect = preset.autoconnect;
+
+    ApplyPresetToControls(preset);
+
+    if (m_autoconnect && !m_hid->IsConnected()) OnConnect(m_commandEvent);
+    UpdateRegisters();
+    wxMilliSleep(kLoadSettleMs);
+    if (m_calibrateOnLoad) OnCalibration(m_commandEvent);
+    if (m_openWindow == 1) {
+        m_valueTable->Show(true);
+        OnContinuous(m_commandEvent);
+    } else if (m_openWindow == 2) {
+        m_valueGrid->Show(true);
+        OnContinuous(m_commandEvent);
+    }
+}
+
+void calibpanel::ApplyPresetToControls(const Preset& preset) {
+    const RegisterSet& r = preset.registers;
+    // Selections set by program send no choice event.
+    m_choiceStartCol->SetSelection(r.COLSTART - 1);
+    m_choiceStartRow->SetSelection(r.ROWSTART - 1);
+    m_choiceEndCol->SetSelection(r.COLEND - 1);
+    m_choiceEndRow->SetSelection(r.ROWEND - 1);
+
+    // Each field's text event runs OnValueChanged, which moves the field's slider.
+    const auto show = [](wxTextCtrl* field, int value) { field->SetValue(wxString::Format("%i", value)); };
+    show(m_textSinf, r.SINF);
+    show(m_textSina, r.SINA);
+    show(m_textPco, r.PCO);
+    show(m_textDacref, r.DACREF);
+    show(m_textGco, r.GCO);
+    show(m_textThreshold, r.thresh);
+    show(m_textStretch, r.stretch);
+    show(m_textFilter, r.filt);
+
+    m_sliderSinf->SetValue(r.SINF);
+    m_sliderSina->SetValue(r.SINA);
+    m_sliderPco->SetValue(r.PCO);
+    m_sliderDacref->SetValue(r.DACREF);
+    m_sliderGco->SetValue(r.GCO);
+}

@@ -1,0 +1,43 @@
+// Keeping the sliders, their value fields and the register image in step.
+#include "app/calibpanel.h"
+#include "core/decimal.h"
+#include "ui/ids.h"
+#include "views/valuetable.h"
+
+calibpanel::SliderPair calibpanel::FindSliderPair(int id) const {
+    switch (id) {
+        case ID_UPDATE_RATE: return {m_sliderUpdateRate, m_textUpdateRate, &RegisterSet::updateRate};
+        case ID_SINF: return {m_sliderSinf, m_textSinf, &RegisterSet::SINF};
+        case ID_SINA: return {m_sliderSina, m_textSina, &RegisterSet::SINA};
+        case ID_PCO: return {m_sliderPco, m_textPco, &RegisterSet::PCO};
+        case ID_DACREF: return {m_sliderDacref, m_textDacref, &RegisterSet::DACREF};
+        case ID_GCO: return {m_sliderGco, m_textGco, &RegisterSet::GCO};
+        default: return {};
+    }
+}
+
+void calibpanel::OnScroll(wxScrollEvent& event) {
+    const SliderPair pair = FindSliderPair(event.GetId());
+    if (pair.slider == nullptr) return;
+    const int position = pair.slider->GetValue();
+    m_registers.*pair.value = position;
+    // Writing the field runs OnValueChanged for it, which sets the slider where it already is.
+    pair.field->SetValue(wxString::Format("%i", position));
+    if (event.GetId() == ID_UPDATE_RATE) UpdateRegisters();
+}
+
+void calibpanel::OnValueChanged(wxCommandEvent& event) {
+    const SliderPair pair = FindSliderPair(event.GetId());
+    if (pair.slider == nullptr) return;
+    const int typed = ParseDecimalInt(pair.field->GetValue().utf8_string());
+    // The register keeps the typed number until the next UpdateRegisters takes the slider's
+    // position, which the slider limits to its range.
+    m_registers.*pair.value = typed;
+    pair.slider->SetValue(typed);
+    if (event.GetId() == ID_UPDATE_RATE) UpdateRegisters();
+}
+
+void calibpanel::OnChoice(wxCommandEvent&) {
+    // A new scan range: the table shows zeros until the next tick writes the new range.
+    m_valueTable->UpdateValues(kMatrixSize, kMatrixSize, 1, 1, m_blankValues);
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite headless: first everything built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the regular build. Ends with ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+# Any sanitizer report ends the test that caused it. GTK and its libraries keep allocations alive
+# until exit on purpose; those are listed in the suppression file.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+  ctest --test-dir build-asan --output-on-failure -j2 &&
+  ctest --test-dir build --output-on-failure -j2'

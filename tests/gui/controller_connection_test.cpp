@@ -1,0 +1,108 @@
+// Start-up state, connecting and disconnecting, the display commands and Exit.
+#include <wx/toolbar.h>
+
+#include "controller_fixture.h"
+#include "ui/ids.h"
+#include "views/bargraph.h"
+#include "views/draw.h"
+#include "views/valuegrid.h"
+#include "views/valuetable.h"
+
+namespace {
+
+bool AnyDisplayWindowShown(calibpanel* panel) {
+    bool shown = panel->ValueTableWindow()->IsShown() || panel->ValueGridWindow()->IsShown() ||
+                 panel->TouchPanelWindow()->IsShown();
+    for (int column = 0; column < kMatrixSize; ++column) shown = shown || panel->BarGraphWindow(column)->IsShown();
+    return shown;
+}
+
+TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithEmptyStatusFields) {
+    EXPECT_EQ(panel->GetTitle(), "TQ3620 Evaluation GUI 1.1");
+    EXPECT_EQ(panel->GetSize(), wxSize(675, 439));
+    EXPECT_EQ(panel->m_notebook->GetSelection(), 0);
+    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_EQ(StatusField(0), "");
+    EXPECT_EQ(StatusField(1), "");
+    EXPECT_FALSE(AnyDisplayWindowShown(panel));
+    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_TRUE(panel->IsStopped());
+    EXPECT_FALSE(panel->IsCalibrated());
+    EXPECT_EQ(panel->Registers(), RegisterSet{});
+    EXPECT_TRUE(board->WrittenReports().empty());
+}
+
+TEST_F(ControllerTest, ConnectWithoutABoardStaysDisconnected) {
+    board->Unplug();
+    Command(&calibpanel::OnConnect);
+    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
+}
+
+TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
+    Command(&calibpanel::OnConnect);
+    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->m_menuItemConnect->IsChecked());
+    EXPECT_TRUE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board connected via USB");
+    EXPECT_EQ(StatusField(1), "");
+    EXPECT_TRUE(board->WrittenReports().empty()) << "connecting sends nothing";
+
+    Command(&calibpanel::OnConnect);
+    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
+    EXPECT_EQ(StatusField(1), "stopped");
+}
+
+TEST_F(ControllerTest, TheMenuItemAndTheToolBothToggleTheConnection) {
+    wxCommandEvent menu(wxEVT_MENU, panel->m_menuItemConnect->GetId());
+    panel->ProcessWindowEvent(menu);
+    EXPECT_TRUE(panel->Transport().IsConnected());
+    wxCommandEvent tool(wxEVT_MENU, ID_TOOL_CONNECT);
+    panel->ProcessWindowEvent(tool);
+    EXPECT_FALSE(panel->Transport().IsConnected());
+}
+
+TEST_F(ControllerTest, BarGraphShowsTheWindowOfTheSelectedColumnAndKeepsOthersShown) {
+    panel->m_choiceColumn->SetSelection(3);
+    Command(&calibpanel::OnBarGraph);
+    panel->m_choiceColumn->SetSelection(7);
+    Command(&calibpanel::OnBarGraph);
+    for (int column = 0; column < kMatrixSize; ++column) {
+        EXPECT_EQ(panel->BarGraphWindow(column)->IsShown(), column == 3 || column == 7) << column;
+    }
+    EXPECT_EQ(panel->BarGraphWindow(3)->GetTitle(), "Bar Graph Column 3");
+}
+
+TEST_F(ControllerTest, DisplayCommandsShowTheirWindowsAndClosingHidesThem) {
+    Command(&calibpanel::OnValueTable);
+    Command(&calibpanel::OnValueGrid);
+    Command(&calibpanel::OnTouchPanel);
+    EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
+    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
+    EXPECT_TRUE(panel->TouchPanelWindow()->IsShown());
+
+    panel->ValueTableWindow()->Close();
+    PumpEvents();
+    EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
+    Command(&calibpanel::OnValueTable);
+    EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
+}
+
+TEST_F(ControllerTest, ExitWhileDisplayWindowsAreShownDestroysThemAll) {
+    Connect();
+    Command(&calibpanel::OnValueGrid);
+    panel->m_choiceColumn->SetSelection(2);
+    Command(&calibpanel::OnBarGraph);
+    Command(&calibpanel::OnExit);
+    panel = nullptr;
+    EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/testing.h>
+
+#include "app/calibpanel.h"
+#include "gui_test_support.h"
+#include "sim/interface_board.h"
+#include "sim/sim_bus.h"
+
+// Frames for the simulated board: scripted ones first, then the last one again.
+class ScriptedValues : public ValueSource {
+public:
+    void Measure(const BoardSettings&, double, ValueMatrix& cells) override {
+        if (!frames.empty()) {
+            last = frames.front();
+            frames.pop_front();
+        }
+        cells = last;
+    }
+    static ValueMatrix Filled(int value) {
+        ValueMatrix m;
+        for (auto& row : m) row.fill(value);
+        return m;
+    }
+    std::deque<ValueMatrix> frames;
+    ValueMatrix last{};
+};
+
+// The controller with its controls reachable from tests.
+class TestPanel : public calibpanel {
+public:
+    using calibpanel::calibpanel;
+    using frame_calib::m_buttonBarGraph;
+    using frame_calib::m_choiceColumn;
+    using frame_calib::m_choiceEndCol;
+    using frame_calib::m_choiceEndRow;
+    using frame_calib::m_choicePwri;
+    using frame_calib::m_choiceStartCol;
+    using frame_calib::m_choiceStartRow;
+    using frame_calib::m_menuItemConnect;
+    using frame_calib::m_notebook;
+    using frame_calib::m_sliderDacref;
+    using frame_calib::m_sliderGco;
+    using frame_calib::m_sliderPco;
+    using frame_calib::m_sliderSina;
+    using frame_calib::m_sliderSinf;
+    using frame_calib::m_sliderUpdateRate;
+    using frame_calib::m_statusBar;
+    using frame_calib::m_textDacref;
+    using frame_calib::m_textFilter;
+    using frame_calib::m_textGco;
+    using frame_calib::m_textPco;
+    using frame_calib::m_textSina;
+    using frame_calib::m_textSinf;
+    using frame_calib::m_textStretch;
+    using frame_calib::m_textThreshold;
+    using frame_calib::m_textUpdateRate;
+    using frame_calib::m_textWaitCol;
+    using frame_calib::m_textWaitRow;
+    using frame_calib::m_toolBar;
+};
+
+// A controller on a simulated bus that holds one Interface Board fed with scripted values.
+class ControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        values = std::make_shared<ScriptedValues>();
+        board = std::make_shared<SimInterfaceBoard>(values);
+        bus = std::make_shared<SimBus>();
+        bus->AddDevice(board);
+        panel = new TestPanel(nullptr, bus);
+    }
+
+    void TearDown() override {
+        if (panel != nullptr) {
+            panel->MeasurementTimer().Stop();
+            panel->Destroy();
+            PumpEvents();
+        }
+    }
+
+    void Command(void (calibpanel::*handler)(wxCommandEvent&)) {
+        wxCommandEvent event;
+        (panel->*handler)(event);
+    }
+
+    void Connect() {
+        Command(&calibpanel::OnConnect);
+        ASSERT_TRUE(panel->Transport().IsConnected());
+        board->ClearWrittenReports();
+    }
+
+    void Tick() {
+        wxTimerEvent event(panel->MeasurementTimer());
+        panel->OnTimer(event);
+    }
+
+    wxString StatusField(int field) const { return panel->m_statusBar->GetStatusText(field); }
+
+    // The run bits of the configuration reports written since the last ClearWrittenReports.
+    std::vector<int> RunBits() const {
+        std::vector<int> bits;
+        for (const OutputReport& report : board->WrittenReports()) bits.push_back(report[16] & 0x0F);
+        return bits;
+    }
+
+    std::shared_ptr<ScriptedValues> values;
+    std::shared_ptr<SimInterfaceBoard> board;
+    std::shared_ptr<SimBus> bus;
+    TestPanel* panel = nullptr;
+};

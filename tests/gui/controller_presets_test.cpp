@@ -1,0 +1,301 @@
+// Save Preset and Load Preset: the file format, the dialogs and a loaded preset's instructions.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <wx/msgdlg.h>
+
+#include "controller_fixture.h"
+#include "views/valuegrid.h"
+#include "views/valuetable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+const char* const kInitialPreset =
+    "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINF=7\nValue_SINA=63\n"
+    "Value_PCO=151\nValue_DACREF=2\nValue_GCO=2\nthresh=0\nstretch=1\nfilt=1\npaddle=0\n";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class PresetTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        directory = fs::temp_directory_path() / ("tq3620-presets-" + std::to_string(getpid()) + "-" +
+                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        panel->SetFileChooser([this](const FileRequest& request) {
+            requests.push_back(request);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        ControllerTest::TearDown();
+        fs::remove_all(directory);
+    }
+
+    wxString PathOf(const char* name) const { return wxString((directory / name).string()); }
+    void Choose(const wxString& path) { answer = {wxID_OK, path}; }
+
+    fs::path directory;
+    FileChoice answer;
+    std::vector<FileRequest> requests;
+};
+
+TEST_F(PresetTest, SavingTheInitialStateWritesTheThirteenEntriesInOrder) {
+    const wxString path = PathOf("initial.txt");
+    ASSERT_TRUE(panel->SavePreset(path));
+    EXPECT_EQ(ReadText(path.utf8_string()), kInitialPreset);
+}
+
+TEST_F(PresetTest, SaveCommandProposesADatedNameAndStoresThePath) {
+    const wxString path = PathOf("chosen.txt");
+    Choose(path);
+    Command(&calibpanel::OnSavePreset);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(std::regex_match(requests[0].defaultFile.utf8_string(),
+                                 std::regex(R"(ConfigurationData_\d{8}_\d{6}\.txt)")))
+        << requests[0].defaultFile;
+    EXPECT_EQ(requests[0].message, "Save Configuration Data");
+    EXPECT_EQ(requests[0].defaultDir, ".");
+    EXPECT_EQ(requests[0].wildcard, "*.txt");
+    EXPECT_EQ(requests[0].style, wxFD_SAVE);
+    EXPECT_EQ(panel->PresetPath(), path);
+    EXPECT_EQ(ReadText(path.utf8_string()), kInitialPreset);
+}
+
+TEST_F(PresetTest, CancellingEitherDialogChangesNothing) {
+    answer = {wxID_CANCEL, wxString()};
+    panel->m_textSina->SetValue("20");
+    Command(&calibpanel::OnSavePreset);
+    Command(&calibpanel::OnLoadPreset);
+    EXPECT_EQ(panel->PresetPath(), "");
+    EXPECT_TRUE(fs::is_empty(directory));
+    EXPECT_EQ(panel->m_textSina->GetValue(), "20");
+}
+
+TEST_F(PresetTest, OverwritingAsksFirstAndNoKeepsTheFile) {
+    const wxString path = PathOf("existing.txt");
+    WriteText(path.utf8_string(), "thresh=9\n");
+    Choose(path);
+    wxTEST_DIALOG(Command(&calibpanel::OnSavePreset),
+                  wxExpectModal<wxMessageDialog>(wxNO).Describe("File already exists. Overwrite file:"));
+    EXPECT_EQ(ReadText(path.utf8_string()), "thresh=9\n");
+
+    wxTEST_DIALOG(Command(&calibpanel::OnSavePreset),
+                  wxExpectModal<wxMessageDialog>(wxYES).Describe("File already exists. Overwrite file:"));
+    EXPECT_NE(ReadText(path.utf8_string()).find("thresh=0\n"), std::string::npos);
+}
+
+// Runs a block as an unprivileged user, so that file permissions apply also when the tests run
+// as root.
+class AsUnprivilegedUser {
+public:
+    AsUnprivilegedUser() {
+        if (getuid() == 0) m_switched = setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsUnprivilegedUser() {
+        if (m_switched && setresuid(0, 0, 0) != 0) std::abort();
+    }
+
+private:
+    bool m_switched = false;
+};
+
+TEST_F(PresetTest, AReadOnlyFileIsReportedAndLeftAlone) {
+    const wxString path = PathOf("readonly.txt");
+    WriteText(path.utf8_string(), "thresh=9\n");
+    fs::permissions(path.utf8_string(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Choose(path);
+    {
+        AsUnprivilegedUser user;
+        wxTEST_DIALOG(Command(&calibpanel::OnSavePreset),
+                      wxExpectModal<wxMessageDialog>(wxYES).Describe("File already exists. Overwrite file:"),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Could not write file:"));
+    }
+    EXPECT_EQ(ReadText(path.utf8_string()), "thresh=9\n");
+}
+
+TEST_F(PresetTest, AnInterruptedSaveLeavesTheOldFileWhole) {
+    const wxString path = PathOf("whole.txt");
+    const std::string old = std::string("OpenWindow=1\n") + kInitialPreset;
+    WriteText(path.utf8_string(), old);
+    panel->m_textSina->SetValue("20");
+
+    // Any write past 40 bytes fails, as on a full disk: the new contents cannot be completed.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 40;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const bool saved = panel->SavePreset(path);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadText(path.utf8_string()), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(PresetTest, SavingOverAHandWrittenFileKeepsItsOtherLinesAndOrder) {
+    const wxString path = PathOf("hand.txt");
+    WriteText(path.utf8_string(), "OpenWindow=1\nValue_SINA=5\ncalibrate=1\nAutoconnect=1\n");
+    ASSERT_TRUE(panel->SavePreset(path));
+    EXPECT_EQ(ReadText(path.utf8_string()),
+              "OpenWindow=1\nValue_SINA=63\ncalibrate=1\nAutoconnect=1\n"
+              "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINF=7\n"
+              "Value_PCO=151\nValue_DACREF=2\nValue_GCO=2\nthresh=0\nstretch=1\nfilt=1\npaddle=0\n");
+}
+
+TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
+    panel->m_choiceStartCol->SetSelection(2);
+    panel->m_choiceStartRow->SetSelection(1);
+    panel->m_choiceEndCol->SetSelection(4);
+    panel->m_choiceEndRow->SetSelection(3);
+    panel->m_textSinf->SetValue("5");
+    panel->m_textSina->SetValue("20");
+    panel->m_textPco->SetValue("1024");
+    panel->m_textDacref->SetValue("15");
+    panel->m_textGco->SetValue("7");
+    panel->m_textThreshold->SetValue("-3");
+    panel->m_textStretch->SetValue("4");
+    panel->m_textFilter->SetValue("8");
+    const wxString path = PathOf("roundtrip.txt");
+    ASSERT_TRUE(panel->SavePreset(path));
+    const RegisterSet saved = panel->Registers();
+
+    TestPanel* fresh = new TestPanel(nullptr, bus);
+    fresh->m_choicePwri->SetSelection(0);
+    fresh->m_textWaitRow->SetValue("9");
+    fresh->m_textWaitCol->SetValue("8");
+    fresh->m_sliderUpdateRate->SetValue(300);
+    fresh->LoadPreset(path);
+    RegisterSet expected = saved;
+    expected.PWRI = 0;
+    expected.WAITROW = 9;
+    expected.WAITCOL = 8;
+    expected.updateRate = 300;
+    EXPECT_EQ(fresh->Registers(), expected);
+    EXPECT_EQ(fresh->m_textPco->GetValue(), "1024");
+    EXPECT_EQ(fresh->m_sliderPco->GetValue(), 1024);
+    EXPECT_EQ(fresh->m_choiceStartCol->GetSelection(), 2);
+    fresh->Destroy();
+}
+
+TEST_F(PresetTest, LoadingAnEmptyOrMissingFileRestoresTheInitialStateAndDoesNothingElse) {
+    for (const char* name : {"empty.txt", "missing.txt"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "empty.txt") WriteText(PathOf(name).utf8_string(), "");
+        panel->m_choiceEndRow->SetSelection(2);
+        panel->m_textSina->SetValue("11");
+        panel->m_textFilter->SetValue("6");
+        panel->LoadPreset(PathOf(name));
+        EXPECT_EQ(panel->Registers(), RegisterSet{});
+        EXPECT_EQ(panel->m_textSina->GetValue(), "63");
+        EXPECT_EQ(panel->m_textFilter->GetValue(), "1");
+        EXPECT_FALSE(panel->Transport().IsConnected());
+        EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
+        EXPECT_FALSE(panel->ValueGridWindow()->IsShown());
+        EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    }
+    EXPECT_FALSE(fs::exists(directory / "missing.txt")) << "loading creates no file";
+}
+
+TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) {
+    const wxString path = PathOf("odd.txt");
+    WriteText(path.utf8_string(),
+              "  Value_SINA  =  100  \n"
+              "unknown=17\n"
+              "this line means nothing\n"
+              "Value_COLSTART=0\n"
+              "Value_COLEND=99\n"
+              "Value_ROWEND=-4\n"
+              "Value_PCO=12abc\n"
+              "thresh=99999999999\n"
+              "stretch=$TQ3620_TEST_NUMBER\n"
+              "Value_GCO=-2\n");
+    wxSetEnv("TQ3620_TEST_NUMBER", "5");
+    panel->LoadPreset(path);
+    wxUnsetEnv("TQ3620_TEST_NUMBER");
+    EXPECT_EQ(panel->m_textSina->GetValue(), "100");
+    EXPECT_EQ(panel->m_sliderSina->GetValue(), 63);
+    EXPECT_EQ(panel->m_textGco->GetValue(), "-2");
+    EXPECT_EQ(panel->m_sliderGco->GetValue(), 0);
+    EXPECT_EQ(panel->m_textPco->GetValue(), "151") << "not a whole integer: the default";
+    EXPECT_EQ(panel->m_textThreshold->GetValue(), "2147483647");
+    EXPECT_EQ(panel->m_textStretch->GetValue(), "1") << "values are taken literally";
+    const RegisterSet& r = panel->Registers();
+    EXPECT_EQ(r.SINA, 63);
+    EXPECT_EQ(r.COLSTART, 1);
+    EXPECT_EQ(r.COLEND, 10);
+    EXPECT_EQ(r.ROWEND, 1);
+    EXPECT_EQ(r.thresh, INT_MAX);
+}
+
+TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
+    const wxString path = PathOf("auto.txt");
+    WriteText(path.utf8_string(), std::string(kInitialPreset) + "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
+    values->last = ScriptedValues::Filled(480);
+    Choose(path);
+    Command(&calibpanel::OnLoadPreset);
+    EXPECT_EQ(panel->PresetPath(), path);
+    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsCalibrated());
+    EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(480));
+    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
+    EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
+    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
+    EXPECT_FALSE(panel->IsStopped());
+    // On the wire: the calibration's start and end, then the continuous measurement.
+    EXPECT_THAT(RunBits(), ElementsAre(1, 0, 1));
+    EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
+    Command(&calibpanel::OnStop);
+}
+
+TEST_F(PresetTest, OpenWindowOneShowsTheTableAndAutoconnectKeepsAConnection) {
+    Connect();
+    const wxString path = PathOf("table.txt");
+    WriteText(path.utf8_string(), "OpenWindow=1\nAutoconnect=1\n");
+    panel->LoadPreset(path);
+    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsCalibrated());
+    EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
+    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
+    EXPECT_THAT(RunBits(), ElementsAre(1));
+    Command(&calibpanel::OnStop);
+}
+
+TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarms) {
+    board->Unplug();
+    const wxString path = PathOf("noboard.txt");
+    WriteText(path.utf8_string(), "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
+    wxTEST_DIALOG(panel->LoadPreset(path),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the calibration"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the measurement"));
+    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
+    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+}
+
+}  // namespace

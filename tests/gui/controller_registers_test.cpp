@@ -1,0 +1,104 @@
+// Sliders and value fields in step, and the register image following them.
+#include <climits>
+
+#include "controller_fixture.h"
+#include "ui/ids.h"
+
+namespace {
+
+struct PairCase {
+    const char* name;
+    int id;
+    wxSlider* TestPanel::*slider;
+    wxTextCtrl* TestPanel::*field;
+    int RegisterSet::*value;
+    int minimum;
+    int maximum;
+};
+
+const PairCase kPairs[] = {
+    {"UpdateRate", ID_UPDATE_RATE, &TestPanel::m_sliderUpdateRate, &TestPanel::m_textUpdateRate, &RegisterSet::updateRate, 1, 5000},
+    {"SINF", ID_SINF, &TestPanel::m_sliderSinf, &TestPanel::m_textSinf, &RegisterSet::SINF, 0, 7},
+    {"SINA", ID_SINA, &TestPanel::m_sliderSina, &TestPanel::m_textSina, &RegisterSet::SINA, 0, 63},
+    {"PCO", ID_PCO, &TestPanel::m_sliderPco, &TestPanel::m_textPco, &RegisterSet::PCO, 0, 1024},
+    {"DACREF", ID_DACREF, &TestPanel::m_sliderDacref, &TestPanel::m_textDacref, &RegisterSet::DACREF, 0, 15},
+    {"GCO", ID_GCO, &TestPanel::m_sliderGco, &TestPanel::m_textGco, &RegisterSet::GCO, 0, 7},
+};
+
+class RegisterPairTest : public ControllerTest, public testing::WithParamInterface<PairCase> {
+protected:
+    wxSlider* Slider() { return panel->*GetParam().slider; }
+    wxTextCtrl* Field() { return panel->*GetParam().field; }
+    int Register() { return panel->Registers().*GetParam().value; }
+    bool IsUpdateRate() { return GetParam().id == ID_UPDATE_RATE; }
+
+    void Drag(int position) {
+        Slider()->SetValue(position);
+        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, GetParam().id, position);
+        panel->OnScroll(event);
+    }
+};
+
+TEST_P(RegisterPairTest, DraggingTheSliderWritesTheFieldAndTheRegisterAtEveryStep) {
+    for (int position : {GetParam().minimum, GetParam().maximum, (GetParam().minimum + GetParam().maximum) / 2}) {
+        Drag(position);
+        EXPECT_EQ(Field()->GetValue(), wxString::Format("%i", position));
+        EXPECT_EQ(Slider()->GetValue(), position);
+        EXPECT_EQ(Register(), position);
+    }
+}
+
+TEST_P(RegisterPairTest, TypingMovesTheSliderOneKeystrokeAtATime) {
+    const int maximum = GetParam().maximum;
+    // Each SetValue is one edit of the field, as a keystroke is.
+    for (const char* text : {"1", "15", "150"}) {
+        Field()->SetValue(text);
+        const int typed = wxAtoi(text);
+        EXPECT_EQ(Slider()->GetValue(), std::min(typed, maximum)) << text;
+    }
+}
+
+TEST_P(RegisterPairTest, OutOfRangeAndMalformedTextLimitOnlyTheSlider) {
+    struct Typed {
+        const char* text;
+        int parsed;
+    };
+    const Typed cases[] = {
+        {"", 0}, {"abc", 0}, {"5xyz", 5}, {"  3", 3}, {"99999", 99999}, {"-4", -4}, {"99999999999", INT_MAX},
+    };
+    for (const Typed& typed : cases) {
+        SCOPED_TRACE(typed.text);
+        Field()->SetValue(typed.text);
+        const int limited = std::clamp(typed.parsed, GetParam().minimum, GetParam().maximum);
+        EXPECT_EQ(Slider()->GetValue(), limited);
+        EXPECT_EQ(Field()->GetValue(), typed.text) << "the field keeps the text as typed";
+        // The update rate re-reads the registers at once; the others hold the typed number until
+        // the next report is built.
+        EXPECT_EQ(Register(), IsUpdateRate() ? limited : typed.parsed);
+        panel->UpdateRegisters();
+        EXPECT_EQ(Register(), limited);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SliderPairs, RegisterPairTest, testing::ValuesIn(kPairs),
+                         [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
+
+TEST_F(ControllerTest, FieldsWithoutASliderChangeNothingUntilTheNextReport) {
+    panel->m_textWaitRow->SetValue("77");
+    panel->m_textThreshold->SetValue("12abc");
+    EXPECT_EQ(panel->Registers().WAITROW, 1);
+    EXPECT_EQ(panel->Registers().thresh, 0);
+    panel->UpdateRegisters();
+    EXPECT_EQ(panel->Registers().WAITROW, 77);
+    EXPECT_EQ(panel->Registers().thresh, 12);
+}
+
+TEST_F(ControllerTest, EditingWithoutABoardSendsNothing) {
+    panel->m_textSina->SetValue("20");
+    panel->m_choiceEndRow->SetSelection(4);
+    wxCommandEvent choice(wxEVT_CHOICE, ID_SCAN_CONFIG);
+    panel->OnChoice(choice);
+    EXPECT_TRUE(board->WrittenReports().empty());
+}
+
+}  // namespace
