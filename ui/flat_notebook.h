@@ -76,15 +76,17 @@ private:
     struct Page {
         wxWindow* window;
         wxString caption;
+        int tabWidth;
         wxRect tab;
     };
 
     int BorderWidth() const;
+    // The area below the tabs that the selected page fills.
     wxRect PageArea() const;
     // Places the visible tabs and the arrows from the current size and first visible tab.
     void LayoutTabs();
-    // Index after the last tab that fits in the strip.
-    int EndOfVisibleTabs() const;
+    // Scrolls the strip so that the page's tab is shown.
+    void MakeTabVisible(int page);
     void ShowPage(int page);
 
     void OnPaint(wxPaintEvent& event);
@@ -97,6 +99,7 @@ private:
     std::vector<Page> m_pages;
     int m_selection = wxNOT_FOUND;
     int m_firstVisibleTab = 0;
+    int m_endOfVisibleTabs = 0;  // one past the last tab that fits in the strip
     long m_customizeOptions = 0;
     int m_tabHeight = 0;
     wxRect m_leftArrow;

@@ -1,0 +1,439 @@
+#include "ui/frame_calib.h"
+
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "resources/resources.h"
+#include "ui/ids.h"
+
+namespace {
+
+// Sizer flag sets of the page layouts.
+const int kCentre = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL | wxALL;
+const int kCentreH = wxALIGN_CENTER_HORIZONTAL | wxALL;
+const int kCentreV = wxALIGN_CENTER_VERTICAL | wxALL;
+const int kAll = wxALL;
+const int kFillH = wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALL;
+// The grids of a page fill its width; centring them as well would do nothing in a vertical box
+// sizer, and the toolkit rejects the combination there.
+const int kFill = wxEXPAND | wxALL;
+const int kExpand = wxEXPAND;
+const int kCentreNoBorder = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
+const int kBorder = 5;
+
+const wxSize kToolSize(32, 32);
+
+// Labels and buttons are bold in the size of the default GUI font.
+wxFont BoldFont() {
+    return wxFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize(),
+                  wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                  wxEmptyString);
+}
+
+wxStaticText* Label(wxWindow* page, const wxString& text, const wxString& tip) {
+    auto* label = new wxStaticText(page, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                                   "staticText");
+    label->Wrap(-1);
+    label->SetFont(BoldFont());
+    label->SetToolTip(tip);
+    return label;
+}
+
+wxButton* Button(wxWindow* page, const wxString& text, int width, const wxString& tip) {
+    auto* button = new wxButton(page, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1), 0,
+                                wxDefaultValidator, "button");
+    button->SetFont(BoldFont());
+    button->SetToolTip(tip);
+    return button;
+}
+
+wxSlider* Slider(wxWindow* page, wxWindowID id, int value, int min, int max, const wxSize& size,
+                 const wxString& tip) {
+    auto* slider = new wxSlider(page, id, value, min, max, wxDefaultPosition, size,
+                                wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    slider->SetToolTip(tip);
+    return slider;
+}
+
+wxTextCtrl* Field(wxWindow* page, wxWindowID id, const wxString& text, const wxSize& size,
+                  long style, const wxString& tip) {
+    auto* field = new wxTextCtrl(page, id, text, wxDefaultPosition, size, style,
+                                 wxDefaultValidator, "text");
+    field->SetToolTip(tip);
+    return field;
+}
+
+// A choice of the digits "0" up to count - 1.
+wxChoice* Digits(wxWindow* page, wxWindowID id, int count, int selection, const wxSize& size,
+                 const wxString& tip) {
+    wxArrayString items;
+    for (int digit = 0; digit < count; ++digit) items.Add(wxString::Format("%d", digit));
+    auto* choice = new wxChoice(page, id, wxDefaultPosition, size, items, 0, wxDefaultValidator,
+                                "choice");
+    choice->SetSelection(selection);
+    choice->SetToolTip(tip);
+    return choice;
+}
+
+// A notebook page. It scrolls vertically: the toolkit's controls can make a page taller than
+// the fixed-size window has room for, and every control must stay reachable.
+wxPanel* Page(wxWindow* notebook) {
+    auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL | wxVSCROLL, "panel");
+    page->SetScrollRate(0, 10);
+    return page;
+}
+
+// Grids have a fixed column count and as many rows as their items need.
+wxFlexGridSizer* Grid(int columns) {
+    auto* grid = new wxFlexGridSizer(0, columns, 0, 0);
+    grid->SetFlexibleDirection(wxBOTH);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    return grid;
+}
+
+// A label above the control it names.
+wxBoxSizer* Box(wxWindow* label, wxWindow* control, int flags) {
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(label, 0, flags, kBorder);
+    box->Add(control, 0, flags, kBorder);
+    return box;
+}
+
+void Spacer(wxSizer* sizer, int width, int proportion = 0, int flags = kCentre,
+            int border = kBorder) {
+    sizer->Add(width, 0, proportion, flags, border);
+}
+
+template <typename Tag, typename Class, typename Event>
+void Wire(bool bind, wxEvtHandler* source, const Tag& type, void (Class::*handler)(Event&),
+          Class* target, int id = wxID_ANY) {
+    if (bind) {
+        source->Bind(type, handler, target, id);
+    } else {
+        source->Unbind(type, handler, target, id);
+    }
+}
+
+}  // namespace
+
+frame_calib::frame_calib(wxWindow* parent, wxWindowID id, const wxString& title,
+                         const wxPoint& pos, const wxSize& size, long style) {
+    Create(parent, id, title, pos, size, style, "frame");
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+
+    CreateMenu();
+    CreateTools();
+    CreateStatusLine();
+
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+
+    m_notebook = new wxFlatNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxFNB_VC8 | wxFNB_NO_X_BUTTON | wxFNB_TABS_BORDER_SIMPLE,
+                                    "Flat Notebook");
+    m_notebook->SetCustomizeOptions(0);
+
+    CreateMainControlPage();
+    m_notebook->AddPage(m_panelMainControl, "Main Control", true);
+    CreateConfigRegisterPage();
+    m_notebook->AddPage(m_panelConfigRegister, "Configuration Register", false);
+
+    // The notebook fills the frame: border 5 without a side flag gives no border, and centring
+    // an expanded item does nothing (the toolkit rejects the combination).
+    mainSizer->Add(m_notebook, 1, wxEXPAND, kBorder);
+    SetSizer(mainSizer);
+    Layout();
+
+    BindEvents(true);
+}
+
+frame_calib::~frame_calib() { BindEvents(false); }
+
+void frame_calib::CreateMenu() {
+    m_menubar = new wxMenuBar(0);
+    m_menuFile = new wxMenu();
+    m_menuItemConnect =
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Connect", wxEmptyString, wxITEM_CHECK);
+    m_menuFile->Append(m_menuItemConnect);
+    m_menuItemLoadPreset =
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Load Preset", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemLoadPreset);
+    m_menuItemSavePreset =
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemSavePreset);
+    m_menuFile->AppendSeparator();
+    m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemExit);
+    m_menubar->Append(m_menuFile, "&File");
+    SetMenuBar(m_menubar);
+}
+
+void frame_calib::CreateTools() {
+    m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
+    m_toolBar->SetToolBitmapSize(kToolSize);
+    const auto addTool = [this](int id, const char* icon, wxItemKind kind, const wxString& help) {
+        m_toolBar->AddTool(id, wxEmptyString, ResourceBundle(icon, kToolSize), wxBitmapBundle(),
+                           kind, help, wxEmptyString, nullptr);
+    };
+    addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");
+    addTool(ID_TOOL_LOAD_PRESET, "ICO_LOAD", wxITEM_NORMAL, "load preset configuration");
+    addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
+    addTool(ID_TOOL_ABOUT, "ICO_ABOUT", wxITEM_NORMAL, "about software version");
+    m_toolBar->AddSeparator();
+    addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
+    m_toolBar->AddSeparator();
+    m_toolBar->Realize();
+}
+
+void frame_calib::CreateStatusLine() {
+    m_statusBar = CreateStatusBar(2, 0, wxID_ANY, "status_line");
+    m_statusBar->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
+    m_statusBar->SetToolTip("status of software");
+}
+
+void frame_calib::CreateMainControlPage() {
+    m_panelMainControl = Page(m_notebook);
+    wxPanel* page = m_panelMainControl;
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+
+    // Update rate and the measurement commands.
+    auto* rateRow = Grid(12);
+    Spacer(rateRow, 0);
+    m_staticTextUpdateRate = Label(page, "UPDATE Rate [ms]", "set update rate in ms");
+    rateRow->Add(m_staticTextUpdateRate, 0, kCentre, kBorder);
+    m_sliderUpdateRate =
+        Slider(page, ID_UPDATE_RATE, 2, 1, 5000, wxDefaultSize, "set update rate in ms");
+    rateRow->Add(m_sliderUpdateRate, 0, kCentre, kBorder);
+    m_textUpdateRate = Field(page, ID_UPDATE_RATE, "2", wxSize(50, -1), wxTE_PROCESS_ENTER,
+                             "set update rate in ms");
+    rateRow->Add(m_textUpdateRate, 0, kCentre, kBorder);
+    Spacer(rateRow, 0);
+    m_buttonContinuous = Button(page, "Continous", 105, "use continous mode for measurements");
+    rateRow->Add(m_buttonContinuous, 0, kAll, kBorder);
+    m_buttonStop = Button(page, "Stop", 105, "stop all measurements");
+    rateRow->Add(m_buttonStop, 0, kAll, kBorder);
+    m_buttonSingle = Button(page, "Single", 105, "use single mode for measurements");
+    rateRow->Add(m_buttonSingle, 0, kAll, kBorder);
+    pageSizer->Add(rateRow, 0, kFill, kBorder);
+
+    // The display windows and the column of the bar graph.
+    auto* windowRow = Grid(12);
+    Spacer(windowRow, 0);
+    m_buttonValueTable = Button(page, "Value Table", 80, "opens the valuetable window");
+    windowRow->Add(m_buttonValueTable, 0, kCentre, kBorder);
+    Spacer(windowRow, 10);
+    m_buttonValueGrid = Button(page, "Value Grid", 80, "open the valuegrit window");
+    windowRow->Add(m_buttonValueGrid, 0, kCentre, kBorder);
+    Spacer(windowRow, 10);
+    m_buttonTouchPanel = Button(page, "Touch Panel", 80, "open the touchpanel window");
+    windowRow->Add(m_buttonTouchPanel, 0, kCentre, kBorder);
+    Spacer(windowRow, 10, 1, kExpand);
+    auto* barGraphCell = Grid(12);
+    Spacer(barGraphCell, 0, 0, kCentreH);
+    m_buttonBarGraph = Button(page, "Bar Graph ", 80, "open the bargraph window");
+    barGraphCell->Add(m_buttonBarGraph, 0, kCentre, kBorder);
+    Spacer(barGraphCell, 0);
+    m_staticTextColumn = Label(page, "Show Column Nbr.", "select column number to show");
+    barGraphCell->Add(m_staticTextColumn, 0, kCentre, kBorder);
+    m_choiceColumn = Digits(page, wxID_ANY, 10, 0, wxDefaultSize, "select column number to show");
+    barGraphCell->Add(m_choiceColumn, 0, kCentre, kBorder);
+    windowRow->Add(barGraphCell, 0, kFillH, kBorder);
+    pageSizer->Add(windowRow, 0, kFill, kBorder);
+
+    auto* lineRow = Grid(12);
+    m_staticLine = new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxSize(800, 4),
+                                    wxLI_HORIZONTAL, "staticLine");
+    lineRow->Add(m_staticLine, 0, kFillH, kBorder);
+    pageSizer->Add(lineRow, 0, kFill, kBorder);
+
+    // Calibration.
+    auto* calibrationRow = Grid(12);
+    Spacer(calibrationRow, 0);
+    m_buttonCalibration = Button(page, "Calibration", 120, "start calibration mode");
+    calibrationRow->Add(m_buttonCalibration, 0, kCentre, kBorder);
+    Spacer(calibrationRow, 32, 1, kExpand);
+    m_buttonClearCalibration =
+        Button(page, "Clear Calibration", 120, "clear all register of calibration mode");
+    calibrationRow->Add(m_buttonClearCalibration, 0, kCentre, kBorder);
+    pageSizer->Add(calibrationRow, 0, kFill, kBorder);
+
+    auto* parameterRow = Grid(12);
+    Spacer(parameterRow, 0);
+    m_staticTextThreshold =
+        Label(page, "Threshold", "show threshold value in calibration mode");
+    parameterRow->Add(m_staticTextThreshold, 0, kCentre, kBorder);
+    m_textThreshold = Field(page, wxID_ANY, "0", wxDefaultSize, 0,
+                            "show threshold value in calibration mode");
+    parameterRow->Add(m_textThreshold, 0, kCentre, kBorder);
+    Spacer(parameterRow, 0);
+    m_staticTextStretch = Label(page, "Stretch", "show stretch value in calibration mode");
+    parameterRow->Add(m_staticTextStretch, 0, kCentre, kBorder);
+    m_textStretch =
+        Field(page, wxID_ANY, "1", wxDefaultSize, 0, "show stretch value in calibration mode");
+    parameterRow->Add(m_textStretch, 0, kCentre, kBorder);
+    Spacer(parameterRow, 0);
+    m_staticTextFilter = Label(page, "Filter", "show filter value in calibration mode");
+    parameterRow->Add(m_staticTextFilter, 0, kCentre, kBorder);
+    m_textFilter =
+        Field(page, wxID_ANY, "1", wxDefaultSize, 0, "show filter value in calibration mode");
+    parameterRow->Add(m_textFilter, 0, kCentre, kBorder);
+    pageSizer->Add(parameterRow, 0, kFill, kBorder);
+
+    page->SetSizer(pageSizer, true);
+    page->Layout();
+    pageSizer->Fit(page);
+}
+
+void frame_calib::CreateConfigRegisterPage() {
+    m_panelConfigRegister = Page(m_notebook);
+    wxPanel* page = m_panelConfigRegister;
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+
+    // Scan range, wait times and power mode: two rows of five cells.
+    auto* scanGrid = Grid(5);
+    const wxString startRowTip = "select number of measured rows";
+    m_staticTextStartRow = Label(page, "StartROW", startRowTip);
+    m_choiceStartRow = Digits(page, ID_SCAN_CONFIG, 10, 0, wxSize(50, -1), startRowTip);
+    m_choiceStartRow->SetMinSize(wxSize(20, -1));
+    scanGrid->Add(Box(m_staticTextStartRow, m_choiceStartRow, kCentreH), 1, kCentre, kBorder);
+
+    const wxString startColTip = "select number of measured columns";
+    m_staticTextStartCol = Label(page, "StartCOL", startColTip);
+    m_choiceStartCol = Digits(page, ID_SCAN_CONFIG, 10, 0, wxSize(50, -1), startColTip);
+    scanGrid->Add(Box(m_staticTextStartCol, m_choiceStartCol, kCentreH), 0, kCentre, kBorder);
+
+    Spacer(scanGrid, 0, 1, kFill, 15);
+
+    const wxString waitRowTip = "set wait time between row mesurement in 10µs steps";
+    m_staticTextWaitRow = Label(page, "WaitROW x 10us", waitRowTip);
+    m_textWaitRow = Field(page, ID_SCAN_CONFIG, "1", wxDefaultSize, 0, waitRowTip);
+    scanGrid->Add(Box(m_staticTextWaitRow, m_textWaitRow, kCentreH), 0, kCentre, kBorder);
+
+    const wxString waitColTip = "set wait time between column mesurement in 10µs steps";
+    m_staticTextWaitCol = Label(page, "WaitCOL x 10us", waitColTip);
+    m_textWaitCol = Field(page, ID_SCAN_CONFIG, "5", wxDefaultSize, 0, waitColTip);
+    scanGrid->Add(Box(m_staticTextWaitCol, m_textWaitCol, kCentreH), 0, kCentre, kBorder);
+
+    const wxString endRowTip = "select last measured row";
+    m_staticTextEndRow = Label(page, "EndROW", endRowTip);
+    m_choiceEndRow = Digits(page, ID_SCAN_CONFIG, 10, 9, wxDefaultSize, endRowTip);
+    scanGrid->Add(Box(m_staticTextEndRow, m_choiceEndRow, kCentre), 1, kCentre, kBorder);
+
+    const wxString endColTip = "select last measured column";
+    m_staticTextEndCol = Label(page, "EndCOL", endColTip);
+    m_choiceEndCol = Digits(page, ID_SCAN_CONFIG, 10, 9, wxDefaultSize, endColTip);
+    scanGrid->Add(Box(m_staticTextEndCol, m_choiceEndCol, kCentre), 0, kCentreNoBorder, kBorder);
+
+    Spacer(scanGrid, 0, 1, kFill);
+
+    const wxString pwriTip = "power mode of sine generator";
+    m_staticTextPwri = Label(page, "PWRI", pwriTip);
+    m_choicePwri = Digits(page, ID_SCAN_CONFIG, 2, 1, wxDefaultSize, pwriTip);
+    scanGrid->Add(Box(m_staticTextPwri, m_choicePwri, kCentre), 1, kCentreNoBorder, kBorder);
+    pageSizer->Add(scanGrid, 1, kFill, kBorder);
+
+    // The analogue settings: label, slider and value field per row.
+    auto* analogueGrid = Grid(3);
+    const auto addRow = [&](wxStaticText*& label, wxSlider*& slider, wxTextCtrl*& field,
+                            const wxString& text, wxWindowID id, int value, int max,
+                            const wxString& tip) {
+        label = Label(page, text, tip);
+        analogueGrid->Add(label, 0, kCentreV, kBorder);
+        slider = Slider(page, id, value, 0, max, wxSize(400, -1), tip);
+        analogueGrid->Add(slider, 0, kCentreV, kBorder);
+        field = Field(page, id, wxString::Format("%d", value), wxDefaultSize,
+                      wxTE_PROCESS_ENTER, tip);
+        analogueGrid->Add(field, 0, kCentreV, kBorder);
+    };
+    addRow(m_staticTextSinf, m_sliderSinf, m_textSinf, "SINF", ID_SINF, 7, 7,
+           "frequency of sine generator");
+    addRow(m_staticTextSina, m_sliderSina, m_textSina, "SINA", ID_SINA, 63, 63,
+           "amplitude of sine generator");
+
+    const wxString pcoTip = "phase shifter value";
+    m_staticTextPco = Label(page, "PCO ", pcoTip);
+    analogueGrid->Add(m_staticTextPco, 0, kCentre, kBorder);
+    m_sliderPco = Slider(page, ID_PCO, 151, 0, 1024, wxSize(400, -1), pcoTip);
+    analogueGrid->Add(m_sliderPco, 0, kCentre, kBorder);
+    auto* pcoCell = Grid(2);
+    m_textPco = Field(page, ID_PCO, "151", wxDefaultSize, wxTE_PROCESS_ENTER, pcoTip);
+    pcoCell->Add(m_textPco, 0, kCentre, kBorder);
+    analogueGrid->Add(pcoCell, 1, kExpand, kBorder);
+
+    addRow(m_staticTextDacref, m_sliderDacref, m_textDacref, "DACREF", ID_DACREF, 2, 15,
+           "DAC reference value");
+    addRow(m_staticTextGco, m_sliderGco, m_textGco, "GCO", ID_GCO, 2, 7,
+           "gain value of IU converter");
+    pageSizer->Add(analogueGrid, 0, kFill, kBorder);
+
+    page->SetSizer(pageSizer, true);
+    page->Layout();
+    pageSizer->Fit(page);
+}
+
+void frame_calib::BindEvents(bool bind) {
+    Wire(bind, this, wxEVT_CLOSE_WINDOW, &frame_calib::OnClose, this);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, m_menuItemConnect->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, m_menuItemLoadPreset->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, m_menuItemSavePreset->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, m_menuItemExit->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, ID_TOOL_CONNECT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, ID_TOOL_SAVE_PRESET);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, ID_TOOL_ABOUT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
+    Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
+         &frame_calib::OnNotebookPageChanged, this);
+
+    // A slider reports every kind of movement to OnScroll.
+    const auto scroll = [&](wxSlider* slider) {
+        for (const auto& type :
+             {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+              wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+              wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+            Wire(bind, slider, type, &frame_calib::OnScroll, this);
+        }
+    };
+    const auto text = [&](wxTextCtrl* field) {
+        Wire(bind, field, wxEVT_TEXT, &frame_calib::OnValueChanged, this);
+    };
+    const auto button = [&](wxButton* source, void (frame_calib::*handler)(wxCommandEvent&)) {
+        Wire(bind, source, wxEVT_BUTTON, handler, this);
+    };
+    const auto choice = [&](wxChoice* source) {
+        Wire(bind, source, wxEVT_CHOICE, &frame_calib::OnChoice, this);
+    };
+
+    scroll(m_sliderUpdateRate);
+    text(m_textUpdateRate);
+    button(m_buttonContinuous, &frame_calib::OnContinuous);
+    button(m_buttonStop, &frame_calib::OnStop);
+    button(m_buttonSingle, &frame_calib::OnSingle);
+    button(m_buttonValueTable, &frame_calib::OnValueTable);
+    button(m_buttonValueGrid, &frame_calib::OnValueGrid);
+    button(m_buttonTouchPanel, &frame_calib::OnTouchPanel);
+    button(m_buttonBarGraph, &frame_calib::OnBarGraph);
+    button(m_buttonCalibration, &frame_calib::OnCalibration);
+    button(m_buttonClearCalibration, &frame_calib::OnClearCalibration);
+    text(m_textThreshold);
+    text(m_textStretch);
+    text(m_textFilter);
+    choice(m_choiceStartRow);
+    choice(m_choiceStartCol);
+    text(m_textWaitRow);
+    text(m_textWaitCol);
+    choice(m_choiceEndRow);
+    choice(m_choiceEndCol);
+    choice(m_choicePwri);
+    scroll(m_sliderSinf);
+    text(m_textSinf);
+    scroll(m_sliderSina);
+    text(m_textSina);
+    scroll(m_sliderPco);
+    text(m_textPco);
+    scroll(m_sliderDacref);
+    text(m_textDacref);
+    scroll(m_sliderGco);
+    text(m_textGco);
+}
