@@ -8,5 +8,6 @@
 int ParseDecimalInt(std::string_view text);
 
 // Like ParseDecimalInt, but tells whether the whole text (blanks around it allowed) is one
-// decimal integer; used where a malformed value must fall back to a default.
+// decimal integer (an optional sign and digits, nothing else); used where a malformed value must
+// fall back to a default. value is set only when the answer is true.
 bool ParseWholeDecimalInt(std::string_view text, int& value);

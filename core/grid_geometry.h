@@ -25,6 +25,6 @@ struct Wireframe {
 // Builds the wireframe of the scan range (1-based, inclusive, in the display operations' argument
 // order): the last row of the range in front on baseline y = 500, each row behind it 20 px right
 // and 20 px up, columns 40 px apart from x = 20, heights value / 4 above the row's baseline.
-// An empty range gives no lines.
+// The range is limited to the matrix; an empty range gives no lines.
 void BuildWireframe(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values,
                     Wireframe& out);

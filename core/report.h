@@ -22,7 +22,7 @@ using FrameReports = std::array<InputReport, kMaxReportsPerFrame>;
 void EncodeConfiguration(const RegisterSet& registers, int run, OutputReport& out);
 
 // The number of cells the scan range asks for: (COLEND-COLSTART+1) x (ROWEND-ROWSTART+1),
-// negative for a range reversed in one direction.
+// negative for a range reversed in one direction; computed exactly and saturated to 64 bits.
 long long FrameCellCount(const RegisterSet& registers);
 
 // How many input reports one frame takes: 1, 2 (more than 48 cells) or 3 (more than 96).
@@ -32,6 +32,7 @@ int ReportsPerFrame(const RegisterSet& registers);
 inline bool IsFrameStart(const InputReport& report) { return (report[1] & kStatusNotFrameStart) == 0; }
 
 // Unpacks the 10-bit values of a frame into the scan range of raw: columns from the last to the
-// first, rows from the first to the last within each column. Cells outside the scan range (or
-// outside the matrix) keep their values.
+// first, rows from the first to the last within each column. The walk covers only the cells of the
+// range that lie inside the matrix, and the stream is consumed by those cells alone; every other
+// cell keeps its value. A range reversed in either direction unpacks nothing.
 void UnpackFrame(const FrameReports& reports, const RegisterSet& registers, ValueMatrix& raw);

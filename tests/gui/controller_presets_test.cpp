@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 
 #include "controller_fixture.h"
+#include "core/baseline.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 

@@ -1,0 +1,47 @@
+#include "core/processing.h"
+
+#include <algorithm>
+
+#include "core/cell_range.h"
+#include "core/wide_int.h"
+
+namespace {
+
+constexpr int kCentre = 500;
+
+// Division in wide arithmetic truncates toward zero, as the 32-bit division does.
+int CalibratedStep(WideInt raw, WideInt baseline, WideInt filtered, WideInt thresh, WideInt stretch,
+                   WideInt depth) {
+    const WideInt d = raw - baseline + kCentre;
+    if (d > kCentre + thresh || d < kCentre - thresh) {
+        return SaturateToInt(((depth - 1) * filtered + (d - kCentre - thresh) * stretch + kCentre) / depth);
+    }
+    return SaturateToInt((filtered + kCentre) / 2);
+}
+
+}  // namespace
+
+void ProcessValues(const ValueMatrix& raw, const ValueMatrix& baseline, bool calibrated,
+                   const ProcessingParameters& parameters, int rowEnd, int colEnd,
+                   ValueMatrix& filterState, ValueMatrix& display) {
+    const CellRange cells = LeadingCells(colEnd, rowEnd);
+    const WideInt thresh = parameters.thresh;
+    const WideInt stretch = parameters.stretch;
+    const WideInt depth = std::max(parameters.filt, 1);
+    for (int row = cells.firstRow; row < cells.endRow; ++row) {
+        for (int col = cells.firstCol; col < cells.endCol; ++col) {
+            const WideInt m = raw[row][col];
+            const WideInt z = baseline[row][col];
+            int& state = filterState[row][col];
+            if (calibrated) {
+                state = CalibratedStep(m, z, state, thresh, stretch, depth);
+                display[row][col] = state;
+            } else {
+                state = SaturateToInt(((depth - 1) * state + m) / depth);
+                const WideInt difference = state - z;
+                const WideInt magnitude = difference < 0 ? -difference : difference;
+                display[row][col] = magnitude > thresh ? SaturateToInt(z + difference * stretch) : baseline[row][col];
+            }
+        }
+    }
+}
