@@ -1,0 +1,252 @@
+// The "Value Grid" and "Touch Panel" windows: the pictures they keep and paint, and when they
+// take up recorded values.
+#include <climits>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "gui_test_support.h"
+#include "views/display_pacer.h"
+#include "views/draw.h"
+#include "views/valuegrid.h"
+
+namespace {
+
+const wxColour kBlack(0, 0, 0);
+const wxColour kWhite(255, 255, 255);
+const wxColour kYellow(255, 255, 0);
+
+ValueMatrix Filled(int value) {
+    ValueMatrix m;
+    for (auto& row : m) row.fill(value);
+    return m;
+}
+
+// What a painter draws onto a bitmap of the given size.
+wxImage Render(const wxSize& size, const std::function<void(wxDC&)>& paint) {
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        // Stray pixels the painter leaves alone show up as this colour.
+        dc.SetBackground(wxBrush(wxColour(12, 34, 56)));
+        dc.Clear();
+        paint(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+wxColour Pixel(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value grid
+
+class ValueGridView : public testing::Test {
+protected:
+    void TearDown() override {
+        grid->Destroy();
+        PumpEvents();
+    }
+
+    wxImage Picture() const {
+        return Render(wxSize(600, 600), [this](wxDC& dc) { grid->PaintPicture(dc); });
+    }
+
+    valuegrid* grid = new valuegrid(nullptr);
+};
+
+TEST_F(ValueGridView, IsBuiltHiddenAndShowsItsBackgroundBeforeTheFirstValues) {
+    EXPECT_FALSE(grid->IsShown());
+    EXPECT_EQ(grid->GetTitle(), "Value Grid");
+    EXPECT_EQ(grid->GetSize(), wxSize(600, 600));
+    EXPECT_FALSE(grid->HasFlag(wxRESIZE_BORDER));
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    EXPECT_EQ(grid->GetBackgroundColour(), background);
+    grid->Show(true);
+    EXPECT_EQ(Pixel(Picture(), 300, 300), background);
+}
+
+TEST_F(ValueGridView, PaintsTheWireframeYellowOnBlack) {
+    grid->Show(true);
+    grid->UpdateGrid(10, 10, 1, 1, Filled(500));
+    DisplayPacer::FlushNow();
+    const wxImage image = Picture();
+    // Every row is level 125 px above its baseline: the front row (matrix row 9) at y = 375
+    // from x = 20 to 380, the back row (matrix row 0) at y = 195 from x = 200 to 560.
+    EXPECT_EQ(Pixel(image, 200, 375), kYellow);
+    EXPECT_EQ(Pixel(image, 400, 195), kYellow);
+    // A depth line from (20, 375) to (40, 355).
+    EXPECT_EQ(Pixel(image, 30, 365), kYellow);
+    EXPECT_EQ(Pixel(image, 200, 450), kBlack);
+    EXPECT_EQ(Pixel(image, 590, 100), kBlack);
+    EXPECT_EQ(Pixel(image, 10, 375), kBlack);
+    EXPECT_EQ(grid->Picture().count, 2 * kMatrixSize * (kMatrixSize - 1));
+}
+
+TEST_F(ValueGridView, AnEmptyRangeLeavesTheGroundBlack) {
+    grid->Show(true);
+    grid->UpdateGrid(10, 10, 1, 1, Filled(500));
+    DisplayPacer::FlushNow();
+    grid->UpdateGrid(10, 3, 1, 4, Filled(500));
+    DisplayPacer::FlushNow();
+    EXPECT_EQ(grid->Picture().count, 0);
+    const wxImage image = Picture();
+    EXPECT_EQ(Pixel(image, 200, 375), kBlack);
+    EXPECT_EQ(Pixel(image, 300, 300), kBlack);
+}
+
+TEST_F(ValueGridView, HiddenGridTakesUpTheLatestValuesOnlyOnceShown) {
+    grid->UpdateGrid(10, 10, 1, 1, Filled(500));
+    grid->UpdateGrid(1, 1, 1, 1, Filled(0));
+    DisplayPacer::FlushNow();
+    EXPECT_EQ(grid->Picture().count, 0) << "a hidden window keeps its old picture";
+
+    // A range of one row and two columns: one line on the front baseline.
+    grid->UpdateGrid(2, 4, 1, 4, Filled(0));
+    grid->Show(true);
+    ASSERT_EQ(grid->Picture().count, 1);
+    EXPECT_EQ(grid->Picture().segments[0], (Segment{20, 500, 60, 500}));
+    EXPECT_EQ(Pixel(Picture(), 40, 500), kYellow);
+}
+
+TEST_F(ValueGridView, ShownGridCatchesUpAtTheDisplaysPaceAndClosingOnlyHides) {
+    grid->Show(true);
+    grid->UpdateGrid(10, 10, 1, 1, Filled(500));
+    EXPECT_EQ(grid->Picture().count, 0) << "recording leaves the picture alone";
+    ASSERT_TRUE(WaitFor([&] { return grid->Picture().count > 0; }));
+
+    EXPECT_TRUE(grid->Close());
+    PumpEvents();
+    EXPECT_FALSE(grid->IsShown());
+    EXPECT_NE(wxTopLevelWindows.Find(grid), nullptr);
+}
+
+TEST(ValueGridPainting, LinesReachingFarOutsideDrawTheirVisiblePart) {
+    Wireframe wireframe;
+    wireframe.segments[0] = {100, 100, 100, INT_MAX};
+    wireframe.segments[1] = {INT_MIN, 300, INT_MAX, 300};
+    wireframe.segments[2] = {-2000000000, -2000000000, -1900000000, INT_MIN};  // wholly outside
+    wireframe.count = 3;
+    const wxImage image = Render(wxSize(400, 400), [&](wxDC& dc) { PaintWireframe(dc, wireframe); });
+    EXPECT_EQ(Pixel(image, 100, 200), kYellow);
+    EXPECT_EQ(Pixel(image, 100, 399), kYellow);
+    EXPECT_EQ(Pixel(image, 0, 300), kYellow);
+    EXPECT_EQ(Pixel(image, 250, 300), kYellow);
+    EXPECT_EQ(Pixel(image, 100, 50), kBlack);
+    EXPECT_EQ(Pixel(image, 200, 200), kBlack);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touch panel
+
+class TouchPanelView : public testing::Test {
+protected:
+    void TearDown() override {
+        panel->Destroy();
+        PumpEvents();
+    }
+
+    wxImage Picture() const {
+        return Render(wxSize(1000, 1000), [this](wxDC& dc) { panel->PaintPicture(dc); });
+    }
+
+    draw* panel = new draw(nullptr);
+};
+
+TEST_F(TouchPanelView, IsBuiltHiddenWithItsTitleAndSize) {
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_EQ(panel->GetTitle(), "Touch Panel");
+    EXPECT_EQ(panel->GetSize(), wxSize(1000, 1000));
+    EXPECT_FALSE(panel->HasFlag(wxRESIZE_BORDER));
+    EXPECT_EQ(panel->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+}
+
+TEST_F(TouchPanelView, PaintsEachTouchAsABlackCircleOnWhite) {
+    panel->Show(true);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> touchedCells;  // (row, column) at 300, the rest at 500
+        std::vector<wxPoint> centres;                    // circle centres: position + 10
+    } cases[] = {
+        {"one touch", {{2, 3}}, {{310, 210}}},
+        {"two touches", {{1, 1}, {1, 5}}, {{110, 110}, {510, 110}}},
+        {"no touch", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueMatrix values = Filled(500);
+        for (const auto& [row, col] : c.touchedCells) values[row][col] = 300;
+        panel->UpdateTouch(10, 10, 1, 1, values);
+        DisplayPacer::FlushNow();
+        ASSERT_EQ(panel->Touches().count, static_cast<int>(c.centres.size()));
+        const wxImage image = Picture();
+        for (const wxPoint& centre : c.centres) {
+            EXPECT_EQ(Pixel(image, centre.x, centre.y), kBlack);
+            // The 40 px circle: filled 15 px from its centre, white 30 px away.
+            EXPECT_EQ(Pixel(image, centre.x + 15, centre.y), kBlack);
+            EXPECT_EQ(Pixel(image, centre.x + 30, centre.y), kWhite);
+            EXPECT_EQ(Pixel(image, centre.x, centre.y - 30), kWhite);
+        }
+        EXPECT_EQ(Pixel(image, 700, 700), kWhite);
+    }
+}
+
+TEST_F(TouchPanelView, ClearingShowsWhiteUntilTheNextUpdate) {
+    ValueMatrix values = Filled(500);
+    values[4][4] = 100;
+    // Before anything the window shows its background; clearing makes it white.
+    EXPECT_EQ(Pixel(Picture(), 410, 410), panel->GetBackgroundColour());
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    panel->Show(true);
+    EXPECT_EQ(Pixel(Picture(), 410, 410), kBlack);
+
+    // Values recorded before the clearing are dropped with it.
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    panel->ClearPanel();
+    DisplayPacer::FlushNow();
+    EXPECT_EQ(panel->Touches().count, 0);
+    EXPECT_EQ(Pixel(Picture(), 410, 410), kWhite);
+
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    DisplayPacer::FlushNow();
+    EXPECT_EQ(Pixel(Picture(), 410, 410), kBlack);
+}
+
+TEST_F(TouchPanelView, HiddenPanelTakesUpTheLatestValuesOnlyOnceShownAndClosingOnlyHides) {
+    ValueMatrix values = Filled(500);
+    values[0][0] = 0;
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    DisplayPacer::FlushNow();
+    EXPECT_EQ(panel->Touches().count, 0);
+    panel->Show(true);
+    ASSERT_EQ(panel->Touches().count, 1);
+    EXPECT_EQ(panel->Touches().points[0], (TouchPoint{0, 0}));
+
+    values[0][0] = 500;
+    values[9][9] = 0;
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    ASSERT_TRUE(WaitFor([&] { return panel->Touches().points[0] == TouchPoint{900, 900}; }));
+
+    EXPECT_TRUE(panel->Close());
+    PumpEvents();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_NE(wxTopLevelWindows.Find(panel), nullptr);
+}
+
+TEST(TouchPanelPainting, MarkersFarOutsideThePanelAreLeftOut) {
+    TouchResult touches;
+    touches.count = 2;
+    touches.points[0] = {INT_MAX, INT_MIN};
+    touches.points[1] = {-20, 985};  // partly inside: its lower right part shows
+    const wxImage image = Render(wxSize(1000, 1000), [&](wxDC& dc) { PaintTouches(dc, touches); });
+    EXPECT_EQ(Pixel(image, 999, 0), kWhite);
+    EXPECT_EQ(Pixel(image, 0, 995), kBlack);
+    EXPECT_EQ(Pixel(image, 500, 500), kWhite);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "views/bargraph.h"
+
+#include <algorithm>
+
+#include "resources/resources.h"
+
+bargraph::bargraph(wxWindow* parent, int column)
+    : frame_bargraph(parent, wxID_ANY, "Bar Graph", wxDefaultPosition, wxSize(640, 400),
+                     wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxRESIZE_BORDER),
+      PacedDisplay(static_cast<wxWindow&>(*this)) {
+    m_levels.fill(kInitialGaugeValue);
+    const wxIcon icon = ResourceIcon("APPICON");
+    if (icon.IsOk()) SetIcon(icon);
+    SetTitle(wxString::Format("Bar Graph Column %d", column));
+}
+
+void bargraph::UpdateColumn(int column, int rowCount, const ValueMatrix& values) {
+    if (column < 0 || column >= kMatrixSize) return;
+    const int rows = std::clamp(rowCount, 0, kMatrixSize);
+    bool changed = false;
+    for (int row = 0; row < rows; ++row) {
+        if (m_levels[row] == values[row][column]) continue;
+        m_levels[row] = values[row][column];
+        changed = true;
+    }
+    if (changed) InputRecorded();
+}
+
+bool bargraph::Show(bool show) {
+    ShowRequested(show);
+    return frame_bargraph::Show(show);
+}
+
+VerticalGauge* bargraph::Gauge(int row) const {
+    if (row < 0 || row >= kMatrixSize) return nullptr;
+    return m_gaugeRow[row];
+}
+
+void bargraph::OnClose(wxCloseEvent&) { Show(false); }
+
+void bargraph::ShowRecordedInput() {
+    // A gauge repaints only when its value changes.
+    for (int row = 0; row < kMatrixSize; ++row) m_gaugeRow[row]->SetValue(m_levels[row]);
+}

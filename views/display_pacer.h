@@ -1,0 +1,73 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+// A display window that records each input at once, cheaply, and shows it later: at the
+// display's pace while the window is shown, and at once when it is shown again. Measurement
+// ticks can come every millisecond, far faster than a screen refreshes, and a hidden window
+// has nothing to show.
+class PacedDisplay {
+public:
+    PacedDisplay(const PacedDisplay&) = delete;
+    PacedDisplay& operator=(const PacedDisplay&) = delete;
+
+    // Shows the latest recorded input, if the window does not show it yet.
+    void BringUpToDate();
+    // Recorded input waits to be shown.
+    bool IsOutOfDate() const { return m_outOfDate; }
+
+protected:
+    explicit PacedDisplay(wxWindow& window);
+    ~PacedDisplay();
+
+    // The window's Show calls this before it shows or hides the frame: a window that is being
+    // shown is brought up to date first, so that it shows the latest input from the start.
+    void ShowRequested(bool show);
+    // New input was recorded: a shown window shows it with the next display frame.
+    void InputRecorded();
+    // Forgets recorded input that is not shown yet.
+    void DiscardPendingInput() { m_outOfDate = false; }
+
+private:
+    friend class DisplayPacer;
+
+    // Brings the window's controls or picture in line with the recorded input.
+    virtual void ShowRecordedInput() = 0;
+    void OnShow(wxShowEvent& event);
+
+    wxWindow& m_displayWindow;
+    bool m_outOfDate = false;
+    bool m_showRequested = false;
+};
+
+// Brings the shown display windows up to date, each at most once per display frame. One timer
+// serves all of them and runs only while a shown window is out of date. It exists while any
+// display window exists.
+class DisplayPacer {
+public:
+    // The period of a display frame.
+    static constexpr int kFrameMilliseconds = 16;
+
+    // Brings every shown window that is out of date up to date now, without waiting for the
+    // next display frame.
+    static void FlushNow();
+
+private:
+    friend class PacedDisplay;
+
+    DisplayPacer();
+    ~DisplayPacer();
+
+    static void Add(PacedDisplay* display);
+    static void Remove(PacedDisplay* display);
+    static void RequestFrame();
+
+    void OnFrame(wxTimerEvent& event);
+    void BringShownUpToDate();
+
+    wxTimer m_timer;
+    std::vector<PacedDisplay*> m_displays;
+};

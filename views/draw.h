@@ -1,0 +1,57 @@
+#pragma once
+
+#include <wx/dc.h>
+
+#include "core/touch.h"
+#include "core/value_matrix.h"
+#include "ui/frame_draw.h"
+#include "views/display_pacer.h"
+
+// Paints the touches over the whole device context: a filled black circle for each touch on
+// white.
+void PaintTouches(wxDC& dc, const TouchResult& touches);
+
+// The "Touch Panel" window: where the touch matrix is touched, as one or two black circles on
+// white. It records every update, shown or hidden, keeps the touches found in the latest values
+// and paints them whenever the toolkit asks, at the display's pace while it is shown and at
+// once when it is shown again.
+class draw : public frame_draw, public PacedDisplay {
+public:
+    explicit draw(wxWindow* parent);
+    ~draw() override;
+
+    // Records the scan range (1-based, inclusive) and the values.
+    void UpdateTouch(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values);
+    // Shows a white panel without touches until the next update.
+    void ClearPanel();
+
+    // Showing the window shows the touches in the latest values.
+    bool Show(bool show = true) override;
+
+    // Paints what the window shows: the touches, or before the first update or clearing the
+    // window's background.
+    void PaintPicture(wxDC& dc) const;
+    // The touches the window shows.
+    const TouchResult& Touches() const { return m_touches; }
+
+protected:
+    // Closing only hides the window.
+    void OnClose(wxCloseEvent& event) override;
+
+private:
+    struct Input {
+        int lastCol = 0;
+        int lastRow = 0;
+        int firstCol = 0;
+        int firstRow = 0;
+        ValueMatrix values{};
+    };
+
+    void ShowRecordedInput() override;
+    void ShowTouches(const TouchResult& touches);
+    void OnPaint(wxPaintEvent& event);
+
+    Input m_input;
+    bool m_hasPicture = false;
+    TouchResult m_touches;
+};

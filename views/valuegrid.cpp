@@ -1,0 +1,113 @@
+#include "views/valuegrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+
+#include "resources/resources.h"
+
+namespace {
+
+// Lines are cut to a square far larger than any window before they are drawn: values of any
+// size draw as far as the window shows them, and the graphics library's fixed-point coordinates
+// never overflow.
+constexpr double kDrawLimit = 1 << 16;
+
+// Liang-Barsky clipping to the square |x|, |y| <= kDrawLimit; false when nothing of the segment
+// lies inside. A segment wholly inside keeps its end points exactly.
+bool ClipToDrawable(const Segment& segment, wxPoint& from, wxPoint& to) {
+    const double x = segment.x1;
+    const double y = segment.y1;
+    const double dx = static_cast<double>(segment.x2) - segment.x1;
+    const double dy = static_cast<double>(segment.y2) - segment.y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x + kDrawLimit, kDrawLimit - x, y + kDrawLimit, kDrawLimit - y};
+    double enter = 0.0;
+    double leave = 1.0;
+    for (int edge = 0; edge < 4; ++edge) {
+        if (p[edge] == 0.0) {
+            if (q[edge] < 0.0) return false;
+            continue;
+        }
+        const double t = q[edge] / p[edge];
+        if (p[edge] < 0.0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+        if (enter > leave) return false;
+    }
+    from = wxPoint(static_cast<int>(std::lround(x + enter * dx)), static_cast<int>(std::lround(y + enter * dy)));
+    to = wxPoint(static_cast<int>(std::lround(x + leave * dx)), static_cast<int>(std::lround(y + leave * dy)));
+    return true;
+}
+
+bool SameLines(const Wireframe& a, const Wireframe& b) {
+    return a.count == b.count && std::equal(a.segments.begin(), a.segments.begin() + a.count, b.segments.begin());
+}
+
+}  // namespace
+
+void PaintWireframe(wxDC& dc, const Wireframe& wireframe) {
+    dc.SetBackground(wxBrush(wxColour(0, 0, 0), wxBRUSHSTYLE_SOLID));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour("yellow"), 3, wxPENSTYLE_SOLID));
+    for (int i = 0; i < wireframe.count; ++i) {
+        wxPoint from;
+        wxPoint to;
+        if (ClipToDrawable(wireframe.segments[i], from, to)) dc.DrawLine(from, to);
+    }
+}
+
+valuegrid::valuegrid(wxWindow* parent)
+    : frame_valuegrid(parent, wxID_ANY, "Value Grid", wxDefaultPosition, wxSize(600, 600),
+                      wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX),
+      PacedDisplay(static_cast<wxWindow&>(*this)) {
+    const wxIcon icon = ResourceIcon("APPICON");
+    if (icon.IsOk()) SetIcon(icon);
+    // The paint handler covers every pixel, so the toolkit need not erase first.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &valuegrid::OnPaint, this);
+}
+
+valuegrid::~valuegrid() { Unbind(wxEVT_PAINT, &valuegrid::OnPaint, this); }
+
+void valuegrid::UpdateGrid(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values) {
+    m_input.lastCol = lastCol;
+    m_input.lastRow = lastRow;
+    m_input.firstCol = firstCol;
+    m_input.firstRow = firstRow;
+    m_input.values = values;
+    InputRecorded();
+}
+
+bool valuegrid::Show(bool show) {
+    ShowRequested(show);
+    return frame_valuegrid::Show(show);
+}
+
+void valuegrid::PaintPicture(wxDC& dc) const {
+    if (m_hasPicture) {
+        PaintWireframe(dc, m_wireframe);
+    } else {
+        dc.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+        dc.Clear();
+    }
+}
+
+void valuegrid::OnClose(wxCloseEvent&) { Show(false); }
+
+void valuegrid::ShowRecordedInput() {
+    Wireframe next;
+    BuildWireframe(m_input.lastCol, m_input.lastRow, m_input.firstCol, m_input.firstRow, m_input.values, next);
+    if (m_hasPicture && SameLines(next, m_wireframe)) return;
+    m_wireframe = next;
+    m_hasPicture = true;
+    Refresh(false);
+}
+
+void valuegrid::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    PaintPicture(dc);
+}

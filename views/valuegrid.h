@@ -1,0 +1,52 @@
+#pragma once
+
+#include <wx/dc.h>
+
+#include "core/grid_geometry.h"
+#include "core/value_matrix.h"
+#include "ui/frame_valuegrid.h"
+#include "views/display_pacer.h"
+
+// Paints the wireframe over the whole device context: yellow lines 3 px wide on black.
+void PaintWireframe(wxDC& dc, const Wireframe& wireframe);
+
+// The "Value Grid" window: the values of the scan range as a pseudo-3-D wireframe. It records
+// every update, shown or hidden, keeps the picture of the latest values and paints it whenever
+// the toolkit asks, at the display's pace while it is shown and at once when it is shown again.
+class valuegrid : public frame_valuegrid, public PacedDisplay {
+public:
+    explicit valuegrid(wxWindow* parent);
+    ~valuegrid() override;
+
+    // Records the scan range (1-based, inclusive) and the values.
+    void UpdateGrid(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values);
+
+    // Showing the window shows the picture of the latest values.
+    bool Show(bool show = true) override;
+
+    // Paints what the window shows: the wireframe, or before the first values the window's
+    // background.
+    void PaintPicture(wxDC& dc) const;
+    // The lines of the picture the window shows.
+    const Wireframe& Picture() const { return m_wireframe; }
+
+protected:
+    // Closing only hides the window.
+    void OnClose(wxCloseEvent& event) override;
+
+private:
+    struct Input {
+        int lastCol = 0;
+        int lastRow = 0;
+        int firstCol = 0;
+        int firstRow = 0;
+        ValueMatrix values{};
+    };
+
+    void ShowRecordedInput() override;
+    void OnPaint(wxPaintEvent& event);
+
+    Input m_input;
+    bool m_hasPicture = false;
+    Wireframe m_wireframe;
+};
