@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,22 +47,35 @@ enum class BoardPacing {
     RealTime,  // about 1 ms per report on the wire plus the scan time of each frame (the demo)
 };
 
+// The time base of a board paced in real time: the steady clock, or a test's own clock that
+// moves only when the board sleeps or the test moves it.
+class BoardClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~BoardClock() = default;
+    virtual TimePoint Now() = 0;
+    virtual void SleepUntil(TimePoint when) = 0;
+};
+
 // The simulated Interface Board: decodes configuration reports, measures while the run bit is 1
 // and sends each frame as 1 to 3 input reports packed as the real firmware packs them.
 class SimInterfaceBoard : public SimDevice {
 public:
     explicit SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing = BoardPacing::None);
+    // With BoardPacing::RealTime the board runs on the given clock (null: the steady clock); with
+    // BoardPacing::None it keeps its own time, which moves only by the frames it measures.
+    SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing, std::shared_ptr<BoardClock> clock);
 
     // Test controls and records.
-    std::vector<OutputReport> WrittenReports() const;     // every report written, in order
+    std::vector<OutputReport> WrittenReports() const;     // every report written, in order (the last 100000)
     void ClearWrittenReports();
     BoardSettings Settings() const;                        // as decoded from the last configuration report
     void SendStaleReportsBeforeNextFrame(int count);       // that many reports with status bit 7 before the next frame start
     void SetAnswering(bool answering);                     // false: reads time out
     void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
     void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
-    int ReadCount() const;                                 // reads served since creation
-    int FramesSent() const;
+    int ReadCount() const;                                 // reads since creation, whatever their result
+    int FramesSent() const;                                // frames measured and put on the wire
 
     int HandleRead(unsigned char* buffer, int length, int timeoutMs) override;
     int HandleWrite(const unsigned char* buffer, int length) override;

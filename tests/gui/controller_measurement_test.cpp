@@ -97,6 +97,7 @@ TEST_F(ControllerTest, ATickProcessesTheFrameAgainstTheBaseline) {
     EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(600));
     // From rest, a cell 30 above its baseline shows 500 + 30 at once (T 0, S 1, F 1).
     values->last = ScriptedValues::Filled(630);
+    panel->SendConfiguration(1);
     Tick();
     EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(530));
 

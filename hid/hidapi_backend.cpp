@@ -1,0 +1,99 @@
+#include "hid/hidapi_backend.h"
+
+#include <hidapi.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace {
+
+class HidapiInterface : public HidInterface {
+public:
+    HidapiInterface(hid_device* device, std::string path, HidAttributes attributes)
+        : m_device(device), m_path(std::move(path)), m_attributes(attributes) {}
+    ~HidapiInterface() override { hid_close(m_device); }
+    HidapiInterface(const HidapiInterface&) = delete;
+    HidapiInterface& operator=(const HidapiInterface&) = delete;
+
+    bool GetAttributes(HidAttributes& attributes) override {
+        attributes = m_attributes;
+        return true;
+    }
+
+    int Read(unsigned char* buffer, int length, int timeoutMs) override {
+        if (buffer == nullptr || length < 2) return ERROR_GEN_FAILURE_CODE;
+        // The board's reports are unnumbered: hidraw delivers the data alone, which go after
+        // byte 0, the report id 0.
+        errno = 0;
+        const int received = hid_read_timeout(m_device, buffer + 1, static_cast<size_t>(length - 1), timeoutMs);
+        if (received == 0) return ERROR_TIMEOUT_CODE;
+        if (received < 0) return FailureCode(errno);
+        buffer[0] = 0;
+        return ERROR_SUCCESS_CODE;
+    }
+
+    int Write(const unsigned char* buffer, int length) override {
+        if (buffer == nullptr || length < 1) return ERROR_GEN_FAILURE_CODE;
+        // hidapi takes byte 0 as the report id and, for id 0, sends only the data after it.
+        errno = 0;
+        if (hid_write(m_device, buffer, static_cast<size_t>(length)) >= 0) return ERROR_SUCCESS_CODE;
+        return FailureCode(errno);
+    }
+
+    void DiscardQueuedReports() override {
+        unsigned char scratch[kMaxReportBytes];
+        // Bounded: the kernel queues at most 64 reports per reader, and a board that keeps sending
+        // must not hold the caller here.
+        for (int read = 0; read < kMaxDiscardedReports; ++read) {
+            if (hid_read_timeout(m_device, scratch, sizeof scratch, 0) <= 0) return;
+        }
+    }
+
+private:
+    static constexpr int kMaxReportBytes = 64;
+    static constexpr int kMaxDiscardedReports = 256;
+
+    // hidraw answers writes to an unplugged device with ENODEV; reads see a hang-up, after which
+    // the device node is gone.
+    int FailureCode(int error) const {
+        struct stat node;
+        if (error == ENODEV || stat(m_path.c_str(), &node) != 0) return ERROR_DEVICE_NOT_CONNECTED;
+        return ERROR_GEN_FAILURE_CODE;
+    }
+
+    hid_device* m_device;
+    std::string m_path;
+    HidAttributes m_attributes;
+};
+
+class HidapiBackend : public HidBackend {
+public:
+    HidapiBackend() {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { hid_init(); });
+    }
+
+    std::unique_ptr<HidInterface> OpenInterface(int index) override {
+        if (index < 0) return nullptr;
+        hid_device_info* all = hid_enumerate(0, 0);
+        const hid_device_info* entry = all;
+        for (int position = 0; entry != nullptr && position < index; ++position) entry = entry->next;
+        std::unique_ptr<HidInterface> opened;
+        if (entry != nullptr && entry->path != nullptr) {
+            if (hid_device* device = hid_open_path(entry->path)) {
+                const HidAttributes attributes{entry->vendor_id, entry->product_id, entry->release_number};
+                opened = std::make_unique<HidapiInterface>(device, entry->path, attributes);
+            }
+        }
+        hid_free_enumeration(all);
+        return opened;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<HidBackend> CreateHidapiBackend() { return std::make_shared<HidapiBackend>(); }

@@ -1,0 +1,383 @@
+#include "sim/interface_board.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using TimePoint = BoardClock::TimePoint;
+using Duration = std::chrono::steady_clock::duration;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// An input report takes one interrupt interval of a full-speed USB endpoint.
+constexpr Duration kReportTime = milliseconds(1);
+// The wait registers count in steps of 10 us.
+constexpr long long kWaitStepMicroseconds = 10;
+// Input reports the host keeps for a reader, as the Linux HID driver does; later ones are lost.
+constexpr size_t kQueueCapacity = 64;
+// A waiting read looks at the board again at least this often.
+constexpr Duration kPollStep = milliseconds(10);
+// Written reports kept for tests; the demo writes one per tick for as long as it runs.
+constexpr size_t kMaxRecordedWrites = 100000;
+
+constexpr int kValuesPerInputReport = 48;
+constexpr int kValuesPerGroup = 4;
+constexpr int kBytesPerGroup = 5;
+constexpr int kFirstValueByte = 2;
+constexpr unsigned char kStatusContinuation = 0x80;
+constexpr int kMaxValue = 1023;
+constexpr int kLastIndex = kMatrixSize - 1;
+
+class SteadyClock : public BoardClock {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+    void SleepUntil(TimePoint when) override { std::this_thread::sleep_until(when); }
+};
+
+// The time of an unpaced board: it stands still until the board waits for its next report,
+// and then jumps there.
+class JumpingClock : public BoardClock {
+public:
+    TimePoint Now() override { return m_now; }
+    void SleepUntil(TimePoint when) override { m_now = std::max(m_now, when); }
+
+private:
+    TimePoint m_now{};
+};
+
+int CellCount(const BoardSettings& settings) {
+    const int columns = settings.colEnd - settings.colStart + 1;
+    const int rows = settings.rowEnd - settings.rowStart + 1;
+    return columns > 0 && rows > 0 ? columns * rows : 0;
+}
+
+int ReportsFor(int cells) { return cells <= kValuesPerInputReport ? 1 : cells <= 2 * kValuesPerInputReport ? 2 : 3; }
+
+// The ASIC waits WAITROW before each row and WAITCOL before each cell of the scan range.
+Duration ScanTime(const BoardSettings& settings) {
+    const int cells = CellCount(settings);
+    if (cells == 0) return Duration::zero();
+    const long long rows = settings.rowEnd - settings.rowStart + 1;
+    const long long steps = rows * settings.waitRow + cells * static_cast<long long>(settings.waitCol);
+    return microseconds(kWaitStepMicroseconds * steps);
+}
+
+unsigned Group(const unsigned char* data) {
+    return (static_cast<unsigned>(data[0]) << 16) | (static_cast<unsigned>(data[1]) << 8) | data[2];
+}
+
+// Applies the groups of a configuration report (byte 0 is the report id, then four groups of a
+// group number and three data bytes, most significant first). Unknown group numbers are ignored;
+// scan positions beyond the matrix are taken as its last row or column.
+void Decode(const OutputReport& report, BoardSettings& settings) {
+    for (int slot = 0; slot < 4; ++slot) {
+        const unsigned char* group = report.data() + 1 + 4 * slot;
+        const unsigned bits = Group(group + 1);
+        switch (group[0]) {
+        case 1:
+            settings.colStart = std::min(static_cast<int>((bits >> 16) & 0xFF), kLastIndex);
+            settings.rowStart = std::min(static_cast<int>((bits >> 12) & 0x0F), kLastIndex);
+            settings.colEnd = std::min(static_cast<int>((bits >> 8) & 0x0F), kLastIndex);
+            settings.rowEnd = std::min(static_cast<int>((bits >> 4) & 0x0F), kLastIndex);
+            settings.run = (bits & 0x01) != 0;
+            break;
+        case 2:
+            settings.waitCol = static_cast<int>((bits >> 12) & 0xFFF);
+            settings.waitRow = static_cast<int>(bits & 0xFFF);
+            break;
+        case 3:
+            settings.sinf = static_cast<int>((bits >> 18) & 0x07);
+            settings.sina = static_cast<int>((bits >> 12) & 0x3F);
+            settings.pwri = static_cast<int>((bits >> 11) & 0x01);
+            settings.gco = static_cast<int>((bits >> 4) & 0x07);
+            settings.dacref = static_cast<int>(bits & 0x0F);
+            break;
+        case 4:
+            settings.pco = static_cast<int>(bits & 0xFFFF);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Packs the scan range's cells, columns from the last to the first and rows from the first to the
+// last within each column, 48 values of 10 bits per report. Only the first report may start a frame.
+std::deque<InputReport> PackFrame(const BoardSettings& settings, const ValueMatrix& cells) {
+    std::deque<InputReport> reports(static_cast<size_t>(ReportsFor(CellCount(settings))), InputReport{});
+    for (size_t index = 1; index < reports.size(); ++index) reports[index][1] = kStatusContinuation;
+    int number = 0;
+    for (int column = settings.colEnd; column >= settings.colStart; --column) {
+        for (int row = settings.rowStart; row <= settings.rowEnd; ++row, ++number) {
+            const int value = std::clamp(cells[static_cast<size_t>(row)][static_cast<size_t>(column)], 0, kMaxValue);
+            InputReport& report = reports[static_cast<size_t>(number / kValuesPerInputReport)];
+            const int inReport = number % kValuesPerInputReport;
+            const int groupStart = kFirstValueByte + kBytesPerGroup * (inReport / kValuesPerGroup);
+            const int position = inReport % kValuesPerGroup;
+            report[static_cast<size_t>(groupStart + position)] = static_cast<unsigned char>(value & 0xFF);
+            report[static_cast<size_t>(groupStart + kValuesPerGroup)] |=
+                static_cast<unsigned char>(((value >> 8) & 0x03) << (2 * position));
+        }
+    }
+    return reports;
+}
+
+InputReport StaleReport() {
+    InputReport report{};
+    report[1] = kStatusContinuation;
+    return report;
+}
+
+// Counts a step of a test control's countdown; true on the step it was set for.
+bool CountDown(int& countdown) { return countdown > 0 && --countdown == 0; }
+
+}  // namespace
+
+// The firmware's state. The board measures a frame (scan time, see ScanTime), then puts its
+// reports on the wire one per kReportTime; a frame's duration is its scan time plus its reports'
+// time, and the next frame starts when the last report is out. Nothing runs by itself: every
+// call first brings the production up to the clock's now.
+struct SimInterfaceBoard::State {
+    std::mutex mutex;
+    std::shared_ptr<ValueSource> source;
+    BoardPacing pacing = BoardPacing::None;
+    std::shared_ptr<BoardClock> clock;
+    TimePoint epoch;
+
+    BoardSettings settings;
+    std::deque<OutputReport> written;
+    std::deque<InputReport> queue;  // arrived at the host, not yet read
+
+    // The frame on the wire: first its stale reports, then its own; the next one is due at pendingDue.
+    int pendingStale = 0;
+    std::deque<InputReport> pendingReports;
+    TimePoint pendingDue;
+    TimePoint nextFrameStart;
+
+    int staleBeforeNextFrame = 0;
+    bool answering = true;
+    int unplugBeforeRead = 0;
+    int unplugBeforeWrite = 0;
+    int readCount = 0;
+    int framesSent = 0;
+
+    bool FrameOnWire() const { return pendingStale > 0 || !pendingReports.empty(); }
+
+    void StartFrame() {
+        const TimePoint start = nextFrameStart;
+        ValueMatrix cells{};
+        if (source) {
+            const BoardSettings measured = settings;
+            source->Measure(measured, std::chrono::duration<double>(start - epoch).count(), cells);
+        }
+        pendingReports = PackFrame(settings, cells);
+        pendingStale = staleBeforeNextFrame;
+        staleBeforeNextFrame = 0;
+        const Duration scan = ScanTime(settings);
+        pendingDue = start + scan + kReportTime;
+        const long long reports = static_cast<long long>(pendingStale) + static_cast<long long>(pendingReports.size());
+        nextFrameStart = start + scan + reports * kReportTime;
+        ++framesSent;
+    }
+
+    InputReport TakePending() {
+        pendingDue += kReportTime;
+        if (pendingStale > 0) {
+            --pendingStale;
+            return StaleReport();
+        }
+        InputReport report = pendingReports.front();
+        pendingReports.pop_front();
+        return report;
+    }
+
+    // With the host's queue full, the reports of the frame on the wire that are due by now are lost.
+    void DropDue(TimePoint now) {
+        long long due = (now - pendingDue) / kReportTime + 1;
+        const long long stale = std::min<long long>(due, pendingStale);
+        pendingStale -= static_cast<int>(stale);
+        due -= stale;
+        const long long own = std::min<long long>(due, static_cast<long long>(pendingReports.size()));
+        pendingReports.erase(pendingReports.begin(), pendingReports.begin() + own);
+        pendingDue += (stale + own) * kReportTime;
+    }
+
+    // With the host's queue full, frames that would be over by now are lost whole: skip them
+    // unmeasured, so catching up after a long pause costs no more than a frame.
+    void SkipLostFrames(TimePoint now) {
+        const Duration frame = ScanTime(settings) + ReportsFor(CellCount(settings)) * kReportTime;
+        const auto lost = (now - nextFrameStart) / frame;
+        if (lost > 0) nextFrameStart += lost * frame;
+    }
+
+    // Brings the production up to now: every report due by then is on the host's queue or lost.
+    void Advance(TimePoint now) {
+        for (;;) {
+            if (!FrameOnWire()) {
+                // A stopped board lets the frame on the wire finish and starts no other.
+                if (!settings.run || nextFrameStart >= now) return;
+                if (queue.size() >= kQueueCapacity && staleBeforeNextFrame == 0) SkipLostFrames(now);
+                StartFrame();
+                continue;
+            }
+            if (pendingDue > now) return;
+            if (queue.size() >= kQueueCapacity) {
+                DropDue(now);
+                continue;
+            }
+            queue.push_back(TakePending());
+        }
+    }
+
+    // When the next report will arrive, if one will.
+    std::optional<TimePoint> NextDue() const {
+        if (FrameOnWire()) return pendingDue;
+        if (settings.run) return nextFrameStart + ScanTime(settings) + kReportTime;
+        return std::nullopt;
+    }
+};
+
+SimInterfaceBoard::SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing)
+    : SimInterfaceBoard(std::move(source), pacing, nullptr) {}
+
+SimInterfaceBoard::SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing,
+                                     std::shared_ptr<BoardClock> clock)
+    : SimDevice(HidAttributes{kBoardVendorId, kBoardProductId, kBoardVersion}), m_state(std::make_shared<State>()) {
+    State& state = *m_state;
+    state.source = std::move(source);
+    state.pacing = pacing;
+    if (pacing == BoardPacing::None) {
+        state.clock = std::make_shared<JumpingClock>();
+    } else if (clock) {
+        state.clock = std::move(clock);
+    } else {
+        state.clock = std::make_shared<SteadyClock>();
+    }
+    state.epoch = state.clock->Now();
+    state.nextFrameStart = state.epoch;
+    state.pendingDue = state.epoch;
+}
+
+std::vector<OutputReport> SimInterfaceBoard::WrittenReports() const {
+    std::lock_guard lock(m_state->mutex);
+    return {m_state->written.begin(), m_state->written.end()};
+}
+
+void SimInterfaceBoard::ClearWrittenReports() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->written.clear();
+}
+
+BoardSettings SimInterfaceBoard::Settings() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->settings;
+}
+
+void SimInterfaceBoard::SendStaleReportsBeforeNextFrame(int count) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->staleBeforeNextFrame = std::max(count, 0);
+}
+
+void SimInterfaceBoard::SetAnswering(bool answering) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->answering = answering;
+}
+
+void SimInterfaceBoard::UnplugBeforeRead(int n) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->unplugBeforeRead = n;
+}
+
+void SimInterfaceBoard::UnplugBeforeWrite(int n) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->unplugBeforeWrite = n;
+}
+
+int SimInterfaceBoard::ReadCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->readCount;
+}
+
+int SimInterfaceBoard::FramesSent() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->framesSent;
+}
+
+int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeoutMs) {
+    if (buffer == nullptr || length < kReportSize) return ERROR_GEN_FAILURE_CODE;
+    State& state = *m_state;
+    std::unique_lock lock(state.mutex);
+    ++state.readCount;
+    if (CountDown(state.unplugBeforeRead)) Unplug();
+    const bool paced = state.pacing == BoardPacing::RealTime;
+    const TimePoint deadline = state.clock->Now() + milliseconds(std::max(timeoutMs, 0));
+    // Ends: an unpaced board jumps straight to its next report or fails at once; a paced one
+    // sleeps towards the deadline, which its clock reaches.
+    for (;;) {
+        if (!IsPluggedIn()) return ERROR_DEVICE_NOT_CONNECTED;
+        const TimePoint now = state.clock->Now();
+        std::optional<TimePoint> due;
+        if (state.answering) {
+            state.Advance(now);
+            if (!state.queue.empty()) {
+                std::memcpy(buffer, state.queue.front().data(), kReportSize);
+                state.queue.pop_front();
+                return ERROR_SUCCESS_CODE;
+            }
+            due = state.NextDue();
+        }
+        if (!paced) {
+            if (!due) return ERROR_TIMEOUT_CODE;
+            state.clock->SleepUntil(*due);
+            continue;
+        }
+        if (now >= deadline) return ERROR_TIMEOUT_CODE;
+        TimePoint wake = std::min(deadline, now + kPollStep);
+        if (due) wake = std::min(wake, *due);
+        lock.unlock();
+        state.clock->SleepUntil(wake);
+        lock.lock();
+    }
+}
+
+int SimInterfaceBoard::HandleWrite(const unsigned char* buffer, int length) {
+    if (buffer == nullptr || length != kReportSize) return ERROR_GEN_FAILURE_CODE;
+    State& state = *m_state;
+    std::lock_guard lock(state.mutex);
+    if (CountDown(state.unplugBeforeWrite)) Unplug();
+    if (!IsPluggedIn()) return ERROR_DEVICE_NOT_CONNECTED;
+    OutputReport report;
+    std::memcpy(report.data(), buffer, kReportSize);
+    if (state.written.size() >= kMaxRecordedWrites) state.written.pop_front();
+    state.written.push_back(report);
+
+    // What was produced so far was produced under the old settings.
+    const TimePoint now = state.clock->Now();
+    state.Advance(now);
+    const bool wasRunning = state.settings.run;
+    Decode(report, state.settings);
+    if (state.settings.run && !wasRunning) state.nextFrameStart = std::max(state.nextFrameStart, now);
+    return ERROR_SUCCESS_CODE;
+}
+
+void SimInterfaceBoard::HandleOpen() {
+    State& state = *m_state;
+    std::lock_guard lock(state.mutex);
+    state.settings.run = false;
+    state.queue.clear();
+    state.pendingStale = 0;
+    state.pendingReports.clear();
+}
+
+void SimInterfaceBoard::HandleDiscardQueued() {
+    State& state = *m_state;
+    std::lock_guard lock(state.mutex);
+    state.Advance(state.clock->Now());
+    state.queue.clear();
+}
