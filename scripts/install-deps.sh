@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  dpkg-dev file
+  dpkg-dev file libx11-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -1,0 +1,65 @@
+#include "dialogs/history_dialog.h"
+
+#include <initializer_list>
+
+#include <wx/colour.h>
+#include <wx/font.h>
+
+#include "resources/resources.h"
+
+namespace {
+
+wxTextAttr Style(const char* colourName, int pointSize, wxFontStyle style, wxFontWeight weight,
+                 bool underlined) {
+    const wxFont font(pointSize, wxFONTFAMILY_TELETYPE, style, weight, underlined, wxEmptyString);
+    return wxTextAttr(wxColour(colourName), wxNullColour, font);
+}
+
+void Append(wxTextCtrl* text, const wxTextAttr& style, std::initializer_list<const char*> lines) {
+    text->SetDefaultStyle(style);
+    for (const char* line : lines) text->AppendText(line);
+}
+
+}  // namespace
+
+CHistoryDialog::CHistoryDialog(wxWindow* parent)
+    : wxHistoryDialog(parent, wxID_ANY, "History", wxDefaultPosition, wxSize(400, 600),
+                      wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP) {
+    const wxIcon icon = ResourceIcon("APPICON");
+    if (icon.IsOk()) SetIcon(icon);
+    WriteHistoryText(m_textHistory);
+}
+
+void CHistoryDialog::OnClose(wxCloseEvent&) { Finish(wxID_CLOSE); }
+
+void CHistoryDialog::OnOK(wxCommandEvent&) { Finish(wxID_OK); }
+
+void CHistoryDialog::Finish(int returnCode) {
+    SetReturnCode(returnCode);
+    // A modal dialog belongs to whoever opened it, who deletes it once ShowModal() returns:
+    // queueing it for deletion here would let the modal loop's idle time free it before then.
+    if (IsModal()) {
+        EndModal(returnCode);
+    } else {
+        Destroy();
+    }
+}
+
+void WriteHistoryText(wxTextCtrl* text) {
+    const wxTextAttr title = Style("BLUE", 12, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, true);
+    const wxTextAttr heading = Style("BLACK", 10, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, true);
+    const wxTextAttr item = Style("BLACK", 10, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
+    const wxTextAttr note = Style("RED", 10, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_BOLD, false);
+
+    Append(text, title, {"TQ3620 Evaluation GUI", " - History\n", "\n"});
+    Append(text, heading, {"Hardware Configuration on Kit\n", "\n"});
+    Append(text, item,
+           {"  CY7C64356\n", "  OLED Novaled\n", "  DISPLAY S64128K Displaytech \n",
+            "  2 x TQ3620\n", "  10 x 10 Touch Matrix\n", "\n"});
+    Append(text, heading, {"Version v1.0\n", "\n"});
+    Append(text, item,
+           {"  Added Firmware from PSOC v1.0\n", "  Added low level display and PC functions\n",
+            "\n"});
+    Append(text, note, {"...on development...\n"});
+    text->ScrollLines(-1);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "core/value_matrix.h"
+#include "sim/finger_script.h"
+#include "sim/interface_board.h"
+
+// A small, fast generator whose output is the same on every platform and library (splitmix64).
+class SplitMix64 {
+public:
+    explicit SplitMix64(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t Next();
+    // Uniform in [0, 1).
+    double NextUnit();
+
+private:
+    std::uint64_t m_state;
+};
+
+// The 10 x 10 touch matrix as the board's ASIC measures it.
+//
+// Untouched, a cell reads
+//     level = offset(DACREF) + kFullScale x amplitude(SINA) x gain(GCO) x response(SINF)
+//             x phase(PCO) x cellFactor(row, col)
+// with offset = 20 + 30 x DACREF counts, amplitude = (SINA + 1) / 64, gain = (GCO + 1) / 3,
+// response = (SINF + 5) / 12, phase = 0.6 + 0.4 x cos(2 pi (PCO - 151) / 1024) (best at 151)
+// and a cell factor of about 0.93 .. 1.07: a gentle bowl (the centre reads higher), a slope along the
+// columns and a small offset per cell fixed by the seed. The defaults (SINA 63, GCO 2, DACREF 2,
+// SINF 7, PCO 151) give about 650 .. 750. The wait times and the power mode do not change it.
+//
+// A finger takes away part of the signal above the offset: up to kTouchDepth of it under its
+// centre at full pressure, falling off as a Gaussian of kFingerSigma cells, so a finger at a
+// cell's centre lowers that cell by about 150 counts at the defaults and its four neighbours by
+// a quarter of that. Each frame adds noise of at most kNoiseCounts, and values are limited to the
+// ADC's 0 .. 1023 (high gains saturate).
+//
+// Measure takes its fingers from the finger script, or from the manual fingers while they are
+// set (the Simulated Touch Matrix window sets them while a mouse button is down; the script then
+// stands still). The same seed and the same calls give the same frames. The finger state is
+// guarded, so the window may set it while the board measures.
+class TouchMatrixModel : public ValueSource {
+public:
+    static constexpr std::uint64_t kDefaultSeed = 0x3620;
+    static constexpr double kFullScale = 620.0;
+    static constexpr double kTouchDepth = 0.25;
+    static constexpr double kFingerSigma = 0.6;
+    static constexpr double kNoiseCounts = 3.0;
+    static constexpr int kMaxValue = 1023;
+
+    explicit TouchMatrixModel(std::uint64_t seed = kDefaultSeed);
+
+    void Measure(const BoardSettings& settings, double boardTimeSeconds, ValueMatrix& cells) override;
+
+    // One frame with the given fingers, without the script; advances the noise.
+    void MeasureWith(const BoardSettings& settings, const FingerSet& fingers, ValueMatrix& cells);
+
+    // A cell's untouched level without noise, before the limit to 0 .. 1023.
+    double UntouchedLevel(const BoardSettings& settings, int row, int col) const;
+
+    // How much of a cell's signal the fingers cover: 0 (untouched) .. 1.
+    static double Coverage(const FingerSet& fingers, int row, int col);
+
+    // Manual fingers: while set, they replace the script's, whose clock stands still.
+    void SetManualFingers(const FingerSet& fingers);
+    void ReleaseManualFingers();
+    bool ManualActive() const;
+
+    // The script may be switched off: the panel is then untouched unless a manual finger is down.
+    void SetScriptEnabled(bool enabled);
+    bool ScriptEnabled() const;
+
+    // The fingers of the last frame measured, or the manual fingers while they are set.
+    FingerSet CurrentFingers() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::array<std::array<double, kMatrixSize>, kMatrixSize> m_cellFactor{};  // fixed by the seed
+    SplitMix64 m_noise;
+    FingerScript m_script;
+    bool m_manual = false;
+    bool m_scriptEnabled = true;
+    FingerSet m_manualFingers;
+    FingerSet m_lastFingers;
+
+    void MeasureLocked(const BoardSettings& settings, const FingerSet& fingers, ValueMatrix& cells);
+};
