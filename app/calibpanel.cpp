@@ -20,6 +20,7 @@ constexpr int kBoardVersion = 1;
 calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend)
     : frame_calib(parent, wxID_ANY, "App Name", wxDefaultPosition, wxSize(675, 439),
                   wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSYSTEM_MENU | wxTAB_TRAVERSAL),
+      PacedDisplay(static_cast<wxWindow&>(*this)),
       m_commandEvent(wxEVT_NULL, 0) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
@@ -45,13 +46,18 @@ calibpanel::~calibpanel() {
     m_timer = nullptr;
 }
 
+bool calibpanel::Show(bool show) {
+    ShowRequested(show);
+    return frame_calib::Show(show);
+}
+
 void calibpanel::OnConnect(wxCommandEvent&) {
     if (m_hid->IsConnected()) {
         m_hid->Close();
         ShowConnection(false);
         m_stopped = true;
         m_timer->Stop();
-        SetStatusText("stopped", 1);
+        ShowMeasurementState("stopped");
         return;
     }
     m_hid->Open(&kBoardVendorId, &kBoardProductId, &kBoardVersion);

@@ -12,6 +12,7 @@
 #include "core/value_matrix.h"
 #include "hid/usb_hid_device.h"
 #include "ui/frame_calib.h"
+#include "views/display_pacer.h"
 
 class valuetable;
 class valuegrid;
@@ -21,8 +22,9 @@ class bargraph;
 // The main window's controller: owns the register image, the value matrices, the display
 // windows, the measurement timer and the link to the Interface Board, and runs every command.
 // Its operations live in one file per concern (connection, protocol, measurement, calibration,
-// register controls, presets, information dialogs).
-class calibpanel : public frame_calib {
+// register controls, presets, information dialogs). Like the display windows, it shows the tick
+// counter at the display's pace: writing a status field costs more than the rest of a tick.
+class calibpanel : public frame_calib, public PacedDisplay {
 public:
     // The application's title and version.
     static constexpr const char* kApplicationName = "TQ3620 Evaluation GUI";
@@ -33,6 +35,8 @@ public:
 
     calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend);
     ~calibpanel() override;
+
+    bool Show(bool show = true) override;
 
     // Connection.
     void OnConnect(wxCommandEvent& event) override;
@@ -116,6 +120,10 @@ private:
     // Starts the measurement timer with the current update rate.
     void StartTimer(bool oneShot);
     void ApplyPresetToControls(const Preset& preset);
+    // Writes the measurement state into status field 1 at once, dropping a tick count not shown yet.
+    void ShowMeasurementState(const wxString& text);
+    // Shows the count of the last tick in status field 1.
+    void ShowRecordedInput() override;
 
     OutputReport m_outReport{};
     FrameReports m_inReports{};
@@ -132,6 +140,7 @@ private:
     bool m_autoconnect = false;
     wxCommandEvent m_commandEvent;
     int m_frameCount = 0;
+    int m_tickToShow = 0;  // the count the last tick recorded for status field 1
     wxString m_presetPath;
     std::array<bargraph*, kMatrixSize> m_barGraphs{};
     valuetable* m_valueTable = nullptr;

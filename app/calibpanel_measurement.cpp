@@ -41,14 +41,22 @@ void calibpanel::OnStop(wxCommandEvent&) {
     SendConfiguration(0);
     m_stopped = true;
     m_timer->Stop();
-    SetStatusText("stopped", 1);
+    ShowMeasurementState("stopped");
 }
+
+void calibpanel::ShowMeasurementState(const wxString& text) {
+    DiscardPendingInput();
+    SetStatusText(text, 1);
+}
+
+void calibpanel::ShowRecordedInput() { SetStatusText(wxString::Format("%08i", m_tickToShow), 1); }
 
 void calibpanel::OnTimer(wxTimerEvent&) {
     UpdateRegisters();
     ReadFrame();
 
-    SetStatusText(wxString::Format("%08i", m_frameCount), 1);
+    m_tickToShow = m_frameCount;
+    InputRecorded();
     m_frameCount = m_frameCount >= kMaxFrameCount ? 0 : m_frameCount + 1;
 
     SendConfiguration(m_stopped ? 0 : 1);

@@ -101,7 +101,11 @@ protected:
         panel->OnTimer(event);
     }
 
-    wxString StatusField(int field) const { return panel->m_statusBar->GetStatusText(field); }
+    // The status field as it shows once the window has caught up with the ticks.
+    wxString StatusField(int field) const {
+        panel->BringUpToDate();
+        return panel->m_statusBar->GetStatusText(field);
+    }
 
     // The run bits of the configuration reports written since the last ClearWrittenReports.
     std::vector<int> RunBits() const {
