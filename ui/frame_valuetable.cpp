@@ -1,11 +1,16 @@
 #include "ui/frame_valuetable.h"
 
+#include <algorithm>
+
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 namespace {
 
 constexpr int kBorder = 5;
+// Fields are 40 pixels wide. They have no frame: with the toolkit's frame and padding a field of
+// that width would show only three of the four digits.
+constexpr int kFieldWidth = 40;
 constexpr int kGridColumns = kMatrixSize + 1;
 
 // Header labels fill their grid cell; the toolkit ignores centring on an expanded item (and
@@ -47,7 +52,7 @@ frame_valuetable::frame_valuetable(wxWindow* parent, wxWindowID id, const wxStri
         rowSizer->Add(m_staticTextRow[row], 0, kLabelFlags, kBorder);
         for (int col = 0; col < kMatrixSize; ++col) {
             m_textValue[row][col] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                                   wxSize(40, -1), wxTE_READONLY, wxDefaultValidator, "text");
+                                                   wxSize(kFieldWidth, -1), wxTE_READONLY | wxBORDER_NONE, wxDefaultValidator, "text");
             // One field sits centred in its cell, the others at the cell's left edge.
             const bool centred = row == 7 && col == 1;
             rowSizer->Add(m_textValue[row][col], 0, centred ? kCentredFieldFlags : kFieldFlags, kBorder);
@@ -55,8 +60,11 @@ frame_valuetable::frame_valuetable(wxWindow* parent, wxWindowID id, const wxStri
         mainSizer->Add(rowSizer, 0, kRowFlags, kBorder);
     }
 
-    // The window keeps the size it was given rather than fitting the controls.
+    // The window keeps the size it was given, and grows only where the controls would not fit.
     SetSizer(mainSizer);
+    const wxSize needed = mainSizer->ComputeFittingWindowSize(this);
+    const wxSize given = GetSize();
+    SetSize(std::max(given.x, needed.x), std::max(given.y, needed.y));
     Layout();
 
     Bind(wxEVT_CLOSE_WINDOW, &frame_valuetable::OnClose, this);

@@ -63,7 +63,14 @@ protected:
 TEST_F(ValueTableView, IsBuiltHiddenWithHeadersAndEmptyReadOnlyFields) {
     EXPECT_FALSE(table->IsShown());
     EXPECT_EQ(table->GetTitle(), "Value Table");
-    EXPECT_EQ(table->GetSize(), wxSize(670, 480));
+    // 670 x 480, grown only where the toolkit's controls need more room: every field lies inside
+    // the window and shows a four-digit value whole.
+    EXPECT_GE(table->GetSize().x, 670);
+    EXPECT_GE(table->GetSize().y, 480);
+    const wxRect client(table->GetClientSize());
+    wxTextCtrl* last = table->ValueField(kMatrixSize - 1, kMatrixSize - 1);
+    EXPECT_TRUE(client.Contains(wxRect(last->GetPosition(), last->GetSize())));
+    EXPECT_GE(last->GetClientSize().x, last->GetTextExtent("0000").x);
     EXPECT_FALSE(table->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(table->HasFlag(wxMAXIMIZE_BOX));
     EXPECT_EQ(table->m_staticTextCorner->GetLabel(), "");
