@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,20 +79,33 @@ public:
     }
 
     std::unique_ptr<HidInterface> OpenInterface(int index) override {
-        if (index < 0) return nullptr;
+        // A search walks the indexes from 0: the system's list is read once per search rather
+        // than once per index.
+        if (index == 0 || m_interfaces.empty()) Enumerate();
+        if (index < 0 || index >= static_cast<int>(m_interfaces.size())) return nullptr;
+        const Listed& listed = m_interfaces[static_cast<size_t>(index)];
+        hid_device* device = hid_open_path(listed.path.c_str());
+        if (device == nullptr) return nullptr;
+        return std::make_unique<HidapiInterface>(device, listed.path, listed.attributes);
+    }
+
+private:
+    struct Listed {
+        std::string path;
+        HidAttributes attributes;
+    };
+
+    void Enumerate() {
+        m_interfaces.clear();
         hid_device_info* all = hid_enumerate(0, 0);
-        const hid_device_info* entry = all;
-        for (int position = 0; entry != nullptr && position < index; ++position) entry = entry->next;
-        std::unique_ptr<HidInterface> opened;
-        if (entry != nullptr && entry->path != nullptr) {
-            if (hid_device* device = hid_open_path(entry->path)) {
-                const HidAttributes attributes{entry->vendor_id, entry->product_id, entry->release_number};
-                opened = std::make_unique<HidapiInterface>(device, entry->path, attributes);
-            }
+        for (const hid_device_info* entry = all; entry != nullptr; entry = entry->next) {
+            if (entry->path == nullptr) continue;
+            m_interfaces.push_back({entry->path, {entry->vendor_id, entry->product_id, entry->release_number}});
         }
         hid_free_enumeration(all);
-        return opened;
     }
+
+    std::vector<Listed> m_interfaces;
 };
 
 }  // namespace
