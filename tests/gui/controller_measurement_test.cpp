@@ -4,6 +4,8 @@
 
 #include "controller_fixture.h"
 #include "core/baseline.h"
+#include "views/bargraph.h"
+#include "views/valuetable.h"
 
 namespace {
 
@@ -188,6 +190,50 @@ TEST_F(ControllerTest, AChangedUpdateRateTakesEffectOnTheNextTick) {
     Tick();
     EXPECT_EQ(panel->MeasurementTimer().GetInterval(), 40);
     Command(&calibpanel::OnStop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, ATickHandsTheScanRangeToEveryWindow) {
+    ValueMatrix frame{};
+    for (int r = 0; r < kMatrixSize; ++r)
+        for (int c = 0; c < kMatrixSize; ++c) frame[r][c] = 100 * r + c;
+    values->frames.push_back(frame);
+    Connect();
+    // Rows 3..5 and columns 2..4.
+    panel->m_choiceStartRow->SetSelection(3);
+    panel->m_choiceEndRow->SetSelection(5);
+    panel->m_choiceStartCol->SetSelection(2);
+    panel->m_choiceEndCol->SetSelection(4);
+    panel->SendConfiguration(1);
+    Tick();
+
+    // The processing covers rows 0..5 and columns 0..4 from whatever the raw values hold there.
+    for (int r = 0; r < kMatrixSize; ++r) {
+        for (int c = 0; c < kMatrixSize; ++c) {
+            const bool scanned = r >= 3 && r <= 5 && c >= 2 && c <= 4;
+            EXPECT_EQ(panel->RawValues()[r][c], scanned ? frame[r][c] : 0) << r << "," << c;
+        }
+    }
+
+    valuetable* table = panel->ValueTableWindow();
+    table->BringUpToDate();
+    EXPECT_EQ(table->ValueField(3, 2)->GetValue(), "0302");
+    EXPECT_EQ(table->ValueField(5, 4)->GetValue(), "0504");
+    EXPECT_EQ(table->ValueField(2, 2)->GetValue(), "");
+    EXPECT_EQ(table->ValueField(3, 5)->GetValue(), "");
+
+    for (int column = 0; column < kMatrixSize; ++column) {
+        bargraph* graph = panel->BarGraphWindow(column);
+        graph->BringUpToDate();
+        for (int row = 0; row < kMatrixSize; ++row) {
+            const int expected = column < 5 && row < 6 ? panel->DisplayValues()[row][column] : 50;
+            EXPECT_EQ(graph->Gauge(row)->GetValue(), expected) << column << "," << row;
+        }
+    }
+    EXPECT_EQ(panel->BarGraphWindow(4)->Gauge(4)->GetValue(), 404);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "controller_fixture.h"
 #include "ui/ids.h"
+#include "views/valuetable.h"
 
 namespace {
 
@@ -99,6 +100,32 @@ TEST_F(ControllerTest, EditingWithoutABoardSendsNothing) {
     wxCommandEvent choice(wxEVT_CHOICE, ID_SCAN_CONFIG);
     panel->OnChoice(choice);
     EXPECT_TRUE(board->WrittenReports().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
+    values->frames.push_back(ScriptedValues::Filled(77));
+    Connect();
+    panel->SendConfiguration(1);
+    Tick();
+    valuetable* table = panel->ValueTableWindow();
+    table->BringUpToDate();
+    ASSERT_EQ(table->ValueField(9, 9)->GetValue(), "0077");
+
+    for (wxChoice* choice : {panel->m_choiceStartRow, panel->m_choiceStartCol, panel->m_choiceEndRow,
+                             panel->m_choiceEndCol, panel->m_choicePwri}) {
+        Tick();
+        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+        event.SetEventObject(choice);
+        choice->ProcessWindowEvent(event);
+        table->BringUpToDate();
+        for (int row = 0; row < kMatrixSize; ++row)
+            for (int col = 0; col < kMatrixSize; ++col) EXPECT_EQ(table->ValueField(row, col)->GetValue(), "0000");
+    }
+    EXPECT_EQ(board->WrittenReports().size(), 7u) << "one report to start and one per tick: a choice sends nothing";
 }
 
 }  // namespace
