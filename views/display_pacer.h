@@ -5,6 +5,17 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "core/value_matrix.h"
+
+// The last input of a drawing window: a scan range (1-based, inclusive) and its values.
+struct RecordedValues {
+    int lastCol = 0;
+    int lastRow = 0;
+    int firstCol = 0;
+    int firstRow = 0;
+    ValueMatrix values{};
+};
+
 // A display window that records each input at once, cheaply, and shows it later: at the
 // display's pace while the window is shown, and at once when it is shown again. Measurement
 // ticks can come every millisecond, far faster than a screen refreshes, and a hidden window

@@ -50,11 +50,7 @@ draw::draw(wxWindow* parent)
 draw::~draw() { Unbind(wxEVT_PAINT, &draw::OnPaint, this); }
 
 void draw::UpdateTouch(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values) {
-    m_input.lastCol = lastCol;
-    m_input.lastRow = lastRow;
-    m_input.firstCol = firstCol;
-    m_input.firstRow = firstRow;
-    m_input.values = values;
+    m_input = {lastCol, lastRow, firstCol, firstRow, values};
     InputRecorded();
 }
 

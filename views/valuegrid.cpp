@@ -74,11 +74,7 @@ valuegrid::valuegrid(wxWindow* parent)
 valuegrid::~valuegrid() { Unbind(wxEVT_PAINT, &valuegrid::OnPaint, this); }
 
 void valuegrid::UpdateGrid(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values) {
-    m_input.lastCol = lastCol;
-    m_input.lastRow = lastRow;
-    m_input.firstCol = firstCol;
-    m_input.firstRow = firstRow;
-    m_input.values = values;
+    m_input = {lastCol, lastRow, firstCol, firstRow, values};
     InputRecorded();
 }
 

@@ -35,18 +35,10 @@ protected:
     void OnClose(wxCloseEvent& event) override;
 
 private:
-    struct Input {
-        int lastCol = 0;
-        int lastRow = 0;
-        int firstCol = 0;
-        int firstRow = 0;
-        ValueMatrix values{};
-    };
-
     void ShowRecordedInput() override;
     void OnPaint(wxPaintEvent& event);
 
-    Input m_input;
+    RecordedValues m_input;
     bool m_hasPicture = false;
     Wireframe m_wireframe;
 };
