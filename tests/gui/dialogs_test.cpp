@@ -9,7 +9,6 @@
 #include <wx/testing.h>
 #include <wx/timer.h>
 #include <wx/tokenzr.h>
-#include <wx/uiaction.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 
@@ -258,11 +257,13 @@ TEST_F(AboutDialogTest, ClickOnTheLogoOpensTheMakersSiteAndKeepsTheDialogOpen) {
     dialog->Show();
     ASSERT_TRUE(WaitFor([&] { return dialog->m_bitmapLogo->IsShownOnScreen(); }));
 
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(dialog->m_bitmapLogo->GetScreenRect().GetPosition() + wxPoint(60, 70));
-    PumpEvents();
-    mouse.MouseClick();
-    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
+    // The button press as the logo receives it. A real pointer click would depend on which
+    // window lies on top at that point of the shared test display.
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(dialog->m_bitmapLogo);
+    press.SetId(dialog->m_bitmapLogo->GetId());
+    press.SetPosition(wxPoint(60, 70));
+    dialog->m_bitmapLogo->ProcessWindowEvent(press);
     PumpEvents();
 
     ASSERT_EQ(opened.size(), 1u);
