@@ -2,6 +2,7 @@
 #include "app/calibpanel.h"
 
 #include "resources/resources.h"
+#include "ui/application_identity.h"
 #include "ui/ids.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
@@ -24,7 +25,7 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend)
       m_commandEvent(wxEVT_NULL, 0) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
-    SetTitle(wxString(kApplicationName) + " " + kVersion);
+    SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
     // Menu and tool help never replaces the status fields.
     SetStatusBarPane(-1);
 

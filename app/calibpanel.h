@@ -26,9 +26,6 @@ class bargraph;
 // counter at the display's pace: writing a status field costs more than the rest of a tick.
 class calibpanel : public frame_calib, public PacedDisplay {
 public:
-    // The application's title and version.
-    static constexpr const char* kApplicationName = "TQ3620 Evaluation GUI";
-    static constexpr const char* kVersion = "1.1";
     // Input reports with status bit 7 that a frame read skips before it gives up on the frame:
     // more than the two continuation reports a reader can land on mid-frame.
     static constexpr int kMaxSkippedReports = 4;
@@ -90,7 +87,6 @@ public:
     const ValueMatrix& RawValues() const { return m_rawValues; }
     const ValueMatrix& DisplayValues() const { return m_display; }
     const ValueMatrix& Baseline() const { return m_baseline; }
-    const ValueMatrix& FilterState() const { return m_filterState; }
     bool IsCalibrated() const { return m_calibrated; }
     bool IsStopped() const { return m_stopped; }
     int FrameCount() const { return m_frameCount; }

@@ -2,13 +2,7 @@
 
 #include "dialogs/browser_launcher.h"
 #include "resources/resources.h"
-
-namespace {
-
-const char* const kApplicationName = "TQ3620 Evaluation GUI";
-const char* const kVersion = "1.1";
-
-}  // namespace
+#include "ui/application_identity.h"
 
 CAboutDialog::CAboutDialog(wxWindow* parent)
     : wxAboutDialog(parent, wxID_ANY, "About", wxDefaultPosition, wxSize(340, 436),
@@ -16,7 +10,7 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
     m_staticAppName->SetLabel(kApplicationName);
-    m_staticAppVersion->SetLabel(wxString("Version ") + kVersion);
+    m_staticAppVersion->SetLabel(wxString("Version ") + kApplicationVersion);
 }
 
 void CAboutDialog::OnClose(wxCloseEvent&) { Finish(wxID_CLOSE); }

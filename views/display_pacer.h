@@ -27,8 +27,6 @@ public:
 
     // Shows the latest recorded input, if the window does not show it yet.
     void BringUpToDate();
-    // Recorded input waits to be shown.
-    bool IsOutOfDate() const { return m_outOfDate; }
 
 protected:
     explicit PacedDisplay(wxWindow& window);
