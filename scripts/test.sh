@@ -17,6 +17,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+# -noreset: by default the server resets when its last client leaves, and a test starting in
+# that moment cannot connect.
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c '
   ctest --test-dir build-asan --output-on-failure -j2 &&
   ctest --test-dir build --output-on-failure -j2'
