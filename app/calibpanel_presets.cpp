@@ -2,7 +2,6 @@
 #include <wx/datetime.h>
 #include <wx/file.h>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
 
 #include "app/calibpanel.h"
 #include "views/valuegrid.h"
@@ -11,8 +10,6 @@
 namespace {
 
 constexpr const char* kSaveCaption = "Save Configuration Data";
-// Load waits this long after setting the controls, before it calibrates or measures.
-constexpr int kLoadSettleMs = 100;
 
 void ShowWriteError(const wxString& path) {
     wxMessageBox("Could not write file:\n" + path, kSaveCaption, wxOK | wxICON_ERROR, nullptr);
@@ -62,9 +59,10 @@ void calibpanel::LoadPreset(const wxString& path) {
 
     ApplyPresetToControls(preset);
 
-    if (m_autoconnect && !m_hid->IsConnected()) OnConnect(m_commandEvent);
+    // The engine carries these out in order; connecting does nothing when a board is connected.
+    if (m_autoconnect) m_engine->Connect();
     UpdateRegisters();
-    wxMilliSleep(kLoadSettleMs);
+    m_engine->Settle(MeasurementEngine::kDefaultSettleMs);
     if (m_calibrateOnLoad) OnCalibration(m_commandEvent);
     if (m_openWindow == 1) {
         m_valueTable->Show(true);

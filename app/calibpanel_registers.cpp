@@ -28,16 +28,22 @@ void calibpanel::OnScroll(wxScrollEvent& event) {
 
 void calibpanel::OnValueChanged(wxCommandEvent& event) {
     const SliderPair pair = FindSliderPair(event.GetId());
-    if (pair.slider == nullptr) return;
-    const int typed = ParseDecimalInt(pair.field->GetValue().utf8_string());
-    // The register keeps the typed number until the next UpdateRegisters takes the slider's
-    // position, which the slider limits to its range.
-    m_registers.*pair.value = typed;
-    pair.slider->SetValue(typed);
-    if (event.GetId() == ID_UPDATE_RATE) UpdateRegisters();
+    if (pair.slider != nullptr) {
+        const int typed = ParseDecimalInt(pair.field->GetValue().utf8_string());
+        // The register keeps the typed number until the next UpdateRegisters takes the slider's
+        // position, which the slider limits to its range.
+        m_registers.*pair.value = typed;
+        pair.slider->SetValue(typed);
+        if (event.GetId() == ID_UPDATE_RATE) UpdateRegisters();
+    }
+    // The engine measures with the settings as the controls hold them: a slider's position, not
+    // the number typed beside it.
+    SendRegisters(RegistersFromControls());
 }
 
 void calibpanel::OnChoice(wxCommandEvent&) {
-    // A new scan range: the table shows zeros until the next tick writes the new range.
+    UpdateRegisters();
+    // A new scan range: the table shows zeros until a cycle with the new range writes it.
+    m_firstShownGeneration = m_registersGeneration;
     m_valueTable->UpdateValues(kMatrixSize, kMatrixSize, 1, 1, m_blankValues);
 }

@@ -186,7 +186,7 @@ TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
     ASSERT_TRUE(panel->SavePreset(path));
     const RegisterSet saved = panel->Registers();
 
-    TestPanel* fresh = new TestPanel(nullptr, bus);
+    TestPanel* fresh = new TestPanel(nullptr, bus, EngineThreading::Manual);
     fresh->m_choicePwri->SetSelection(0);
     fresh->m_textWaitRow->SetValue("9");
     fresh->m_textWaitCol->SetValue("8");
@@ -215,10 +215,10 @@ TEST_F(PresetTest, LoadingAnEmptyOrMissingFileRestoresTheInitialStateAndDoesNoth
         EXPECT_EQ(panel->Registers(), RegisterSet{});
         EXPECT_EQ(panel->m_textSina->GetValue(), "63");
         EXPECT_EQ(panel->m_textFilter->GetValue(), "1");
-        EXPECT_FALSE(panel->Transport().IsConnected());
+        EXPECT_FALSE(panel->IsConnected());
         EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
         EXPECT_FALSE(panel->ValueGridWindow()->IsShown());
-        EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+        EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     }
     EXPECT_FALSE(fs::exists(directory / "missing.txt")) << "loading creates no file";
 }
@@ -261,12 +261,12 @@ TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
     Choose(path);
     Command(&calibpanel::OnLoadPreset);
     EXPECT_EQ(panel->PresetPath(), path);
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     EXPECT_TRUE(panel->IsCalibrated());
     EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(480));
     EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
     EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
-    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
     EXPECT_FALSE(panel->IsStopped());
     // On the wire: the calibration's start and end, then the continuous measurement.
     EXPECT_THAT(RunBits(), ElementsAre(1, 0, 1));
@@ -279,10 +279,10 @@ TEST_F(PresetTest, OpenWindowOneShowsTheTableAndAutoconnectKeepsAConnection) {
     const wxString path = PathOf("table.txt");
     WriteText(path.utf8_string(), "OpenWindow=1\nAutoconnect=1\n");
     panel->LoadPreset(path);
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     EXPECT_FALSE(panel->IsCalibrated());
     EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
-    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
     EXPECT_THAT(RunBits(), ElementsAre(1));
     Command(&calibpanel::OnStop);
 }
@@ -294,9 +294,9 @@ TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarms) {
     wxTEST_DIALOG(panel->LoadPreset(path),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the calibration"),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the measurement"));
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
-    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
 }
 
 }  // namespace

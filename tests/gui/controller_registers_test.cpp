@@ -109,7 +109,7 @@ namespace {
 TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
     values->frames.push_back(ScriptedValues::Filled(77));
     Connect();
-    panel->SendConfiguration(1);
+    Command(&calibpanel::OnContinuous);
     Tick();
     valuetable* table = panel->ValueTableWindow();
     table->BringUpToDate();
@@ -125,7 +125,7 @@ TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
         for (int row = 0; row < kMatrixSize; ++row)
             for (int col = 0; col < kMatrixSize; ++col) EXPECT_EQ(table->ValueField(row, col)->GetValue(), "0000");
     }
-    EXPECT_EQ(board->WrittenReports().size(), 7u) << "one report to start and one per tick: a choice sends nothing";
+    EXPECT_EQ(board->WrittenReports().size(), 7u) << "one report to start and one per cycle: a choice sends nothing";
 }
 
 }  // namespace
