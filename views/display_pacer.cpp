@@ -25,6 +25,7 @@ void PacedDisplay::ShowRequested(bool show) {
 void PacedDisplay::BringUpToDate() {
     if (!m_outOfDate) return;
     m_outOfDate = false;
+    ++m_updatesShown;
     ShowRecordedInput();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/timer.h>
@@ -27,6 +28,8 @@ public:
 
     // Shows the latest recorded input, if the window does not show it yet.
     void BringUpToDate();
+    // How often the window has brought itself up to date: its repaints, for benchmarks.
+    std::uint64_t UpdatesShown() const { return m_updatesShown; }
 
 protected:
     explicit PacedDisplay(wxWindow& window);
@@ -50,6 +53,7 @@ private:
     wxWindow& m_displayWindow;
     bool m_outOfDate = false;
     bool m_showRequested = false;
+    std::uint64_t m_updatesShown = 0;
 };
 
 // Brings the shown display windows up to date, each at most once per display frame. One timer
