@@ -13,10 +13,15 @@ bool FrameAssembler::Add(const InputReport& report, int reportsPerFrame) {
     if (!start) m_boardMarksContinuations = true;
 
     if (m_received == 0 || m_received >= needed) {
-        if (!start) return false;
+        if (!start) {
+            ++m_skippedReports;
+            return false;
+        }
+        if (m_received > 0) ++m_abandonedFrames;
         m_received = 0;
     } else if (start && m_boardMarksContinuations) {
         // A frame start where a continuation belongs: the rest of the old frame was lost.
+        ++m_abandonedFrames;
         m_received = 0;
     }
     m_partial[static_cast<size_t>(m_received)] = report;

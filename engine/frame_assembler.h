@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/report.h"
 
 // Puts frames together from the input reports a board sends. A frame is one to three reports;
@@ -24,9 +26,16 @@ public:
 
     bool BoardMarksContinuations() const { return m_boardMarksContinuations; }
 
+    // Since creation: reports skipped where a frame start was expected, and partial frames
+    // abandoned because a new frame started (DropPartialFrame is not counted: its caller knows why).
+    std::uint64_t SkippedReports() const { return m_skippedReports; }
+    std::uint64_t AbandonedFrames() const { return m_abandonedFrames; }
+
 private:
     FrameReports m_partial{};
     FrameReports m_frame{};
     int m_received = 0;
     bool m_boardMarksContinuations = false;
+    std::uint64_t m_skippedReports = 0;
+    std::uint64_t m_abandonedFrames = 0;
 };

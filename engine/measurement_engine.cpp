@@ -12,9 +12,11 @@ bool Supersedes(const EngineEvent& later, const EngineEvent& earlier) {
 
 }  // namespace
 
-MeasurementEngine::MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading)
+MeasurementEngine::MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading,
+                                     FrameKeeping keeping)
     : m_threading(threading), m_session(std::move(backend)) {
     m_session.SetInterruptFlag(&m_interrupt);
+    m_session.KeepEveryFrame(keeping == FrameKeeping::EveryFrame);
     m_session.SetProgressHandler([this] { Publish(); });
     m_snapshot = m_session.Snapshot();
     if (m_threading == EngineThreading::OwnThread) m_thread = std::thread([this] { Run(); });
@@ -94,8 +96,9 @@ void MeasurementEngine::RunCycleNow() {
 
 void MeasurementEngine::Publish(bool snapshotChanged) {
     std::vector<EngineEvent> events = m_session.TakeEvents();
+    std::vector<MeasuredFrame> frames = m_session.TakeMeasuredFrames();
     // Draining changes nothing shown unless it lost the board.
-    if (!snapshotChanged && events.empty()) return;
+    if (!snapshotChanged && events.empty() && frames.empty()) return;
     std::lock_guard lock(m_mutex);
     for (const EngineEvent& event : events) {
         if (!m_events.empty() && Supersedes(event, m_events.back())) {
@@ -104,7 +107,16 @@ void MeasurementEngine::Publish(bool snapshotChanged) {
             m_events.push_back(event);
         }
     }
+    for (MeasuredFrame& frame : frames) {
+        if (m_measuredFrames.size() >= kMaxUntakenFrames) {
+            ++m_untakenFrames;
+            continue;
+        }
+        frame.losses.untakenFrames = m_untakenFrames;
+        m_measuredFrames.push_back(frame);
+    }
     m_snapshot = m_session.Snapshot();
+    m_snapshot.losses.untakenFrames = m_untakenFrames;
     ++m_snapshotVersion;
 }
 
@@ -116,6 +128,12 @@ bool MeasurementEngine::TakeOutput(std::vector<EngineEvent>& events, EngineSnaps
     m_snapshotVersionTaken = m_snapshotVersion;
     snapshot = m_snapshot;
     return true;
+}
+
+void MeasurementEngine::TakeMeasuredFrames(std::vector<MeasuredFrame>& frames) {
+    std::lock_guard lock(m_mutex);
+    frames.clear();
+    frames.swap(m_measuredFrames);
 }
 
 void MeasurementEngine::Run() {

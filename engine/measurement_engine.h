@@ -18,6 +18,12 @@ enum class EngineThreading {
     Manual,     // commands run at once on the caller's thread and cycles run when asked (tests)
 };
 
+// Which frames the engine measures.
+enum class FrameKeeping {
+    NewestOnly,  // a cycle uses the newest frame (the display's way)
+    EveryFrame,  // every frame the board delivers is measured and handed out (a recording)
+};
+
 // The measurement engine: owns the link to the board and runs the measurement cycle at the
 // update rate, on its own thread, so that whoever shows the values never waits on the board.
 // The boundary is narrow: commands go in (queued in order, never blocking), and the latest
@@ -30,7 +36,11 @@ public:
     // How long Load Preset lets the board settle.
     static constexpr int kDefaultSettleMs = 100;
 
-    MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading);
+    // Measured frames that may wait to be taken; later ones are dropped and counted.
+    static constexpr size_t kMaxUntakenFrames = 16384;
+
+    MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading,
+                      FrameKeeping keeping = FrameKeeping::NewestOnly);
     ~MeasurementEngine();
     MeasurementEngine(const MeasurementEngine&) = delete;
     MeasurementEngine& operator=(const MeasurementEngine&) = delete;
@@ -56,6 +66,8 @@ public:
     // The events since the last call, oldest first, and the newest snapshot if it changed since
     // the last call (returns whether it did).
     bool TakeOutput(std::vector<EngineEvent>& events, EngineSnapshot& snapshot);
+    // FrameKeeping::EveryFrame: the frames measured since the last call, oldest first.
+    void TakeMeasuredFrames(std::vector<MeasuredFrame>& frames);
 
 private:
     struct Command {
@@ -89,6 +101,8 @@ private:
     EngineSnapshot m_snapshot;
     std::uint64_t m_snapshotVersion = 0;
     std::uint64_t m_snapshotVersionTaken = 0;
+    std::vector<MeasuredFrame> m_measuredFrames;
+    std::uint64_t m_untakenFrames = 0;  // dropped because m_measuredFrames was full
 
     // The engine thread's own schedule.
     EngineClock::time_point m_nextCycle{};

@@ -16,6 +16,20 @@ std::vector<EngineEvent> MeasurementSession::TakeEvents() {
     return events;
 }
 
+std::vector<MeasuredFrame> MeasurementSession::TakeMeasuredFrames() {
+    std::vector<MeasuredFrame> frames;
+    frames.swap(m_measuredFrames);
+    return frames;
+}
+
+void MeasurementSession::KeepEveryFrame(bool keep) {
+    m_keepEveryFrame = keep;
+    if (!keep) {
+        m_keptFrames.clear();
+        m_measuredFrames.clear();
+    }
+}
+
 bool MeasurementSession::Interrupted() const {
     return m_interrupt != nullptr && m_interrupt->load(std::memory_order_acquire);
 }
@@ -49,6 +63,7 @@ void MeasurementSession::Connect() {
     m_hid.Open(&kBoardVendorId, &kBoardProductId, &kBoardVersion);
     m_assembler.Reset();
     m_newestFrameUnused = false;
+    m_keptFrames.clear();
     m_snapshot.connected = m_hid.IsConnected();
     EngineEvent event;
     event.kind = EngineEvent::Kind::Connected;
@@ -103,15 +118,31 @@ int MeasurementSession::ReadReport(InputReport& report, int timeoutMs) {
 bool MeasurementSession::TakeReport(const InputReport& report) {
     const RegisterSet& frameRegisters = m_assembler.Received() > 0 ? m_partialFrameRegisters : m_boardRegisters;
     const RegisterSet registers = frameRegisters;
-    if (!m_assembler.Add(report, ReportsPerFrame(registers))) {
+    const std::uint64_t skippedBefore = m_assembler.SkippedReports();
+    const std::uint64_t abandonedBefore = m_assembler.AbandonedFrames();
+    const bool completed = m_assembler.Add(report, ReportsPerFrame(registers));
+    if (IsMeasuring()) {
+        m_snapshot.losses.staleReports += m_assembler.SkippedReports() - skippedBefore;
+        m_snapshot.losses.partialFrames += m_assembler.AbandonedFrames() - abandonedBefore;
+    }
+    if (!completed) {
         if (m_assembler.Received() == 1) m_partialFrameRegisters = m_boardRegisters;
         return false;
     }
+    if (m_newestFrameUnused && !m_keepEveryFrame && IsMeasuring()) ++m_snapshot.losses.supersededFrames;
     m_newestFrame = m_assembler.Frame();
     // A frame that began before the last configuration report was measured with the settings
     // before it; a one-report frame began now.
     m_newestFrameRegisters = ReportsPerFrame(registers) == 1 ? m_boardRegisters : registers;
     m_newestFrameUnused = true;
+    m_newestFrameReadAt = EngineClock::now();
+    if (m_keepEveryFrame && IsMeasuring()) {
+        if (m_keptFrames.size() >= static_cast<size_t>(kMaxKeptFrames)) {
+            m_keptFrames.pop_front();
+            ++m_snapshot.losses.supersededFrames;
+        }
+        m_keptFrames.push_back({m_newestFrame, m_newestFrameRegisters, m_newestFrameReadAt});
+    }
     return true;
 }
 
@@ -125,13 +156,17 @@ void MeasurementSession::DrainQueuedReports() {
     }
     // A full queue lost the reports that came after it: the frame they would have completed
     // must not be completed by a later frame's reports.
-    if (taken >= kHostQueueCapacity) m_assembler.DropPartialFrame();
+    if (taken >= kHostQueueCapacity) {
+        m_assembler.DropPartialFrame();
+        if (IsMeasuring()) ++m_snapshot.losses.queueOverflows;
+    }
 }
 
 void MeasurementSession::DiscardQueuedReports() {
     DrainQueuedReports();
     m_assembler.DropPartialFrame();
     m_newestFrameUnused = false;
+    m_keptFrames.clear();
 }
 
 MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimitMs) {
@@ -180,10 +215,19 @@ void MeasurementSession::RunCycle() {
     if (!IsMeasuring()) return;
     const int timeLimitMs = FrameReadTimeLimitMs(m_boardRegisters);
     const ReadOutcome outcome = ReadFreshFrame(timeLimitMs);
+    // Kept frames (a recording) that came before the newest one, or before the board was lost,
+    // are measured first, in order.
+    const size_t newest = outcome == ReadOutcome::Frame ? 1 : 0;
+    while (m_keptFrames.size() > newest) {
+        const int count = MeasureFrame(m_keptFrames.front().reports, m_keptFrames.front().registers);
+        ProcessMeasuredFrame(count, m_keptFrames.front().readAt);
+        m_keptFrames.pop_front();
+    }
     if (outcome == ReadOutcome::BoardLost || outcome == ReadOutcome::Interrupted) return;
 
     const bool continuous = m_snapshot.mode == MeasurementMode::Continuous;
     if (outcome == ReadOutcome::NoFrame) {
+        ++m_snapshot.losses.cyclesWithoutFrame;
         EmitFailure(EngineEvent::Kind::NoFrame, FailureCause::NoFrame, 0, timeLimitMs);
         // The board is told to go on (or to stop) all the same: it may have missed the last report.
         SendConfiguration(continuous ? 1 : 0);
@@ -191,24 +235,42 @@ void MeasurementSession::RunCycle() {
         return;
     }
 
-    UnpackFrame(m_newestFrame, m_newestFrameRegisters, m_snapshot.raw);
+    const int count = MeasureFrame(m_newestFrame, m_newestFrameRegisters);
+    SendConfiguration(continuous ? 1 : 0);
+    ProcessMeasuredFrame(count, m_newestFrameReadAt);
+    m_keptFrames.clear();
+    if (m_snapshot.mode == MeasurementMode::SinglePending) m_snapshot.mode = MeasurementMode::Idle;
+}
+
+int MeasurementSession::MeasureFrame(const FrameReports& frame, const RegisterSet& frameRegisters) {
+    UnpackFrame(frame, frameRegisters, m_snapshot.raw);
+    const int count = m_frameCount;
     EngineEvent measured;
     measured.kind = EngineEvent::Kind::FrameMeasured;
-    measured.frameCount = m_frameCount;
+    measured.frameCount = count;
     Emit(measured);
     m_frameCount = m_frameCount >= kMaxFrameCount ? 0 : m_frameCount + 1;
     m_snapshot.nextFrameCount = m_frameCount;
     ++m_snapshot.framesMeasured;
+    return count;
+}
 
-    SendConfiguration(continuous ? 1 : 0);
-
+void MeasurementSession::ProcessMeasuredFrame(int frameCount, EngineClock::time_point readAt) {
     const RegisterSet& r = m_registers;
     const ProcessingParameters parameters{r.thresh, r.stretch, r.filt};
     ProcessValues(m_snapshot.raw, m_snapshot.baseline, m_snapshot.calibrated, parameters, r.ROWEND, r.COLEND,
                   m_filterState, m_snapshot.display);
     m_snapshot.registers = r;
     m_snapshot.registersGeneration = m_registersGeneration;
-    if (m_snapshot.mode == MeasurementMode::SinglePending) m_snapshot.mode = MeasurementMode::Idle;
+    if (!m_keepEveryFrame) return;
+    MeasuredFrame frame;
+    frame.frameCount = frameCount;
+    frame.readAt = readAt;
+    frame.registers = r;
+    frame.raw = m_snapshot.raw;
+    frame.display = m_snapshot.display;
+    frame.losses = m_snapshot.losses;
+    m_measuredFrames.push_back(frame);
 }
 
 void MeasurementSession::Calibrate() {

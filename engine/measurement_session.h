@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     static constexpr int kMaxFrameCount = 99999999;
     // Longest settling pause a command may ask for.
     static constexpr int kMaxSettleMs = 1000;
+    // Complete frames that may wait for a cycle when every frame is kept; more are superseded.
+    static constexpr int kMaxKeptFrames = 8192;
 
     explicit MeasurementSession(std::shared_ptr<HidBackend> backend);
 
@@ -39,6 +42,10 @@ public:
     void SetInterruptFlag(const std::atomic<bool>* flag) { m_interrupt = flag; }
     // Called in the middle of long work (a calibration) when its events should go out at once.
     void SetProgressHandler(std::function<void()> handler) { m_progressHandler = std::move(handler); }
+    // For a recording: while a measurement runs, every complete frame is measured and processed,
+    // in order, however many come between two cycles, and handed out by TakeMeasuredFrames.
+    // Without it (the display's way) a cycle uses the newest frame and supersedes older ones.
+    void KeepEveryFrame(bool keep);
 
     // Commands.
     void SetRegisters(const RegisterSet& registers, std::uint64_t generation);
@@ -70,6 +77,8 @@ public:
     const EngineSnapshot& Snapshot() const { return m_snapshot; }
     // Events since the last call, oldest first.
     std::vector<EngineEvent> TakeEvents();
+    // Frames measured since the last call, oldest first, when every frame is kept.
+    std::vector<MeasuredFrame> TakeMeasuredFrames();
 
 private:
     enum class ReadOutcome { Frame, NoFrame, BoardLost, Interrupted };
@@ -90,6 +99,10 @@ private:
     // Feeds a report to the assembler; true when it completed a frame, now the newest one.
     bool TakeReport(const InputReport& report);
     ReadOutcome ReadFreshFrame(int timeLimitMs);
+    // The parts of a cycle that use a frame: unpacking and counting it (returns the count it
+    // shows), then processing it.
+    int MeasureFrame(const FrameReports& frame, const RegisterSet& frameRegisters);
+    void ProcessMeasuredFrame(int frameCount, EngineClock::time_point readAt);
 
     UsbHidDevice m_hid;
     const std::atomic<bool>* m_interrupt = nullptr;
@@ -106,6 +119,17 @@ private:
     FrameReports m_newestFrame{};
     RegisterSet m_newestFrameRegisters;
     bool m_newestFrameUnused = false;
+    EngineClock::time_point m_newestFrameReadAt{};
+
+    // Every complete frame while a measurement runs, when every frame is kept.
+    struct KeptFrame {
+        FrameReports reports{};
+        RegisterSet registers;
+        EngineClock::time_point readAt{};
+    };
+    bool m_keepEveryFrame = false;
+    std::deque<KeptFrame> m_keptFrames;
+    std::vector<MeasuredFrame> m_measuredFrames;
 
     ValueMatrix m_filterState{};
     int m_frameCount = 0;
