@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Results of transport operations, as the Windows API numbers them: callers act only on
 // ERROR_DEVICE_NOT_CONNECTED and treat every other non-zero code as a failed transfer.
@@ -38,4 +39,7 @@ public:
     // Opens the HID interface with the given index in the system's list; null when there is no
     // interface at that index or it cannot be opened for reading and writing.
     virtual std::unique_ptr<HidInterface> OpenInterface(int index) = 0;
+    // The identities of the interfaces the system lists, also of those this process may not open:
+    // tells a board that is absent from one that is there but not accessible.
+    virtual std::vector<HidAttributes> ListInterfaces() = 0;
 };

@@ -78,10 +78,18 @@ public:
         std::call_once(initialised, [] { hid_init(); });
     }
 
+    std::vector<HidAttributes> ListInterfaces() override {
+        // Listing reads the system's device information, not the device nodes: it needs no
+        // permission on them.
+        std::vector<HidAttributes> identities;
+        for (const Listed& listed : ListSystem()) identities.push_back(listed.attributes);
+        return identities;
+    }
+
     std::unique_ptr<HidInterface> OpenInterface(int index) override {
         // A search walks the indexes from 0: the system's list is read once per search rather
         // than once per index.
-        if (index == 0 || m_interfaces.empty()) Enumerate();
+        if (index == 0 || m_interfaces.empty()) m_interfaces = ListSystem();
         if (index < 0 || index >= static_cast<int>(m_interfaces.size())) return nullptr;
         const Listed& listed = m_interfaces[static_cast<size_t>(index)];
         hid_device* device = hid_open_path(listed.path.c_str());
@@ -95,14 +103,15 @@ private:
         HidAttributes attributes;
     };
 
-    void Enumerate() {
-        m_interfaces.clear();
+    static std::vector<Listed> ListSystem() {
+        std::vector<Listed> interfaces;
         hid_device_info* all = hid_enumerate(0, 0);
         for (const hid_device_info* entry = all; entry != nullptr; entry = entry->next) {
             if (entry->path == nullptr) continue;
-            m_interfaces.push_back({entry->path, {entry->vendor_id, entry->product_id, entry->release_number}});
+            interfaces.push_back({entry->path, {entry->vendor_id, entry->product_id, entry->release_number}});
         }
         hid_free_enumeration(all);
+        return interfaces;
     }
 
     std::vector<Listed> m_interfaces;

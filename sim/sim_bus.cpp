@@ -93,6 +93,15 @@ std::unique_ptr<HidInterface> SimBus::OpenInterface(int index) {
     return std::make_unique<SimInterface>(std::move(device));
 }
 
+std::vector<HidAttributes> SimBus::ListInterfaces() {
+    std::lock_guard lock(m_mutex);
+    std::vector<HidAttributes> identities;
+    for (const std::shared_ptr<SimDevice>& device : m_devices) {
+        if (device->IsPluggedIn()) identities.push_back(device->Identity());
+    }
+    return identities;
+}
+
 int SimBus::DeviceCount() const {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_devices.size());

@@ -47,6 +47,8 @@ class SimBus : public HidBackend {
 public:
     void AddDevice(std::shared_ptr<SimDevice> device);
     std::unique_ptr<HidInterface> OpenInterface(int index) override;
+    // The devices plugged in, openable or not.
+    std::vector<HidAttributes> ListInterfaces() override;
     int DeviceCount() const;
 
 private:

@@ -158,6 +158,17 @@ TEST_F(UsbHidDeviceTest, AnInterfaceThatCannotBeOpenedIsSkipped) {
     EXPECT_EQ(board->WrittenReports().size(), 1u);
 }
 
+TEST_F(UsbHidDeviceTest, TheSystemsListNamesDevicesThatCannotBeOpenedButNotUnpluggedOnes) {
+    auto locked = AddBoard();
+    locked->SetOpenable(false);
+    auto unplugged = AddBoard();
+    unplugged->Unplug();
+    const std::vector<HidAttributes> listed = bus->ListInterfaces();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].productId, kBoardProductId);
+    EXPECT_FALSE(OpenBoard());
+}
+
 TEST_F(UsbHidDeviceTest, UnreadableAttributesEndTheSearchAsNotFound) {
     Add(0x1111, 0x2222, 1)->SetAttributesReadable(false);
     auto board = AddBoard();
