@@ -14,12 +14,14 @@ readonly title="TQ3620 Evaluation GUI 1.1"
 readonly window_timeout=30
 readonly exit_timeout=15
 readonly installed_files=(
+  /usr/bin/tq3620-capture
   /usr/bin/tq3620-eval
   /usr/bin/tq3620-eval-demo
   /usr/lib/udev/rules.d/70-tq3620-eval.rules
   /usr/share/applications/tq3620-eval.desktop
   /usr/share/applications/tq3620-eval-demo.desktop
   /usr/share/icons/hicolor/scalable/apps/tq3620-eval.svg
+  /usr/share/man/man1/tq3620-capture.1.gz
   /usr/share/metainfo/com.example.Tq3620Eval.metainfo.xml
 )
 
@@ -135,6 +137,12 @@ logged "$logs/desktop-file-validate.log" desktop-file-validate \
 logged "$logs/appstream-validate.log" appstreamcli validate --no-net \
   /usr/share/metainfo/com.example.Tq3620Eval.metainfo.xml
 say "installed; programs, udev rule, desktop entries, icon and metainfo in place and valid"
+
+# The command-line program: its manual page reads, and it captures from the simulated board.
+logged "$logs/capture-manual.log" man -l /usr/share/man/man1/tq3620-capture.1.gz
+logged "$logs/capture.log" /usr/bin/tq3620-capture --simulate --frames 5 -o "$logs/capture.csv"
+[ "$(grep -c '^[0-9]' "$logs/capture.csv")" -eq 5 ] || fail "tq3620-capture did not write 5 frames (see $logs/capture.csv)"
+say "tq3620-capture captured 5 frames from the simulated board; its manual page reads"
 
 xvfb-run -a -s "-screen 0 1600x1200x24" \
   "$self" --run-demo "$PWD/$build/packaging/x11-close-window" "$logs/demo.log" ||

@@ -1,0 +1,236 @@
+#include "tools/capture/capture_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "core/control_ranges.h"
+
+namespace {
+
+// The wait registers are 12 bits wide on the board.
+constexpr int kMaxWait = 4095;
+// Longer than any capture anybody waits for, short enough for the clock arithmetic.
+constexpr double kMaxSeconds = 1e7;
+
+template <typename Number>
+bool ParseWhole(std::string_view text, Number& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+bool ParseDecimal(std::string_view text, double& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+class Parser {
+public:
+    Parser(const std::vector<std::string>& arguments, CaptureOptions& options, std::string& error)
+        : m_arguments(arguments), m_options(options), m_error(error) {}
+
+    bool Run() {
+        while (m_next < m_arguments.size()) {
+            const std::string& argument = m_arguments[m_next++];
+            std::string name = argument;
+            std::optional<std::string> attached;
+            if (argument.starts_with("--")) {
+                const size_t equals = argument.find('=');
+                if (equals != std::string::npos) {
+                    name = argument.substr(0, equals);
+                    attached = argument.substr(equals + 1);
+                }
+            } else if (argument != "-o" && argument.starts_with("-o")) {
+                name = "-o";
+                attached = argument.substr(2);
+            }
+            if (!Option(name, attached)) return false;
+        }
+        return Check();
+    }
+
+private:
+    bool Fail(const std::string& message) {
+        m_error = message;
+        return false;
+    }
+
+    // The option's value: attached with "=" or the next argument.
+    bool Value(const std::string& name, std::optional<std::string>& attached, std::string& value) {
+        if (attached) {
+            value = *attached;
+            attached.reset();
+            return true;
+        }
+        if (m_next >= m_arguments.size()) return Fail(name + " needs a value");
+        value = m_arguments[m_next++];
+        return true;
+    }
+
+    bool WholeInRange(const std::string& name, std::optional<std::string>& attached, long long min, long long max,
+                      std::optional<int>& target) {
+        std::string text;
+        if (!Value(name, attached, text)) return false;
+        long long value = 0;
+        if (!ParseWhole(text, value) || value < min || value > max) {
+            return Fail(name + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                        ", not " + Quoted(text));
+        }
+        target = static_cast<int>(value);
+        return true;
+    }
+
+    bool Count(const std::string& name, std::optional<std::string>& attached, std::uint64_t min,
+               std::optional<std::uint64_t>& target) {
+        std::string text;
+        if (!Value(name, attached, text)) return false;
+        std::uint64_t value = 0;
+        if (!ParseWhole(text, value) || value < min) {
+            return Fail(name + " takes a whole number of at least " + std::to_string(min) + ", not " + Quoted(text));
+        }
+        target = value;
+        return true;
+    }
+
+    bool Positive(const std::string& name, std::optional<std::string>& attached, double max,
+                  std::optional<double>& target) {
+        std::string text;
+        if (!Value(name, attached, text)) return false;
+        double value = 0;
+        if (!ParseDecimal(text, value) || value <= 0 || value > max) {
+            return Fail(name + " takes a number greater than 0, not " + Quoted(text));
+        }
+        target = value;
+        return true;
+    }
+
+    bool Flag(const std::string& name, const std::optional<std::string>& attached, bool& target) {
+        if (attached) return Fail(name + " takes no value");
+        target = true;
+        return true;
+    }
+
+    bool Option(const std::string& name, std::optional<std::string> attached) {
+        CaptureOptions& o = m_options;
+        std::string text;
+        if (name == "-h" || name == "--help") return Flag(name, attached, o.help);
+        if (name == "--version") return Flag(name, attached, o.version);
+        if (name == "--simulate") return Flag(name, attached, o.simulate);
+        if (name == "--calibrate") return Flag(name, attached, o.calibrate);
+        if (name == "--trace") return Flag(name, attached, o.trace);
+        if (name == "--seed") {
+            std::optional<std::uint64_t> seed;
+            if (!Count(name, attached, 0, seed)) return false;
+            o.seed = seed;
+            return true;
+        }
+        if (name == "--preset") {
+            if (!Value(name, attached, text)) return false;
+            o.presetPath = text;
+            return true;
+        }
+        if (name == "--pwri") return WholeInRange(name, attached, kPwriChoice.min, kPwriChoice.max, o.pwri);
+        if (name == "--wait-row") return WholeInRange(name, attached, 0, kMaxWait, o.waitRow);
+        if (name == "--wait-col") return WholeInRange(name, attached, 0, kMaxWait, o.waitCol);
+        if (name == "--rate") return WholeInRange(name, attached, kUpdateRateSlider.min, kUpdateRateSlider.max, o.rateMs);
+        if (name == "--frames") return Count(name, attached, 1, o.frames);
+        if (name == "--seconds") return Positive(name, attached, kMaxSeconds, o.seconds);
+        if (name == "--noise") return Count(name, attached, 2, o.noiseFrames);
+        if (name == "--signal-delta") return Positive(name, attached, 1e9, o.signalDelta);
+        if (name == "-o" || name == "--output") {
+            if (!Value(name, attached, text)) return false;
+            if (text.empty()) return Fail(name + " needs a file name");
+            o.outputPath = text;
+            return true;
+        }
+        if (name == "--format") {
+            if (!Value(name, attached, text)) return false;
+            if (text == "csv") {
+                o.format = CaptureFormat::Csv;
+            } else if (text == "jsonl") {
+                o.format = CaptureFormat::JsonLines;
+            } else {
+                return Fail("--format takes csv or jsonl, not " + Quoted(text));
+            }
+            return true;
+        }
+        if (name.starts_with("-")) return Fail("unknown option " + Quoted(name));
+        return Fail("unexpected argument " + Quoted(name));
+    }
+
+    bool Check() {
+        const CaptureOptions& o = m_options;
+        if (o.help || o.version) return true;
+        if (o.noiseFrames && (o.frames || o.seconds)) return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
+        if (o.signalDelta && !o.noiseFrames) return Fail("--signal-delta belongs to --noise");
+        if (o.seed && !o.simulate) return Fail("--seed belongs to --simulate");
+        return true;
+    }
+
+    const std::vector<std::string>& m_arguments;
+    CaptureOptions& m_options;
+    std::string& m_error;
+    size_t m_next = 0;
+};
+
+}  // namespace
+
+bool ParseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptions& options, std::string& error) {
+    options = CaptureOptions{};
+    return Parser(arguments, options, error).Run();
+}
+
+std::string CaptureUsage() {
+    return R"(Usage: tq3620-capture [OPTION]...
+Record the frames of the TQ3620 Interface Board, or measure their noise, without the GUI.
+Measures as the application does: the same reports, processing and touch location.
+
+Board and settings:
+      --simulate         use the simulated board instead of the kit
+      --seed N           seed of the simulated board: the same seed, the same session
+      --preset FILE      apply a preset file, as Load Preset does (calibrate=1 in it
+                           calibrates as --calibrate does)
+      --pwri 0|1         power mode (default 1)
+      --wait-row N       wait before each row, 10 us steps, 0..4095 (default 1)
+      --wait-col N       wait before each cell, 10 us steps, 0..4095 (default 5)
+      --rate MS          update rate in milliseconds, 1..5000 (default 2)
+      --calibrate        take the 20-frame baseline before capturing
+
+What to capture (without --frames, --seconds or --noise: until Ctrl-C):
+      --frames N         capture N frames
+      --seconds S        capture for S seconds from the first frame
+      --noise N          capture N frames (at least 2) and print per cell the mean,
+                           the standard deviation and the peak-to-peak noise
+      --signal-delta D   with --noise, also the signal-to-noise ratio D / peak-to-peak,
+                           and in dB
+
+Output:
+  -o, --output FILE      write to FILE instead of standard output
+      --format csv|jsonl CSV (default) or JSON Lines
+      --trace            write every report sent and received to standard error
+  -h, --help             show this help and exit
+      --version          show the version and exit
+
+Every frame the board delivered is in the output; frames known to be lost are counted
+(column missed_before, and the end line). A progress bar shows on standard error when
+it is a terminal. Ctrl-C ends the capture with the output complete to the last frame.
+
+Exit status:
+  0  done (also a capture without limit ended by Ctrl-C)
+  1  the output could not be written
+  2  wrong usage, or the preset file cannot be read
+  3  no board found
+  4  the board is there but may not be opened (udev rule 70-tq3620-eval.rules)
+  5  the board was unplugged
+  6  no frame came from the board within the read time limit, three times in a row
+  130  interrupted before the capture was complete
+
+Examples:
+  tq3620-capture --calibrate --frames 1000 -o capture.csv
+  tq3620-capture --noise 500 --signal-delta 60
+  tq3620-capture --simulate --seed 7 --seconds 10 --format jsonl -o demo.jsonl
+)";
+}

@@ -1,0 +1,507 @@
+#include "tools/capture/capture_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+#include "app/preset_file.h"
+#include "core/control_ranges.h"
+#include "core/touch.h"
+#include "recording/capture_file.h"
+#include "hid/hidapi_backend.h"
+#include "sim/interface_board.h"
+#include "sim/sim_bus.h"
+#include "sim/touch_model.h"
+#include "tools/capture/capture_options.h"
+#include "tools/capture/noise_report.h"
+#include "tools/capture/trace_backend.h"
+
+namespace {
+
+using Kind = EngineEvent::Kind;
+using std::chrono::milliseconds;
+
+constexpr const char* kProgram = "tq3620-capture";
+constexpr const char* kUdevRule = "70-tq3620-eval.rules";
+// Cycles in a row without a frame that end a capture: each waited the full read time limit.
+constexpr std::uint64_t kNoFrameCyclesInARow = 3;
+// How often this thread looks at the engine's output, and redraws the progress bar.
+constexpr milliseconds kPollInterval{2};
+constexpr milliseconds kProgressInterval{100};
+constexpr int kProgressWidth = 30;
+
+std::string Plural(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Standard error, which the engine's thread writes too (the trace): every write is one whole line,
+// or the progress line, which a message clears first.
+class Diagnostics {
+public:
+    Diagnostics(std::ostream& err, bool progress) : m_err(err), m_progress(progress) {}
+
+    bool ShowsProgress() const { return m_progress; }
+
+    void Message(const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        ClearProgress();
+        m_err << kProgram << ": " << text << '\n';
+        m_err.flush();
+    }
+
+    void Trace(const std::string& line) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(EngineClock::now() - m_start).count();
+        const std::string text = "trace " + std::to_string(micros) + " " + line + "\n";
+        std::lock_guard lock(m_mutex);
+        m_err << text;
+    }
+
+    void Progress(const std::string& text) {
+        if (!m_progress) return;
+        std::lock_guard lock(m_mutex);
+        // Back to the line's start, the text, and the rest of the line cleared.
+        m_err << '\r' << text << "\x1b[K";
+        m_err.flush();
+        m_progressShown = true;
+    }
+
+    void EndProgress() {
+        std::lock_guard lock(m_mutex);
+        ClearProgress();
+    }
+
+private:
+    void ClearProgress() {
+        if (!m_progressShown) return;
+        m_err << "\r\x1b[K";
+        m_progressShown = false;
+    }
+
+    std::mutex m_mutex;
+    std::ostream& m_err;
+    const bool m_progress;
+    bool m_progressShown = false;
+    const EngineClock::time_point m_start = EngineClock::now();
+};
+
+// The simulated board answers at once: it sends a frame whenever the cycle asks for one, so the same
+// seed gives the same frames whatever the machine's timing.
+std::shared_ptr<HidBackend> SimulatedBoard(std::uint64_t seed) {
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<TouchMatrixModel>(seed), BoardPacing::None));
+    return bus;
+}
+
+std::string LossText(const FrameLosses& losses) {
+    if (losses.FramesLost() == 0 && losses.staleReports == 0 && losses.cyclesWithoutFrame == 0) return "none lost";
+    std::string text = std::to_string(losses.FramesLost()) + " lost";
+    std::vector<std::string> parts;
+    if (losses.partialFrames) parts.push_back(Plural(losses.partialFrames, "partial frame", "partial frames"));
+    if (losses.queueOverflows) parts.push_back(Plural(losses.queueOverflows, "host queue overflow", "host queue overflows"));
+    if (losses.supersededFrames) parts.push_back(Plural(losses.supersededFrames, "superseded frame", "superseded frames"));
+    if (losses.untakenFrames) parts.push_back(Plural(losses.untakenFrames, "frame not taken in time", "frames not taken in time"));
+    if (losses.staleReports) parts.push_back(Plural(losses.staleReports, "stale report", "stale reports"));
+    if (losses.cyclesWithoutFrame) parts.push_back(Plural(losses.cyclesWithoutFrame, "cycle without a frame", "cycles without a frame"));
+    for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? " (" : ", ") + parts[i];
+    return text + ")";
+}
+
+class Capture {
+public:
+    Capture(const CaptureOptions& options, const CaptureEnvironment& environment, Diagnostics& diagnostics)
+        : m_options(options), m_environment(environment), m_diagnostics(diagnostics),
+          m_manual(environment.threading == EngineThreading::Manual) {}
+
+    int Run();
+
+private:
+    enum class Outcome { Capturing, Complete, Interrupted, BoardGone, NoFrames, OutputFailed };
+
+    bool Interrupted() const { return m_environment.interrupted != nullptr && m_environment.interrupted->load(); }
+    std::optional<int> ReadSettings();
+    int NoBoard(HidBackend& backend);
+    std::optional<int> Calibrate();
+    bool OpenOutput();
+    bool FlushOutput();
+    // Looks at the engine's output until an event of one of the kinds comes. None when the command
+    // left no such event (manual threading) or when Ctrl-C cancelled the work first.
+    std::optional<EngineEvent> Await(std::initializer_list<Kind> kinds);
+    void TakeOutput();
+    void TakeFrames();
+    void Use(const MeasuredFrame& frame, std::int64_t sinceFirst);
+    void ShowProgress(bool now);
+    int Finish(Outcome outcome);
+
+    const CaptureOptions& m_options;
+    const CaptureEnvironment& m_environment;
+    Diagnostics& m_diagnostics;
+    const bool m_manual;
+
+    RegisterSet m_registers;
+    bool m_calibrate = false;
+    CaptureHeader m_header;
+    std::unique_ptr<MeasurementEngine> m_engine;
+    EngineSnapshot m_snapshot;
+    std::vector<EngineEvent> m_events;  // of the last look
+    int m_timeLimitMs = 0;               // of the last cycle without a frame
+    bool m_boardLost = false;
+    bool m_stopped = false;
+
+    std::ofstream m_file;
+    std::ostream* m_output = nullptr;
+    std::unique_ptr<CaptureWriter> m_writer;
+    std::optional<NoiseStatistics> m_noise;
+
+    std::vector<MeasuredFrame> m_frames;
+    std::optional<std::uint64_t> m_target;  // frames to capture
+    std::uint64_t m_count = 0;               // frames used
+    bool m_limitReached = false;
+    std::optional<std::int64_t> m_firstMicros;
+    EngineClock::time_point m_firstReadAt{};
+    std::int64_t m_lastSinceFirst = 0;
+    std::uint64_t m_lostAtLastFrame = 0;
+    std::uint64_t m_noFrameCyclesAtLastFrame = 0;
+    EngineClock::time_point m_lastProgress{};
+};
+
+std::optional<int> Capture::ReadSettings() {
+    m_calibrate = m_options.calibrate;
+    if (m_options.presetPath) {
+        const std::string& path = *m_options.presetPath;
+        // A preset file that is not there reads as all defaults in the application; on the
+        // command line that is almost always a mistyped name.
+        std::ifstream probe(path);
+        if (!probe) {
+            m_diagnostics.Message("cannot read the preset " + path + ": " + std::strerror(errno));
+            return kExitUsage;
+        }
+        const Preset preset = ReadPresetFile(wxString::FromUTF8(path));
+        m_registers = preset.registers;
+        m_calibrate = m_calibrate || preset.calibrate;
+    }
+    LimitToControls(m_registers);
+    if (m_options.pwri) m_registers.PWRI = *m_options.pwri;
+    if (m_options.waitRow) m_registers.WAITROW = *m_options.waitRow;
+    if (m_options.waitCol) m_registers.WAITCOL = *m_options.waitCol;
+    if (m_options.rateMs) m_registers.updateRate = *m_options.rateMs;
+    return std::nullopt;
+}
+
+int Capture::NoBoard(HidBackend& backend) {
+    bool there = false;
+    std::optional<int> otherVersion;
+    for (const HidAttributes& listed : backend.ListInterfaces()) {
+        if (listed.vendorId != MeasurementSession::kBoardVendorId || listed.productId != MeasurementSession::kBoardProductId) {
+            continue;
+        }
+        if (listed.version == MeasurementSession::kBoardVersion) {
+            there = true;
+        } else {
+            otherVersion = listed.version;
+        }
+    }
+    if (there) {
+        m_diagnostics.Message(std::string("the TQ3620 Interface Board is there, but this user may not open it: install the udev rule ") +
+                              kUdevRule + " and replug the board");
+        return kExitNoAccess;
+    }
+    if (otherVersion) {
+        m_diagnostics.Message("the board with USB id 1a7e:3620 has version " + std::to_string(*otherVersion) +
+                              "; only version 1 is the TQ3620 Interface Board");
+        return kExitNoBoard;
+    }
+    m_diagnostics.Message("no TQ3620 Interface Board found (USB id 1a7e:3620)");
+    return kExitNoBoard;
+}
+
+void Capture::TakeOutput() {
+    m_engine->TakeOutput(m_events, m_snapshot);
+    for (const EngineEvent& event : m_events) {
+        if (event.kind == Kind::NoFrame) m_timeLimitMs = event.timeLimitMs;
+        if (event.kind == Kind::Disconnected && event.cause == FailureCause::BoardLost) m_boardLost = true;
+        if (event.kind == Kind::Stopped) m_stopped = true;
+        if (event.kind == Kind::CalibrationProgress) m_diagnostics.Progress("calibrating " + std::to_string(event.pass) + "/20");
+    }
+}
+
+std::optional<EngineEvent> Capture::Await(std::initializer_list<Kind> kinds) {
+    bool cancelled = false;
+    for (;;) {
+        TakeOutput();
+        for (const EngineEvent& event : m_events) {
+            if (std::find(kinds.begin(), kinds.end(), event.kind) != kinds.end()) return event;
+        }
+        if (m_manual) return std::nullopt;
+        if (Interrupted() && !cancelled) {
+            // Stop cancels a calibration; a connection attempt ends by itself.
+            m_engine->Stop();
+            cancelled = true;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+std::optional<int> Capture::Calibrate() {
+    m_diagnostics.Progress("calibrating");
+    m_engine->Calibrate();
+    const std::optional<EngineEvent> result = Await({Kind::CalibrationDone, Kind::CalibrationFailed});
+    m_diagnostics.EndProgress();
+    if (result && result->kind == Kind::CalibrationDone) return std::nullopt;
+    const FailureCause cause = result ? result->cause : FailureCause::Cancelled;
+    if (cause == FailureCause::NoFrame) {
+        m_diagnostics.Message("the calibration got no frame from the board within " + std::to_string(result->timeLimitMs) + " ms");
+        return kExitNoFrames;
+    }
+    if (cause == FailureCause::BoardLost) {
+        m_diagnostics.Message("the board was unplugged during the calibration");
+        return kExitBoardGone;
+    }
+    m_diagnostics.Message("interrupted during the calibration");
+    return kExitInterrupted;
+}
+
+bool Capture::OpenOutput() {
+    if (!m_options.outputPath || *m_options.outputPath == "-") {
+        m_output = m_environment.out;
+        return true;
+    }
+    m_file.open(*m_options.outputPath, std::ios::binary | std::ios::trunc);
+    if (!m_file) {
+        m_diagnostics.Message("cannot write " + *m_options.outputPath + ": " + std::strerror(errno));
+        return false;
+    }
+    m_output = &m_file;
+    return true;
+}
+
+bool Capture::FlushOutput() {
+    m_output->flush();
+    if (*m_output) return true;
+    const std::string name = m_output == &m_file ? *m_options.outputPath : std::string("standard output");
+    m_diagnostics.Message("cannot write " + name + ": " + std::strerror(errno));
+    return false;
+}
+
+void Capture::Use(const MeasuredFrame& frame, std::int64_t sinceFirst) {
+    const std::uint64_t lost = frame.losses.FramesLost();
+    const std::uint64_t missedBefore = lost - std::min(lost, m_lostAtLastFrame);
+    m_lostAtLastFrame = lost;
+    m_noFrameCyclesAtLastFrame = frame.losses.cyclesWithoutFrame;
+    m_lastSinceFirst = sinceFirst;
+    if (m_noise) {
+        m_noise->Add(frame.raw);
+        return;
+    }
+    CaptureFrame record;
+    record.frame = m_count;
+    record.timeMicros = sinceFirst;
+    record.missedBefore = missedBefore;
+    record.raw = frame.raw;
+    record.display = frame.display;
+    // As the touch panel locates touches: in the display values, over the cycle's scan range.
+    const RegisterSet& r = frame.registers;
+    record.touches = LocateTouches(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, frame.display);
+    m_writer->WriteFrame(record);
+}
+
+void Capture::TakeFrames() {
+    m_engine->TakeMeasuredFrames(m_frames);
+    for (const MeasuredFrame& frame : m_frames) {
+        if (m_limitReached) return;
+        const std::int64_t micros = m_environment.frameMicros
+                                        ? m_environment.frameMicros(frame)
+                                        : std::chrono::duration_cast<std::chrono::microseconds>(frame.readAt.time_since_epoch()).count();
+        if (!m_firstMicros) {
+            m_firstMicros = micros;
+            m_firstReadAt = frame.readAt;
+        }
+        const std::int64_t sinceFirst = micros - *m_firstMicros;
+        if (m_options.seconds && static_cast<double>(sinceFirst) >= *m_options.seconds * 1e6) {
+            m_limitReached = true;
+            return;
+        }
+        Use(frame, sinceFirst);
+        ++m_count;
+        if (m_target && m_count >= *m_target) m_limitReached = true;
+    }
+}
+
+void Capture::ShowProgress(bool now) {
+    if (!m_diagnostics.ShowsProgress()) return;
+    const auto clock = EngineClock::now();
+    if (!now && clock - m_lastProgress < kProgressInterval) return;
+    m_lastProgress = clock;
+    const double seconds = static_cast<double>(m_lastSinceFirst) / 1e6;
+    std::string text;
+    double fraction = -1.0;
+    if (m_target) {
+        fraction = static_cast<double>(m_count) / static_cast<double>(*m_target);
+    } else if (m_options.seconds) {
+        fraction = seconds / *m_options.seconds;
+    }
+    if (fraction >= 0.0) {
+        const int filled = std::clamp(static_cast<int>(fraction * kProgressWidth), 0, kProgressWidth);
+        text = "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kProgressWidth - filled), '.') + "] ";
+    }
+    text += m_target ? std::to_string(m_count) + "/" + std::to_string(*m_target) + " frames" : Plural(m_count, "frame", "frames");
+    char time[32];
+    std::snprintf(time, sizeof time, ", %.1f s", seconds);
+    text += time;
+    if (m_options.seconds) {
+        std::snprintf(time, sizeof time, "/%.1f s", *m_options.seconds);
+        text += time;
+    }
+    if (m_lostAtLastFrame > 0) text += ", " + std::to_string(m_lostAtLastFrame) + " lost";
+    if (!m_target && !m_options.seconds) text += " (Ctrl-C ends the capture)";
+    m_diagnostics.Progress(text);
+}
+
+int Capture::Finish(Outcome outcome) {
+    // Whatever was measured before the stop still goes out, up to the limit.
+    m_engine->Stop();
+    if (outcome != Outcome::OutputFailed) {
+        while (!m_stopped && Await({Kind::Stopped})) {
+        }
+        TakeFrames();
+    }
+    ShowProgress(true);
+    m_diagnostics.EndProgress();
+
+    const bool unlimited = !m_target && !m_options.seconds;
+    CaptureEnd end;
+    end.frames = m_count;
+    end.losses = m_snapshot.losses;
+    switch (outcome) {
+    case Outcome::Interrupted: end.ended = "interrupted"; break;
+    case Outcome::BoardGone: end.ended = "board gone"; break;
+    case Outcome::NoFrames: end.ended = "no frames"; break;
+    default: end.ended = "complete"; break;
+    }
+    if (outcome != Outcome::OutputFailed) {
+        if (m_noise) {
+            if (m_noise->Frames() > 0) WriteNoiseReport(*m_output, m_options.format, m_header, *m_noise, m_options.signalDelta, end);
+        } else {
+            m_writer->WriteEnd(end);
+        }
+        if (!FlushOutput()) outcome = Outcome::OutputFailed;
+    }
+
+    const std::string counted = Plural(m_count, "frame", "frames") + ", " + LossText(end.losses);
+    switch (outcome) {
+    case Outcome::Capturing:
+    case Outcome::Complete:
+        m_diagnostics.Message(counted);
+        return kExitSuccess;
+    case Outcome::Interrupted:
+        m_diagnostics.Message("interrupted: " + counted);
+        return unlimited ? kExitSuccess : kExitInterrupted;
+    case Outcome::BoardGone:
+        m_diagnostics.Message("the board was unplugged during the capture: " + counted);
+        return kExitBoardGone;
+    case Outcome::NoFrames:
+        m_diagnostics.Message("no frame came from the board within " + std::to_string(m_timeLimitMs) + " ms, " +
+                              std::to_string(kNoFrameCyclesInARow) + " times in a row: " + counted);
+        return kExitNoFrames;
+    case Outcome::OutputFailed:
+        return kExitOutputFailed;
+    }
+    return kExitSuccess;
+}
+
+int Capture::Run() {
+    if (const std::optional<int> status = ReadSettings()) return *status;
+
+    std::shared_ptr<HidBackend> backend = m_environment.backend;
+    const std::uint64_t seed = m_options.seed.value_or(TouchMatrixModel::kDefaultSeed);
+    if (!backend) backend = m_options.simulate ? SimulatedBoard(seed) : CreateHidapiBackend();
+    std::shared_ptr<HidBackend> link = backend;
+    if (m_options.trace) {
+        link = std::make_shared<TracingBackend>(backend, [this](const std::string& line) { m_diagnostics.Trace(line); });
+    }
+
+    m_engine = std::make_unique<MeasurementEngine>(link, m_environment.threading, FrameKeeping::EveryFrame);
+    m_engine->SetRegisters(m_registers, 1);
+    m_engine->Connect();
+    const std::optional<EngineEvent> connected = Await({Kind::Connected});
+    if (!connected || !connected->connected) return NoBoard(*backend);
+    if (Interrupted()) {
+        m_diagnostics.Message("interrupted");
+        return kExitInterrupted;
+    }
+    if (m_calibrate) {
+        if (const std::optional<int> status = Calibrate()) return *status;
+    }
+    if (!OpenOutput()) return kExitOutputFailed;
+
+    m_header.program = std::string(kProgram) + " " + TQ_VERSION;
+    m_header.board = m_options.simulate ? "simulated board, seed " + std::to_string(seed) : "TQ3620 Interface Board";
+    m_header.registers = m_registers;
+    m_header.calibrated = m_snapshot.calibrated;
+    m_header.baseline = m_snapshot.baseline;
+    if (m_options.noiseFrames) {
+        m_noise.emplace(m_registers);
+        m_target = m_options.noiseFrames;
+    } else {
+        m_target = m_options.frames;
+        m_writer = MakeCaptureWriter(m_options.format, *m_output);
+        m_writer->WriteHeader(m_header);
+        if (!FlushOutput()) return kExitOutputFailed;
+    }
+
+    m_engine->StartContinuous();
+    Outcome outcome = Outcome::Capturing;
+    while (outcome == Outcome::Capturing) {
+        if (m_manual) m_engine->RunCycleNow();
+        TakeFrames();
+        TakeOutput();
+        if (m_limitReached) {
+            outcome = Outcome::Complete;
+        } else if (m_boardLost) {
+            outcome = Outcome::BoardGone;
+        } else if (m_snapshot.losses.cyclesWithoutFrame - std::min(m_snapshot.losses.cyclesWithoutFrame, m_noFrameCyclesAtLastFrame) >=
+                   kNoFrameCyclesInARow) {
+            outcome = Outcome::NoFrames;
+        } else if (Interrupted()) {
+            outcome = Outcome::Interrupted;
+        } else if (!m_manual && m_options.seconds && m_firstMicros &&
+                   EngineClock::now() - m_firstReadAt >= std::chrono::duration<double>(*m_options.seconds)) {
+            // On the engine's thread the board may fall silent; the time is up all the same.
+            outcome = Outcome::Complete;
+        }
+        if (!m_noise && !FlushOutput()) outcome = Outcome::OutputFailed;
+        if (outcome != Outcome::Capturing) break;
+        ShowProgress(false);
+        if (!m_manual) std::this_thread::sleep_for(kPollInterval);
+    }
+    return Finish(outcome);
+}
+
+}  // namespace
+
+int CaptureMain(const std::vector<std::string>& arguments, const CaptureEnvironment& environment) {
+    CaptureOptions options;
+    std::string error;
+    if (!ParseCaptureOptions(arguments, options, error)) {
+        *environment.err << kProgram << ": " << error << " (see " << kProgram << " --help)\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        *environment.out << CaptureUsage();
+        return kExitSuccess;
+    }
+    if (options.version) {
+        *environment.out << kProgram << " " << TQ_VERSION << "\n";
+        return kExitSuccess;
+    }
+    Diagnostics diagnostics(*environment.err, environment.progress && !options.trace);
+    Capture capture(options, environment, diagnostics);
+    return capture.Run();
+}

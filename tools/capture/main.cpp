@@ -1,0 +1,52 @@
+// tq3620-capture: records the Interface Board's frames, or measures their noise, from the command line.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "tools/capture/capture_run.h"
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnInterrupt(int) { g_interrupted.store(true); }
+
+// Ctrl-C and a polite kill end the capture cleanly; a second Ctrl-C ends the program at once.
+void CatchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The preset reader uses the toolkit's base library.
+    wxInitializer toolkit;
+    if (!toolkit.IsOk()) {
+        std::cerr << "tq3620-capture: the wxWidgets base library could not be initialised\n";
+        return kExitOutputFailed;
+    }
+    CatchInterrupts();
+    std::ios::sync_with_stdio(false);
+
+    CaptureEnvironment environment;
+    environment.out = &std::cout;
+    environment.err = &std::cerr;
+    environment.interrupted = &g_interrupted;
+    environment.progress = isatty(STDERR_FILENO) == 1;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int status = CaptureMain(arguments, environment);
+    std::cout.flush();
+    return status;
+}
