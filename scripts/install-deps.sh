@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libhidapi-dev
+  nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  dpkg-dev file libx11-dev desktop-file-utils appstream
+  dpkg-dev file libx11-dev desktop-file-utils appstream man-db
 )
 
 missing=()
