@@ -40,7 +40,7 @@ struct CaptureFrame {
 struct CaptureEnd {
     std::uint64_t frames = 0;
     FrameLosses losses;
-    std::string ended;  // "complete", "interrupted", "board gone" or "no frames"
+    std::string ended;  // one word: "complete", "interrupted", "board-gone" or "no-frames"
 };
 
 // Writes whole lines only, so that a file ends after a whole record whenever the writer stops.

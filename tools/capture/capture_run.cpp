@@ -381,8 +381,8 @@ int Capture::Finish(Outcome outcome) {
     end.losses = m_snapshot.losses;
     switch (outcome) {
     case Outcome::Interrupted: end.ended = "interrupted"; break;
-    case Outcome::BoardGone: end.ended = "board gone"; break;
-    case Outcome::NoFrames: end.ended = "no frames"; break;
+    case Outcome::BoardGone: end.ended = "board-gone"; break;
+    case Outcome::NoFrames: end.ended = "no-frames"; break;
     default: end.ended = "complete"; break;
     }
     if (outcome != Outcome::OutputFailed) {

@@ -1,0 +1,75 @@
+// The command line of tq3620-capture: what it accepts, and the one-line answer to a mistake.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/capture/capture_options.h"
+
+namespace {
+
+TEST(CaptureOptions, TakesValuesAfterTheOptionOrAttached) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseCaptureOptions({"--simulate", "--seed=9", "--rate", "40", "--wait-row=4095", "--wait-col", "0", "--pwri",
+                                     "0", "--calibrate", "--frames", "12", "--seconds", "2.5", "-ocap.jsonl", "--format", "jsonl",
+                                     "--trace", "--preset", "p.txt"},
+                                    o, error))
+        << error;
+    EXPECT_TRUE(o.simulate);
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.rateMs, 40);
+    EXPECT_EQ(o.waitRow, 4095);
+    EXPECT_EQ(o.waitCol, 0);
+    EXPECT_EQ(o.pwri, 0);
+    EXPECT_TRUE(o.calibrate);
+    EXPECT_EQ(o.frames, 12u);
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.outputPath, "cap.jsonl");
+    EXPECT_EQ(o.format, CaptureFormat::JsonLines);
+    EXPECT_TRUE(o.trace);
+    EXPECT_EQ(o.presetPath, "p.txt");
+
+    ASSERT_TRUE(ParseCaptureOptions({"--noise", "50", "--signal-delta", "37.5", "-o", "-"}, o, error)) << error;
+    EXPECT_EQ(o.noiseFrames, 50u);
+    EXPECT_EQ(o.signalDelta, 37.5);
+    EXPECT_EQ(o.outputPath, "-");
+    EXPECT_EQ(o.format, CaptureFormat::Csv) << "each parse starts from the defaults";
+}
+
+struct MistakeCase {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+class CaptureOptionMistakes : public testing::TestWithParam<MistakeCase> {};
+
+TEST_P(CaptureOptionMistakes, AreToldInOneLine) {
+    CaptureOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseCaptureOptions(GetParam().arguments, o, error));
+    EXPECT_EQ(error, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureOptionMistakes,
+    testing::Values(MistakeCase{{"--frames"}, "--frames needs a value"},
+                    MistakeCase{{"--frames", "0"}, "--frames takes a whole number of at least 1, not '0'"},
+                    MistakeCase{{"--rate", "5001"}, "--rate takes a whole number from 1 to 5000, not '5001'"},
+                    MistakeCase{{"--wait-col", "-1"}, "--wait-col takes a whole number from 0 to 4095, not '-1'"},
+                    MistakeCase{{"--pwri", "2"}, "--pwri takes a whole number from 0 to 1, not '2'"},
+                    MistakeCase{{"--seconds", "0"}, "--seconds takes a number greater than 0, not '0'"},
+                    MistakeCase{{"--seconds", "inf"}, "--seconds takes a number greater than 0, not 'inf'"},
+                    MistakeCase{{"--noise", "1"}, "--noise takes a whole number of at least 2, not '1'"},
+                    MistakeCase{{"--format", "xml"}, "--format takes csv or jsonl, not 'xml'"},
+                    MistakeCase{{"--simulate=yes"}, "--simulate takes no value"},
+                    MistakeCase{{"-o", ""}, "-o needs a file name"},
+                    MistakeCase{{"--frame", "3"}, "unknown option '--frame'"},
+                    MistakeCase{{"capture.csv"}, "unexpected argument 'capture.csv'"},
+                    MistakeCase{{"--seed", "3"}, "--seed belongs to --simulate"},
+                    MistakeCase{{"--signal-delta", "40"}, "--signal-delta belongs to --noise"},
+                    MistakeCase{{"--noise", "100", "--seconds", "3"},
+                                "--noise takes its own number of frames: leave out --frames and --seconds"}));
+
+}  // namespace

@@ -1,0 +1,346 @@
+// tq3620-capture end to end against the simulated board: content, calibration, presets, noise,
+// exit statuses, interruption, replay.
+#include "capture_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/replay_source.h"
+
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+ValueMatrix WithCells(int level, std::initializer_list<std::pair<int, int>> cells, int value) {
+    ValueMatrix m = ScriptedValues::Filled(level);
+    for (const auto& [row, col] : cells) m[row][col] = value;
+    return m;
+}
+
+// Three scripted frames: one touch at row 2, column 3; two touches at (1, 1) and (1, 5); none.
+class ScriptedCapture : public CaptureTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        values->frames = {WithCells(500, {{2, 3}}, 300), WithCells(500, {{1, 1}, {1, 5}}, 300), ScriptedValues::Filled(500)};
+    }
+};
+
+TEST_P(ScriptedCapture, HoldsEveryFrameWithItsValuesAndTouches) {
+    const CaptureResult result = Run({"--frames", "3", "--format", GetParam()});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    const Recording recording = Parse(result);
+    EXPECT_EQ(recording.header.board, "TQ3620 Interface Board");
+    EXPECT_EQ(recording.header.registers, RegisterSet{}) << "the controls' initial state";
+    EXPECT_FALSE(recording.header.calibrated);
+    ASSERT_EQ(recording.frames.size(), 3u);
+    const std::deque<ValueMatrix> expected = {WithCells(500, {{2, 3}}, 300), WithCells(500, {{1, 1}, {1, 5}}, 300),
+                                              ScriptedValues::Filled(500)};
+    for (size_t i = 0; i < 3; ++i) {
+        const CaptureFrame& frame = recording.frames[i];
+        EXPECT_EQ(frame.frame, i);
+        EXPECT_EQ(frame.timeMicros, kFrameMicros * static_cast<std::int64_t>(i));
+        EXPECT_EQ(frame.missedBefore, 0u);
+        EXPECT_EQ(frame.raw, expected[i]);
+        EXPECT_EQ(frame.display, expected[i]) << "T 0, S 1, F 1 without a baseline: display follows raw";
+    }
+    ASSERT_EQ(recording.frames[0].touches.count, 1);
+    EXPECT_EQ(recording.frames[0].touches.points[0], (TouchPoint{300, 200}));
+    ASSERT_EQ(recording.frames[1].touches.count, 2);
+    EXPECT_EQ(recording.frames[1].touches.points[0], (TouchPoint{100, 100}));
+    EXPECT_EQ(recording.frames[1].touches.points[1], (TouchPoint{500, 100}));
+    EXPECT_EQ(recording.frames[2].touches.count, 0);
+    ASSERT_TRUE(recording.end);
+    EXPECT_EQ(recording.end->frames, 3u);
+    EXPECT_EQ(recording.end->losses, FrameLosses{});
+    EXPECT_EQ(recording.end->ended, "complete");
+    EXPECT_THAT(result.errLines, ElementsAre("tq3620-capture: 3 frames, none lost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ScriptedCapture, testing::Values("csv", "jsonl"));
+
+TEST_F(CaptureTest, StaleReportsAreCountedAndReported) {
+    values->last = ScriptedValues::Filled(480);
+    onFrame = [this](std::int64_t frame) {
+        if (frame == 0) board->SendStaleReportsBeforeNextFrame(2);
+    };
+    const CaptureResult result = Run({"--frames", "3"});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    EXPECT_EQ(Parse(result).end->losses.staleReports, 2u);
+    EXPECT_THAT(result.errLines, ElementsAre("tq3620-capture: 3 frames, 0 lost (2 stale reports)"));
+}
+
+TEST_F(CaptureTest, CalibrationTakesTheBaselineFirstAndTheDisplayShowsDifferencesFromIt) {
+    for (int pass = 0; pass < 20; ++pass) values->frames.push_back(ScriptedValues::Filled(600));
+    values->frames.push_back(WithCells(600, {{4, 4}}, 450));
+    values->frames.push_back(ScriptedValues::Filled(610));
+    const CaptureResult result = Run({"--calibrate", "--frames", "2"});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    const Recording recording = Parse(result);
+    EXPECT_TRUE(recording.header.calibrated);
+    EXPECT_EQ(recording.header.baseline, ScriptedValues::Filled(600));
+    ASSERT_EQ(recording.frames.size(), 2u);
+    // With T 0, S 1 and F 1: a changed cell shows 500 + its difference; an unchanged one moves
+    // halfway to 500 from the filter's start at 0.
+    EXPECT_EQ(recording.frames[0].display, WithCells(250, {{4, 4}}, 350));
+    EXPECT_EQ(recording.frames[1].display, ScriptedValues::Filled(510));
+    EXPECT_EQ(board->FramesSent(), 22);
+}
+
+TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOptionsTheRest) {
+    const std::string preset = testing::TempDir() + "capture_run_test_preset.txt";
+    std::ofstream(preset) << "Value_COLSTART=3\nValue_COLEND=5\nValue_ROWEND=4\nValue_SINA=100\nthresh=2\nfilt= 3 \n"
+                             "Value_PCO=oops\ncalibrate=1\n";
+    values->last = ScriptedValues::Filled(700);
+    const CaptureResult result =
+        Run({"--preset", preset, "--pwri", "0", "--wait-row", "7", "--wait-col=9", "--rate", "40", "--frames", "1"});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    RegisterSet expected;
+    expected.COLSTART = 3;
+    expected.COLEND = 5;
+    expected.ROWEND = 4;
+    expected.SINA = 63;
+    expected.thresh = 2;
+    expected.filt = 3;
+    expected.PWRI = 0;
+    expected.WAITROW = 7;
+    expected.WAITCOL = 9;
+    expected.updateRate = 40;
+    const Recording recording = Parse(result);
+    EXPECT_EQ(recording.header.registers, expected);
+    EXPECT_TRUE(recording.header.calibrated) << "calibrate=1 in the preset";
+    const BoardSettings sent = board->Settings();
+    EXPECT_EQ(sent.colStart, 2);
+    EXPECT_EQ(sent.colEnd, 4);
+    EXPECT_EQ(sent.rowEnd, 3);
+    EXPECT_EQ(sent.sina, 63);
+    EXPECT_EQ(sent.pco, 151);
+    EXPECT_EQ(sent.pwri, 0);
+    EXPECT_EQ(sent.waitRow, 7);
+    EXPECT_EQ(sent.waitCol, 9);
+    std::remove(preset.c_str());
+}
+
+// Four frames whose statistics are known: cell (0, 0) 500, 504, 500, 504; cell (0, 1) always 700;
+// cell (0, 2) 1, 2, 3, 4; every other cell 600.
+class NoiseCapture : public CaptureTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        for (int frame = 0; frame < 4; ++frame) {
+            ValueMatrix m = ScriptedValues::Filled(600);
+            m[0][0] = frame % 2 == 0 ? 500 : 504;
+            m[0][1] = 700;
+            m[0][2] = frame + 1;
+            values->frames.push_back(m);
+        }
+    }
+};
+
+TEST_P(NoiseCapture, GivesMeanDeviationPeakToPeakAndSignalToNoisePerCell) {
+    const std::string format = GetParam();
+    const CaptureResult result = Run({"--noise", "4", "--signal-delta", "40", "--format", format});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    std::istringstream lines(result.out);
+    std::vector<std::string> cells;
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+        text += line + "\n";
+        if (format == "csv" && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) cells.push_back(line);
+        if (format == "jsonl" && line.find("\"cell\"") != std::string::npos) {
+            const nlohmann::json cell = nlohmann::json::parse(line);
+            char formatted[128];
+            const auto number = [&](const char* key) { return cell[key].is_null() ? std::string() : std::to_string(cell[key].get<double>()); };
+            std::snprintf(formatted, sizeof formatted, "%d,%d,%s,%s,%d,%s,%s", cell["row"].get<int>(), cell["col"].get<int>(),
+                          number("mean").c_str(), number("std").c_str(), cell["p2p"].get<int>(), number("snr").c_str(),
+                          number("snr_db").c_str());
+            cells.push_back(formatted);
+        }
+    }
+    ASSERT_EQ(cells.size(), 100u);
+    if (format == "csv") {
+        EXPECT_EQ(cells[0], "0,0,502.000,2.000,4,10.000,20.000");
+        EXPECT_EQ(cells[1], "0,1,700.000,0.000,0,,") << "no noise: no ratio";
+        EXPECT_EQ(cells[2], "0,2,2.500,1.118,3,13.333,22.499");
+        EXPECT_EQ(cells[99], "9,9,600.000,0.000,0,,");
+        EXPECT_THAT(text, AllOf(HasSubstr("# std: the standard deviation"), HasSubstr("# p2p: the peak-to-peak noise"),
+                                HasSubstr("# snr_db: 20 log10(D / peak-to-peak)"), HasSubstr("\nrow,col,mean,std,p2p,snr,snr_db\n")));
+    } else {
+        EXPECT_EQ(cells[0], "0,0,502.000000,2.000000,4,10.000000,20.000000");
+        EXPECT_EQ(cells[1], "0,1,700.000000,0.000000,0,,");
+        EXPECT_EQ(cells[2], "0,2,2.500000,1.118000,3,13.333000,22.499000");
+        EXPECT_THAT(text, HasSubstr(R"("definitions":{"mean":)"));
+    }
+    EXPECT_THAT(text, HasSubstr("ended"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, NoiseCapture, testing::Values("csv", "jsonl"));
+
+TEST_F(CaptureTest, NoiseCoversOnlyTheScanRange) {
+    values->last = ScriptedValues::Filled(321);
+    const std::string preset = testing::TempDir() + "capture_run_test_range.txt";
+    std::ofstream(preset) << "Value_ROWSTART=2\nValue_ROWEND=3\nValue_COLSTART=4\nValue_COLEND=4\n";
+    const CaptureResult result = Run({"--noise", "2", "--preset", preset});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("\nrow,col,mean,std,p2p\n1,3,321.000,0.000,0\n2,3,321.000,0.000,0\n# end: frames=2 "));
+    std::remove(preset.c_str());
+}
+
+// One cause per case: what happens, the exit status, and the one line on standard error.
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(CaptureTest&, SimBus&, SimInterfaceBoard&)> arrange;
+    int status;
+    const char* message;
+    int framesWritten;  // -1: no capture written
+};
+
+class CaptureExits : public CaptureTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CaptureExits, EndWithTheCausesStatusAndOneLine) {
+    const ExitCase& c = GetParam();
+    values->last = ScriptedValues::Filled(555);
+    if (c.arrange) c.arrange(*this, *bus, *board);
+    const CaptureResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    ASSERT_EQ(result.errLines.size(), 1u) << result.err;
+    EXPECT_THAT(result.errLines[0], AllOf(testing::StartsWith("tq3620-capture: "), HasSubstr(c.message)));
+    if (c.framesWritten < 0) {
+        EXPECT_EQ(result.out, "");
+    } else {
+        const Recording recording = Parse(result);
+        EXPECT_EQ(recording.frames.size(), static_cast<size_t>(c.framesWritten));
+        EXPECT_TRUE(recording.end) << "the capture ends with its end line";
+    }
+}
+
+const ExitCase kExitCases[] = {
+    {"Usage", {"--frames", "ten"}, nullptr, kExitUsage, "--frames takes a whole number of at least 1, not 'ten'", -1},
+    {"UnreadablePreset", {"--preset", "/nonexistent/preset.txt"}, nullptr, kExitUsage, "cannot read the preset /nonexistent/preset.txt", -1},
+    {"NoBoard", {"--frames", "1"}, [](CaptureTest&, SimBus&, SimInterfaceBoard& board) { board.Unplug(); }, kExitNoBoard,
+     "no TQ3620 Interface Board found", -1},
+    {"OtherVersion", {"--frames", "1"},
+     [](CaptureTest&, SimBus& bus, SimInterfaceBoard& board) {
+         board.Unplug();
+         bus.AddDevice(std::make_shared<SimDevice>(HidAttributes{0x1A7E, 0x3620, 2}));
+     },
+     kExitNoBoard, "has version 2", -1},
+    {"NoAccess", {"--frames", "1"}, [](CaptureTest&, SimBus&, SimInterfaceBoard& board) { board.SetOpenable(false); },
+     kExitNoAccess, "install the udev rule 70-tq3620-eval.rules", -1},
+    {"BoardGoneDuringCapture", {"--frames", "10"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard& board) {
+         test.onFrame = [&board](std::int64_t frame) {
+             if (frame == 3) board.UnplugBeforeRead(2);
+         };
+     },
+     kExitBoardGone, "unplugged during the capture: 4 frames", 4},
+    {"BoardGoneDuringCalibration", {"--calibrate", "--frames", "10"},
+     [](CaptureTest&, SimBus&, SimInterfaceBoard& board) { board.UnplugBeforeRead(9); }, kExitBoardGone,
+     "unplugged during the calibration", -1},
+    {"ReadTimeOuts", {"--frames", "10"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard& board) {
+         test.onFrame = [&board](std::int64_t frame) {
+             if (frame == 1) board.SetAnswering(false);
+         };
+     },
+     kExitNoFrames, "no frame came from the board within 273 ms, 3 times in a row: 2 frames", 2},
+    {"OutputNotWritable", {"--frames", "1", "-o", "/nonexistent/capture.csv"}, nullptr, kExitOutputFailed,
+     "cannot write /nonexistent/capture.csv", -1},
+    {"InterruptedBeforeTheLimit", {"--frames", "100"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.onFrame = [&test](std::int64_t frame) {
+             if (frame == 4) test.interrupted = true;
+         };
+     },
+     kExitInterrupted, "interrupted: 5 frames", 5},
+    {"InterruptedWithoutALimit", {},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.onFrame = [&test](std::int64_t frame) {
+             if (frame == 2) test.interrupted = true;
+         };
+     },
+     kExitSuccess, "interrupted: 3 frames", 3},
+    {"EnoughSeconds", {"--seconds", "0.05"}, nullptr, kExitSuccess, "7 frames, none lost", 7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, CaptureExits, testing::ValuesIn(kExitCases),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, TheProgressBarShowsOnlyOnATerminal) {
+    values->last = ScriptedValues::Filled(500);
+    const CaptureResult terminal = RunWith({"--frames", "5"}, bus, true);
+    EXPECT_THAT(terminal.err, HasSubstr("\r[##############################] 5/5 frames"));
+    EXPECT_THAT(terminal.err, HasSubstr("\r\x1b[Ktq3620-capture: 5 frames, none lost\n")) << "cleared before the message";
+    const CaptureResult file = Run({"--frames", "5"});
+    EXPECT_THAT(file.err, Not(HasSubstr("\r")));
+}
+
+TEST_F(CaptureTest, TraceWritesEveryReportSentAndReceived) {
+    values->last = ScriptedValues::Filled(500);
+    const CaptureResult result = Run({"--trace", "--frames", "1"});
+    ASSERT_EQ(result.status, kExitSuccess);
+    int sent = 0, received = 0;
+    for (const std::string& line : result.errLines) {
+        if (line.find(" out ") != std::string::npos) ++sent;
+        if (line.find(" in ") != std::string::npos) ++received;
+    }
+    // Start, one frame of three reports, the report after it and the stop.
+    EXPECT_EQ(sent, 3);
+    EXPECT_EQ(received, 3);
+    EXPECT_THAT(result.err, testing::ContainsRegex("trace [0-9]+ out 00 02 00 50 01 03 1f f8 22 04 00 00 97 01 00 09 91 00 "));
+}
+
+TEST_F(CaptureTest, TheSameSeedGivesTheSameSimulatedSession) {
+    const CaptureResult first = RunWith({"--simulate", "--seed", "7", "--calibrate", "--frames", "30"}, nullptr);
+    const CaptureResult again = RunWith({"--simulate", "--seed", "7", "--calibrate", "--frames", "30"}, nullptr);
+    const CaptureResult other = RunWith({"--simulate", "--seed", "8", "--calibrate", "--frames", "30"}, nullptr);
+    ASSERT_EQ(first.status, kExitSuccess) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("# board=simulated board, seed 7\n"));
+    EXPECT_EQ(first.out, again.out);
+    EXPECT_NE(Parse(first).frames[0].raw, Parse(other).frames[0].raw);
+}
+
+// The simulated board as --simulate makes it, here with the test's frame clock.
+std::shared_ptr<SimBus> BusWith(std::shared_ptr<ValueSource> source) {
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::move(source), BoardPacing::None));
+    return bus;
+}
+
+TEST_F(CaptureTest, ACaptureReplayedAndCapturedAgainGivesTheSameValues) {
+    // The simulated panel with its fingers and noise: frames 8.1 ms apart, as the board measures them.
+    const CaptureResult recorded = RunWith({"--simulate", "--seed", "3", "--frames", "300", "--format", "jsonl"}, nullptr);
+    ASSERT_EQ(recorded.status, kExitSuccess) << recorded.err;
+    const Recording first = Parse(recorded);
+
+    const CaptureResult replayed = RunWith({"--frames", "300"}, BusWith(std::make_shared<ReplayValues>(first)));
+    ASSERT_EQ(replayed.status, kExitSuccess) << replayed.err;
+    const Recording second = Parse(replayed);
+    ASSERT_EQ(second.frames.size(), first.frames.size());
+    for (size_t i = 0; i < first.frames.size(); ++i) {
+        EXPECT_EQ(second.frames[i].raw, first.frames[i].raw) << i;
+        EXPECT_EQ(second.frames[i].display, first.frames[i].display) << i;
+        EXPECT_EQ(second.frames[i].timeMicros, first.frames[i].timeMicros) << i;
+        if (i > 0) {
+            ASSERT_NE(first.frames[i].raw, first.frames[i - 1].raw) << "every frame differs: a shift would show";
+        }
+    }
+}
+
+TEST_F(CaptureTest, HelpAndVersionGoToStandardOutput) {
+    const CaptureResult help = Run({"--help"});
+    EXPECT_EQ(help.status, kExitSuccess);
+    EXPECT_THAT(help.out, AllOf(testing::StartsWith("Usage: tq3620-capture [OPTION]..."), HasSubstr("--signal-delta D"),
+                                HasSubstr("70-tq3620-eval.rules")));
+    EXPECT_EQ(help.err, "");
+    const CaptureResult version = Run({"--version"});
+    EXPECT_EQ(version.out, "tq3620-capture 1.1.0\n");
+}
+
+}  // namespace
