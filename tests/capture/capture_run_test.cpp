@@ -344,3 +344,48 @@ TEST_F(CaptureTest, HelpAndVersionGoToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame holds its number in every cell, so that a frame left out shows as a gap.
+class NumberedFrames : public ValueSource {
+public:
+    void Measure(const BoardSettings&, double, ValueMatrix& cells) override {
+        ++m_number;
+        for (auto& row : cells) row.fill(m_number % 1024);
+    }
+
+private:
+    int m_number = 0;
+};
+
+TEST(CaptureOnTheEnginesThread, KeepsEveryFrameOfABoardFasterThanTheUpdateRateOrSaysWhatWasLost) {
+    // A board paced in real time sends a frame every 8.1 ms; the cycle runs every 50 ms.
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<NumberedFrames>(), BoardPacing::RealTime));
+    std::ostringstream out, err;
+    std::atomic<bool> interrupted{false};
+    CaptureEnvironment environment;
+    environment.backend = bus;
+    environment.out = &out;
+    environment.err = &err;
+    environment.interrupted = &interrupted;
+    ASSERT_EQ(CaptureMain({"--rate", "50", "--seconds", "0.4"}, environment), kExitSuccess) << err.str();
+
+    std::istringstream in(out.str());
+    CaptureReadError error;
+    const std::optional<Recording> recording = ReadCapture(in, error);
+    ASSERT_TRUE(recording) << error.message;
+    ASSERT_GT(recording->frames.size(), 10u);
+    for (size_t i = 1; i < recording->frames.size(); ++i) {
+        const CaptureFrame& frame = recording->frames[i];
+        const int gap = (frame.raw[0][0] - recording->frames[i - 1].raw[0][0] + 1024) % 1024 - 1;
+        if (gap > 0) {
+            EXPECT_GT(frame.missedBefore, 0u) << "frame " << i << " follows a gap of " << gap;
+        }
+        EXPECT_GE(frame.timeMicros, recording->frames[i - 1].timeMicros);
+        EXPECT_LT(frame.timeMicros, 400000);
+    }
+}
+
+}  // namespace
