@@ -45,6 +45,8 @@ constexpr LossKey kLossKeys[] = {
 };
 
 constexpr int kMaxRawValue = 1023;
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
 constexpr int kMaxTouches = 2;
 constexpr size_t kCells = static_cast<size_t>(kMatrixSize) * kMatrixSize;
 // frame, time_us, missed_before, the raw and display values, the touch count and two positions.
@@ -264,7 +266,6 @@ public:
         return Fail(message);
     }
     bool Failed() const { return m_failed; }
-    int Number() const { return m_number; }
 
 private:
     std::streambuf* m_buffer;
@@ -276,7 +277,10 @@ private:
 // Checks that frames come in order: numbers rising, times never going back.
 bool CheckOrder(const std::vector<CaptureFrame>& frames, const CaptureFrame& frame, LineReader& reader) {
     if (frames.empty()) return true;
-    if (frame.frame <= frames.back().frame) return reader.Fail("frame " + std::to_string(frame.frame) + " does not follow frame " + std::to_string(frames.back().frame));
+    if (frame.frame <= frames.back().frame) {
+        return reader.Fail("frame " + std::to_string(frame.frame) + " does not follow frame " +
+                           std::to_string(frames.back().frame));
+    }
     if (frame.timeMicros < frames.back().timeMicros) return reader.Fail("time_us goes back");
     return true;
 }
@@ -292,25 +296,34 @@ bool ParseMatrixFields(const std::vector<std::string_view>& fields, size_t first
             return reader.Fail(names[column] + " is " + Quoted(fields[column]) + ", not a whole number");
         }
         if (value < min || value > max) {
-            return reader.Fail(names[column] + " is " + std::to_string(value) + ", outside " + std::to_string(min) + ".." + std::to_string(max));
+            return reader.Fail(names[column] + " is " + std::to_string(value) + ", outside " + std::to_string(min) +
+                               ".." + std::to_string(max));
         }
         values[cell / kMatrixSize][cell % kMatrixSize] = value;
     }
     return true;
 }
 
-bool ParseCsvFrame(std::string_view line, const std::vector<std::string>& names, CaptureFrame& frame, LineReader& reader) {
+bool ParseCsvFrame(std::string_view line, const std::vector<std::string>& names, CaptureFrame& frame,
+                   LineReader& reader) {
     const std::vector<std::string_view> fields = Split(line, ',');
     if (fields.size() != kCsvColumnCount) {
-        return reader.Fail(std::to_string(fields.size()) + " fields where a frame has " + std::to_string(kCsvColumnCount));
+        return reader.Fail(std::to_string(fields.size()) + " fields where a frame has " +
+                           std::to_string(kCsvColumnCount));
     }
-    if (!ParseNumber(fields[0], frame.frame)) return reader.Fail("frame is " + Quoted(fields[0]) + ", not a frame number");
-    if (!ParseNumber(fields[1], frame.timeMicros)) return reader.Fail("time_us is " + Quoted(fields[1]) + ", not a whole number");
-    if (!ParseNumber(fields[2], frame.missedBefore)) return reader.Fail("missed_before is " + Quoted(fields[2]) + ", not a count");
-    constexpr int kIntMin = std::numeric_limits<int>::min();
-    constexpr int kIntMax = std::numeric_limits<int>::max();
-    if (!ParseMatrixFields(fields, kLeadingColumns, 0, kMaxRawValue, names, frame.raw, reader)) return false;
-    if (!ParseMatrixFields(fields, kLeadingColumns + kCells, kIntMin, kIntMax, names, frame.display, reader)) return false;
+    if (!ParseNumber(fields[0], frame.frame)) {
+        return reader.Fail("frame is " + Quoted(fields[0]) + ", not a frame number");
+    }
+    if (!ParseNumber(fields[1], frame.timeMicros)) {
+        return reader.Fail("time_us is " + Quoted(fields[1]) + ", not a whole number");
+    }
+    if (!ParseNumber(fields[2], frame.missedBefore)) {
+        return reader.Fail("missed_before is " + Quoted(fields[2]) + ", not a count");
+    }
+    if (!ParseMatrixFields(fields, kLeadingColumns, 0, kMaxRawValue, names, frame.raw, reader) ||
+        !ParseMatrixFields(fields, kLeadingColumns + kCells, kIntMin, kIntMax, names, frame.display, reader)) {
+        return false;
+    }
     const size_t touchColumn = kLeadingColumns + 2 * kCells;
     int count = 0;
     if (!ParseNumber(fields[touchColumn], count) || count < 0 || count > kMaxTouches) {
@@ -323,11 +336,15 @@ bool ParseCsvFrame(std::string_view line, const std::vector<std::string>& names,
             const size_t column = touchColumn + 1 + 2 * static_cast<size_t>(touch) + static_cast<size_t>(axis);
             const std::string_view field = fields[column];
             if (touch >= count) {
-                if (!field.empty()) return reader.Fail(names[column] + " holds a position the touch count does not have");
+                if (!field.empty()) {
+                    return reader.Fail(names[column] + " holds a position the touch count does not have");
+                }
                 continue;
             }
             int value = 0;
-            if (!ParseNumber(field, value)) return reader.Fail(names[column] + " is " + Quoted(field) + ", not a position");
+            if (!ParseNumber(field, value)) {
+                return reader.Fail(names[column] + " is " + Quoted(field) + ", not a position");
+            }
             (axis == 0 ? frame.touches.points[touch].x : frame.touches.points[touch].y) = value;
         }
     }
@@ -352,10 +369,14 @@ bool ParseCsvSetting(std::string_view line, CaptureHeader& header, LineReader& r
     }
     if (key == "baseline") {
         const std::vector<std::string_view> fields = Split(value, ',');
-        if (fields.size() != kCells) return reader.Fail("the baseline has " + std::to_string(fields.size()) + " values, not 100");
+        if (fields.size() != kCells) {
+            return reader.Fail("the baseline has " + std::to_string(fields.size()) + " values, not 100");
+        }
         for (size_t cell = 0; cell < kCells; ++cell) {
             int number = 0;
-            if (!ParseNumber(fields[cell], number)) return reader.Fail("baseline value " + Quoted(fields[cell]) + " is not a whole number");
+            if (!ParseNumber(fields[cell], number)) {
+                return reader.Fail("baseline value " + Quoted(fields[cell]) + " is not a whole number");
+            }
             header.baseline[cell / kMatrixSize][cell % kMatrixSize] = number;
         }
         return true;
@@ -375,7 +396,9 @@ bool ParseCsvEnd(std::string_view line, CaptureEnd& end, LineReader& reader) {
     for (std::string_view item : Split(line, ' ')) {
         if (item.empty()) continue;
         const size_t equals = item.find('=');
-        if (equals == std::string_view::npos) return reader.Fail("the end line holds " + Quoted(item) + ", not key=value");
+        if (equals == std::string_view::npos) {
+            return reader.Fail("the end line holds " + Quoted(item) + ", not key=value");
+        }
         const std::string_view key = item.substr(0, equals);
         const std::string_view value = item.substr(equals + 1);
         bool ok = true;
@@ -404,7 +427,10 @@ bool ReadCsv(LineReader& reader, std::string line, Recording& recording) {
                 if (!ParseCsvSetting(line, recording.header, reader)) return false;
                 continue;
             }
-            if (line != header) return reader.Fail("not a capture: the column names frame,time_us,missed_before,raw_r0c0,... are missing");
+            if (line != header) {
+                return reader.Fail(
+                    "not a capture: the column names frame,time_us,missed_before,raw_r0c0,... are missing");
+            }
             sawColumns = true;
             continue;
         }
@@ -477,14 +503,14 @@ bool ReadJsonSettings(const Json& record, CaptureHeader& header, LineReader& rea
         const Json* value = Field(*registers, key.name);
         long long number = 0;
         if (!value) continue;
-        if (!JsonInt(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), number)) {
+        if (!JsonInt(*value, kIntMin, kIntMax, number)) {
             return reader.Fail(std::string(key.name) + " is not a whole number");
         }
         header.registers.*key.field = static_cast<int>(number);
     }
     if (!calibrated || !calibrated->is_boolean()) return reader.Fail("calibrated is not true or false");
     header.calibrated = calibrated->get<bool>();
-    if (!baseline || !JsonMatrix(*baseline, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), header.baseline)) {
+    if (!baseline || !JsonMatrix(*baseline, kIntMin, kIntMax, header.baseline)) {
         return reader.Fail("the baseline is not 10 rows of 10 whole numbers");
     }
     return true;
@@ -499,13 +525,17 @@ bool ReadJsonFrame(const Json& record, CaptureFrame& frame, LineReader& reader) 
     const Json* touches = Field(record, "touches");
     long long micros = 0;
     if (!number || !JsonCount(*number, frame.frame)) return reader.Fail("frame is not a frame number");
-    if (!time || !JsonInt(*time, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), micros)) {
+    constexpr long long kMicrosMin = std::numeric_limits<long long>::min();
+    constexpr long long kMicrosMax = std::numeric_limits<long long>::max();
+    if (!time || !JsonInt(*time, kMicrosMin, kMicrosMax, micros)) {
         return reader.Fail("time_us is not a whole number");
     }
     frame.timeMicros = micros;
     if (!missed || !JsonCount(*missed, frame.missedBefore)) return reader.Fail("missed_before is not a count");
-    if (!raw || !JsonMatrix(*raw, 0, kMaxRawValue, frame.raw)) return reader.Fail("raw is not 10 rows of 10 values 0..1023");
-    if (!display || !JsonMatrix(*display, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), frame.display)) {
+    if (!raw || !JsonMatrix(*raw, 0, kMaxRawValue, frame.raw)) {
+        return reader.Fail("raw is not 10 rows of 10 values 0..1023");
+    }
+    if (!display || !JsonMatrix(*display, kIntMin, kIntMax, frame.display)) {
         return reader.Fail("display is not 10 rows of 10 whole numbers");
     }
     if (!touches || !touches->is_array() || touches->size() > static_cast<size_t>(kMaxTouches)) {
@@ -516,11 +546,11 @@ bool ReadJsonFrame(const Json& record, CaptureFrame& frame, LineReader& reader) 
         long long x = 0, y = 0;
         const Json* tx = touch.is_object() ? Field(touch, "x") : nullptr;
         const Json* ty = touch.is_object() ? Field(touch, "y") : nullptr;
-        constexpr long long kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
-        if (!tx || !ty || !JsonInt(*tx, kMin, kMax, x) || !JsonInt(*ty, kMin, kMax, y)) {
+        if (!tx || !ty || !JsonInt(*tx, kIntMin, kIntMax, x) || !JsonInt(*ty, kIntMin, kIntMax, y)) {
             return reader.Fail("a touch is not a position {\"x\": ..., \"y\": ...}");
         }
-        frame.touches.points[static_cast<size_t>(frame.touches.count++)] = TouchPoint{static_cast<int>(x), static_cast<int>(y)};
+        const size_t index = static_cast<size_t>(frame.touches.count++);
+        frame.touches.points[index] = TouchPoint{static_cast<int>(x), static_cast<int>(y)};
     }
     return true;
 }
@@ -531,7 +561,9 @@ bool ReadJsonEnd(const Json& record, CaptureEnd& end, LineReader& reader) {
     if (!frames || !JsonCount(*frames, end.frames)) return reader.Fail("frames is not a count");
     for (const LossKey& key : kLossKeys) {
         const Json* value = Field(record, key.name);
-        if (value && !JsonCount(*value, end.losses.*key.field)) return reader.Fail(std::string(key.name) + " is not a count");
+        if (value && !JsonCount(*value, end.losses.*key.field)) {
+            return reader.Fail(std::string(key.name) + " is not a count");
+        }
     }
     if (!ended || !ended->is_string()) return reader.Fail("ended is not a text");
     end.ended = ended->get<std::string>();
@@ -543,7 +575,8 @@ bool ReadJsonLines(LineReader& reader, std::string line, Recording& recording) {
     do {
         const Json record = Json::parse(line, nullptr, false);
         if (record.is_discarded() || !record.is_object()) {
-            return reader.Fail(sawSettings ? "not a JSON object: the record is damaged" : "not a capture: the first line is no JSON object");
+            return reader.Fail(sawSettings ? "not a JSON object: the record is damaged"
+                                           : "not a capture: the first line is no JSON object");
         }
         const Json* type = Field(record, "type");
         const std::string kind = type && type->is_string() ? type->get<std::string>() : std::string();

@@ -33,8 +33,8 @@ void ReplayValues::Measure(const BoardSettings&, double boardTimeSeconds, ValueM
     const double target = std::fmod(elapsedMicros, static_cast<double>(m_round)) + static_cast<double>(m_gap) / 2;
     size_t index = 0;
     if (target < static_cast<double>(m_round)) {
-        const auto after = std::upper_bound(m_times.begin(), m_times.end(), target,
-                                            [](double time, std::int64_t recorded) { return time < static_cast<double>(recorded); });
+        const auto earlier = [](double time, std::int64_t recorded) { return time < static_cast<double>(recorded); };
+        const auto after = std::upper_bound(m_times.begin(), m_times.end(), target, earlier);
         index = static_cast<size_t>(std::max<std::ptrdiff_t>(after - m_times.begin() - 1, 0));
     }
     cells = m_frames[index];

@@ -135,7 +135,9 @@ private:
         if (name == "--pwri") return WholeInRange(name, attached, kPwriChoice.min, kPwriChoice.max, o.pwri);
         if (name == "--wait-row") return WholeInRange(name, attached, 0, kMaxWait, o.waitRow);
         if (name == "--wait-col") return WholeInRange(name, attached, 0, kMaxWait, o.waitCol);
-        if (name == "--rate") return WholeInRange(name, attached, kUpdateRateSlider.min, kUpdateRateSlider.max, o.rateMs);
+        if (name == "--rate") {
+            return WholeInRange(name, attached, kUpdateRateSlider.min, kUpdateRateSlider.max, o.rateMs);
+        }
         if (name == "--frames") return Count(name, attached, 1, o.frames);
         if (name == "--seconds") return Positive(name, attached, kMaxSeconds, o.seconds);
         if (name == "--noise") return Count(name, attached, 2, o.noiseFrames);
@@ -164,7 +166,9 @@ private:
     bool Check() {
         const CaptureOptions& o = m_options;
         if (o.help || o.version) return true;
-        if (o.noiseFrames && (o.frames || o.seconds)) return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
+        if (o.noiseFrames && (o.frames || o.seconds)) {
+            return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
+        }
         if (o.signalDelta && !o.noiseFrames) return Fail("--signal-delta belongs to --noise");
         if (o.seed && !o.simulate) return Fail("--seed belongs to --simulate");
         return true;

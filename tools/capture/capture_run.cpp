@@ -13,10 +13,11 @@
 #include <thread>
 
 #include "app/preset_file.h"
+#include "core/baseline.h"
 #include "core/control_ranges.h"
 #include "core/touch.h"
-#include "recording/capture_file.h"
 #include "hid/hidapi_backend.h"
+#include "recording/capture_file.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
 #include "sim/touch_model.h"
@@ -103,14 +104,24 @@ std::shared_ptr<HidBackend> SimulatedBoard(std::uint64_t seed) {
 std::string LossText(const FrameLosses& losses) {
     if (losses.FramesLost() == 0 && losses.staleReports == 0 && losses.cyclesWithoutFrame == 0) return "none lost";
     std::string text = std::to_string(losses.FramesLost()) + " lost";
-    std::vector<std::string> parts;
-    if (losses.partialFrames) parts.push_back(Plural(losses.partialFrames, "partial frame", "partial frames"));
-    if (losses.queueOverflows) parts.push_back(Plural(losses.queueOverflows, "host queue overflow", "host queue overflows"));
-    if (losses.supersededFrames) parts.push_back(Plural(losses.supersededFrames, "superseded frame", "superseded frames"));
-    if (losses.untakenFrames) parts.push_back(Plural(losses.untakenFrames, "frame not taken in time", "frames not taken in time"));
-    if (losses.staleReports) parts.push_back(Plural(losses.staleReports, "stale report", "stale reports"));
-    if (losses.cyclesWithoutFrame) parts.push_back(Plural(losses.cyclesWithoutFrame, "cycle without a frame", "cycles without a frame"));
-    for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? " (" : ", ") + parts[i];
+    const struct {
+        std::uint64_t count;
+        const char* one;
+        const char* many;
+    } kinds[] = {
+        {losses.partialFrames, "partial frame", "partial frames"},
+        {losses.queueOverflows, "host queue overflow", "host queue overflows"},
+        {losses.supersededFrames, "superseded frame", "superseded frames"},
+        {losses.untakenFrames, "frame not taken in time", "frames not taken in time"},
+        {losses.staleReports, "stale report", "stale reports"},
+        {losses.cyclesWithoutFrame, "cycle without a frame", "cycles without a frame"},
+    };
+    const char* separator = " (";
+    for (const auto& kind : kinds) {
+        if (kind.count == 0) continue;
+        text += separator + Plural(kind.count, kind.one, kind.many);
+        separator = ", ";
+    }
     return text + ")";
 }
 
@@ -126,6 +137,11 @@ private:
     enum class Outcome { Capturing, Complete, Interrupted, BoardGone, NoFrames, OutputFailed };
 
     bool Interrupted() const { return m_environment.interrupted != nullptr && m_environment.interrupted->load(); }
+    // Cycles without a frame since the last frame.
+    std::uint64_t NoFrameCyclesInARow() const {
+        const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
+        return cycles - std::min(cycles, m_noFrameCyclesAtLastFrame);
+    }
     std::optional<int> ReadSettings();
     int NoBoard(HidBackend& backend);
     std::optional<int> Calibrate();
@@ -199,7 +215,8 @@ int Capture::NoBoard(HidBackend& backend) {
     bool there = false;
     std::optional<int> otherVersion;
     for (const HidAttributes& listed : backend.ListInterfaces()) {
-        if (listed.vendorId != MeasurementSession::kBoardVendorId || listed.productId != MeasurementSession::kBoardProductId) {
+        if (listed.vendorId != MeasurementSession::kBoardVendorId ||
+            listed.productId != MeasurementSession::kBoardProductId) {
             continue;
         }
         if (listed.version == MeasurementSession::kBoardVersion) {
@@ -209,8 +226,8 @@ int Capture::NoBoard(HidBackend& backend) {
         }
     }
     if (there) {
-        m_diagnostics.Message(std::string("the TQ3620 Interface Board is there, but this user may not open it: install the udev rule ") +
-                              kUdevRule + " and replug the board");
+        m_diagnostics.Message(std::string("the TQ3620 Interface Board is there, but this user may not open it: ") +
+                              "install the udev rule " + kUdevRule + " and replug the board");
         return kExitNoAccess;
     }
     if (otherVersion) {
@@ -228,7 +245,10 @@ void Capture::TakeOutput() {
         if (event.kind == Kind::NoFrame) m_timeLimitMs = event.timeLimitMs;
         if (event.kind == Kind::Disconnected && event.cause == FailureCause::BoardLost) m_boardLost = true;
         if (event.kind == Kind::Stopped) m_stopped = true;
-        if (event.kind == Kind::CalibrationProgress) m_diagnostics.Progress("calibrating " + std::to_string(event.pass) + "/20");
+        if (event.kind == Kind::CalibrationProgress) {
+            const std::string passes = std::to_string(event.pass) + "/" + std::to_string(kCalibrationPasses);
+            m_diagnostics.Progress("calibrating " + passes);
+        }
     }
 }
 
@@ -257,7 +277,8 @@ std::optional<int> Capture::Calibrate() {
     if (result && result->kind == Kind::CalibrationDone) return std::nullopt;
     const FailureCause cause = result ? result->cause : FailureCause::Cancelled;
     if (cause == FailureCause::NoFrame) {
-        m_diagnostics.Message("the calibration got no frame from the board within " + std::to_string(result->timeLimitMs) + " ms");
+        m_diagnostics.Message("the calibration got no frame from the board within " +
+                              std::to_string(result->timeLimitMs) + " ms");
         return kExitNoFrames;
     }
     if (cause == FailureCause::BoardLost) {
@@ -316,9 +337,10 @@ void Capture::TakeFrames() {
     m_engine->TakeMeasuredFrames(m_frames);
     for (const MeasuredFrame& frame : m_frames) {
         if (m_limitReached) return;
-        const std::int64_t micros = m_environment.frameMicros
-                                        ? m_environment.frameMicros(frame)
-                                        : std::chrono::duration_cast<std::chrono::microseconds>(frame.readAt.time_since_epoch()).count();
+        const std::int64_t micros =
+            m_environment.frameMicros
+                ? m_environment.frameMicros(frame)
+                : std::chrono::duration_cast<std::chrono::microseconds>(frame.readAt.time_since_epoch()).count();
         if (!m_firstMicros) {
             m_firstMicros = micros;
             m_firstReadAt = frame.readAt;
@@ -349,9 +371,11 @@ void Capture::ShowProgress(bool now) {
     }
     if (fraction >= 0.0) {
         const int filled = std::clamp(static_cast<int>(fraction * kProgressWidth), 0, kProgressWidth);
-        text = "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kProgressWidth - filled), '.') + "] ";
+        text = "[" + std::string(static_cast<size_t>(filled), '#') +
+               std::string(static_cast<size_t>(kProgressWidth - filled), '.') + "] ";
     }
-    text += m_target ? std::to_string(m_count) + "/" + std::to_string(*m_target) + " frames" : Plural(m_count, "frame", "frames");
+    text += m_target ? std::to_string(m_count) + "/" + std::to_string(*m_target) + " frames"
+                     : Plural(m_count, "frame", "frames");
     char time[32];
     std::snprintf(time, sizeof time, ", %.1f s", seconds);
     text += time;
@@ -387,7 +411,9 @@ int Capture::Finish(Outcome outcome) {
     }
     if (outcome != Outcome::OutputFailed) {
         if (m_noise) {
-            if (m_noise->Frames() > 0) WriteNoiseReport(*m_output, m_options.format, m_header, *m_noise, m_options.signalDelta, end);
+            if (m_noise->Frames() > 0) {
+                WriteNoiseReport(*m_output, m_options.format, m_header, *m_noise, m_options.signalDelta, end);
+            }
         } else {
             m_writer->WriteEnd(end);
         }
@@ -424,7 +450,8 @@ int Capture::Run() {
     if (!backend) backend = m_options.simulate ? SimulatedBoard(seed) : CreateHidapiBackend();
     std::shared_ptr<HidBackend> link = backend;
     if (m_options.trace) {
-        link = std::make_shared<TracingBackend>(backend, [this](const std::string& line) { m_diagnostics.Trace(line); });
+        link = std::make_shared<TracingBackend>(backend,
+                                                [this](const std::string& line) { m_diagnostics.Trace(line); });
     }
 
     m_engine = std::make_unique<MeasurementEngine>(link, m_environment.threading, FrameKeeping::EveryFrame);
@@ -466,8 +493,7 @@ int Capture::Run() {
             outcome = Outcome::Complete;
         } else if (m_boardLost) {
             outcome = Outcome::BoardGone;
-        } else if (m_snapshot.losses.cyclesWithoutFrame - std::min(m_snapshot.losses.cyclesWithoutFrame, m_noFrameCyclesAtLastFrame) >=
-                   kNoFrameCyclesInARow) {
+        } else if (NoFrameCyclesInARow() >= kNoFrameCyclesInARow) {
             outcome = Outcome::NoFrames;
         } else if (Interrupted()) {
             outcome = Outcome::Interrupted;

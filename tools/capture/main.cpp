@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "tools/capture/capture_run.h"
 
@@ -17,6 +18,10 @@ std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnInterrupt(int) { g_interrupted.store(true); }
+
+// The preset reader's configuration class asserts on some malformed lines (an empty key) and
+// skips them all the same; a command-line program prints no call stack for that.
+void IgnoreToolkitAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) {}
 
 // Ctrl-C and a polite kill end the capture cleanly; a second Ctrl-C ends the program at once.
 void CatchInterrupts() {
@@ -37,6 +42,9 @@ int main(int argc, char** argv) {
         std::cerr << "tq3620-capture: the wxWidgets base library could not be initialised\n";
         return kExitOutputFailed;
     }
+    // The preset reader tells of lines it skips in the toolkit's log, one line each.
+    wxLog::SetTimestamp(wxString());
+    wxSetAssertHandler(IgnoreToolkitAssert);
     CatchInterrupts();
     std::ios::sync_with_stdio(false);
 

@@ -14,7 +14,8 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr const char* kMeanDefinition = "the average of the cell's raw values over the frames";
 constexpr const char* kStdDefinition =
-    "the standard deviation: the square root of the mean squared difference from the mean (divided by the number of frames)";
+    "the standard deviation: the square root of the mean squared difference from the mean "
+    "(divided by the number of frames)";
 constexpr const char* kP2pDefinition = "the peak-to-peak noise: the largest raw value minus the smallest";
 constexpr const char* kSnrDefinition = "the signal delta D divided by the peak-to-peak noise; none when that is 0";
 constexpr const char* kSnrDbDefinition = "20 log10(D / peak-to-peak), in dB; none when the peak-to-peak noise is 0";
@@ -40,7 +41,9 @@ void WriteCsv(std::ostream& out, const CaptureHeader& header, const NoiseStatist
         text += "# signal_delta=" + Fixed(*signalDelta) + "\n";
     }
     text += "# board=" + header.board + "\n";
-    for (const auto& [name, value] : NamedSettings(header.registers)) text += "# " + name + "=" + std::to_string(value) + "\n";
+    for (const auto& [name, value] : NamedSettings(header.registers)) {
+        text += "# " + name + "=" + std::to_string(value) + "\n";
+    }
     text += header.calibrated ? "# calibrated=1\n" : "# calibrated=0\n";
     text += signalDelta ? "row,col,mean,std,p2p,snr,snr_db\n" : "row,col,mean,std,p2p\n";
     for (const NoiseStatistics::Cell& cell : statistics.Cells()) {
@@ -67,8 +70,12 @@ void WriteJsonLines(std::ostream& out, const CaptureHeader& header, const NoiseS
         definitions["snr"] = kSnrDefinition;
         definitions["snr_db"] = kSnrDbDefinition;
     }
-    OrderedJson settings = {{"type", "settings"},  {"program", header.program},      {"board", header.board},
-                            {"registers", registers}, {"calibrated", header.calibrated}, {"noise_frames", statistics.Frames()}};
+    OrderedJson settings = {{"type", "settings"},
+                            {"program", header.program},
+                            {"board", header.board},
+                            {"registers", registers},
+                            {"calibrated", header.calibrated},
+                            {"noise_frames", statistics.Frames()}};
     if (signalDelta) settings["signal_delta"] = *signalDelta;
     settings["definitions"] = definitions;
     std::string text = settings.dump() + "\n";

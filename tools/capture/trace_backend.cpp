@@ -35,7 +35,8 @@ public:
 
     int Write(const unsigned char* buffer, int length) override {
         const int result = m_inner->Write(buffer, length);
-        (*m_sink)("out " + Hex(buffer, length) + (result == ERROR_SUCCESS_CODE ? "" : " error " + std::to_string(result)));
+        const std::string failure = result == ERROR_SUCCESS_CODE ? "" : " error " + std::to_string(result);
+        (*m_sink)("out " + Hex(buffer, length) + failure);
         return result;
     }
 
