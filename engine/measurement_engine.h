@@ -27,7 +27,7 @@ enum class FrameKeeping {
 // The measurement engine: owns the link to the board and runs the measurement cycle at the
 // update rate, on its own thread, so that whoever shows the values never waits on the board.
 // The boundary is narrow: commands go in (queued in order, never blocking), and the latest
-// snapshot and the events since the last look come out.
+// snapshot and the events since the last look come out; for a recording, every measured frame too.
 class MeasurementEngine {
 public:
     // Between cycles longer apart than this, the host's queue is emptied this often, so that it
