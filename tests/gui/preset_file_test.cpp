@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         directory = fs::temp_directory_path() / ("tq3620-preset-file-" + std::to_string(getpid()));
         fs::create_directories(directory);
+        file = directory / "preset.txt";
     }
     void TearDown() override { fs::remove_all(directory); }
 
@@ -58,7 +59,7 @@ protected:
     }
 
     fs::path directory;
-    fs::path file = directory / "preset.txt";
+    fs::path file;
 };
 
 // Files that once made the configuration class assert, or that it could not decode.
