@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -90,9 +91,11 @@ protected:
         (panel->*handler)(event);
     }
 
+    // Connects to the simulated board. The test cannot go on without the connection, so a failure
+    // ends the whole test (the exception is reported as its failure), not only this helper.
     void Connect() {
         Command(&calibpanel::OnConnect);
-        ASSERT_TRUE(panel->Transport().IsConnected());
+        if (!panel->Transport().IsConnected()) throw std::runtime_error("the simulated board did not connect");
         board->ClearWrittenReports();
     }
 
