@@ -13,7 +13,7 @@ seconds="${FUZZ_SECONDS:-12}"
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_FUZZ=ON >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j2
 
 # The preset target writes a file for every input; memory-backed storage keeps the disk from
 # setting its pace.
