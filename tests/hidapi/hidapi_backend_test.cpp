@@ -33,7 +33,7 @@ bool NodeExists(const std::string& path) {
     return stat(path.c_str(), &node) == 0;
 }
 
-class HidapiBackendTest : public testing::Test {
+class HidapiStandinTest : public testing::Test {
 protected:
     void SetUp() override { standin::Reset(); }
     void TearDown() override { standin::Reset(); }
@@ -47,7 +47,7 @@ protected:
     std::shared_ptr<HidBackend> backend = CreateHidapiBackend();
 };
 
-TEST_F(HidapiBackendTest, InterfacesAreTheEnumeratedDevicesInOrderWithTheirIdentity) {
+TEST_F(HidapiStandinTest, InterfacesAreTheEnumeratedDevicesInOrderWithTheirIdentity) {
     standin::PlugIn(0x046D, 0xC52B, 0x1201);
     standin::PlugIn(kBoardVendor, kBoardProduct, 2);
     const int denied = PlugInBoard();
@@ -79,7 +79,7 @@ TEST_F(HidapiBackendTest, InterfacesAreTheEnumeratedDevicesInOrderWithTheirIdent
     EXPECT_EQ(standin::Enumerations(), 1) << "a search from index 0 reads the system's list once";
 }
 
-TEST_F(HidapiBackendTest, OpenFindsTheBoardByItsIdentityAmongOtherDevicesAndKeepsNoOtherOpen) {
+TEST_F(HidapiStandinTest, OpenFindsTheBoardByItsIdentityAmongOtherDevicesAndKeepsNoOtherOpen) {
     const int mouse = standin::PlugIn(0x046D, 0xC52B, 1);
     const int otherVersion = standin::PlugIn(kBoardVendor, kBoardProduct, 2);
     const int otherProduct = standin::PlugIn(kBoardVendor, 0x3621, 1);
@@ -105,7 +105,7 @@ TEST_F(HidapiBackendTest, OpenFindsTheBoardByItsIdentityAmongOtherDevicesAndKeep
     EXPECT_EQ(standin::OpenHandles(board), 0);
 }
 
-TEST_F(HidapiBackendTest, NoBoardOfTheRightVersionIsNotFound) {
+TEST_F(HidapiStandinTest, NoBoardOfTheRightVersionIsNotFound) {
     standin::PlugIn(kBoardVendor, kBoardProduct, 2);
     standin::PlugIn(kBoardVendor, kBoardProduct, 0x0100);
     UsbHidDevice hid(backend);
@@ -115,7 +115,7 @@ TEST_F(HidapiBackendTest, NoBoardOfTheRightVersionIsNotFound) {
 
 // hidraw delivers an unnumbered report's data alone; the transport's buffers carry the report id
 // in byte 0, so the data go after it.
-TEST_F(HidapiBackendTest, AReadPutsTheReportAfterItsIdByteAndNeverAsksForMoreThanFits) {
+TEST_F(HidapiStandinTest, AReadPutsTheReportAfterItsIdByteAndNeverAsksForMoreThanFits) {
     const int board = PlugInBoard();
     std::unique_ptr<HidInterface> interface = backend->OpenInterface(0);
     ASSERT_NE(interface, nullptr);
@@ -131,7 +131,7 @@ TEST_F(HidapiBackendTest, AReadPutsTheReportAfterItsIdByteAndNeverAsksForMoreTha
 }
 
 // hidapi takes byte 0 of a write as the report id; the board's configuration report has id 0.
-TEST_F(HidapiBackendTest, AWriteHandsTheWholeReportWithItsIdByteToHidapi) {
+TEST_F(HidapiStandinTest, AWriteHandsTheWholeReportWithItsIdByteToHidapi) {
     const int board = PlugInBoard();
     std::unique_ptr<HidInterface> interface = backend->OpenInterface(0);
     ASSERT_NE(interface, nullptr);
@@ -145,7 +145,7 @@ TEST_F(HidapiBackendTest, AWriteHandsTheWholeReportWithItsIdByteToHidapi) {
     EXPECT_EQ(written[0], standin::Bytes(report.begin(), report.end()));
 }
 
-TEST_F(HidapiBackendTest, AReadThatTimesOutFailsWithTheTimeoutCodeAndLeavesTheBufferAlone) {
+TEST_F(HidapiStandinTest, AReadThatTimesOutFailsWithTheTimeoutCodeAndLeavesTheBufferAlone) {
     const int board = PlugInBoard();
     std::unique_ptr<HidInterface> interface = backend->OpenInterface(0);
     ASSERT_NE(interface, nullptr);
@@ -160,7 +160,7 @@ TEST_F(HidapiBackendTest, AReadThatTimesOutFailsWithTheTimeoutCodeAndLeavesTheBu
 
 // Only an unplugged board is "not connected"; any other failure is a failed transfer, which the
 // callers ignore.
-TEST_F(HidapiBackendTest, FailuresMapToNotConnectedOnlyWhenTheBoardIsGone) {
+TEST_F(HidapiStandinTest, FailuresMapToNotConnectedOnlyWhenTheBoardIsGone) {
     struct Case {
         const char* name;
         bool unplug;
@@ -197,7 +197,7 @@ TEST_F(HidapiBackendTest, FailuresMapToNotConnectedOnlyWhenTheBoardIsGone) {
     }
 }
 
-TEST_F(HidapiBackendTest, AnUnpluggedBoardAnswersNotConnectedAndIsFoundAgainOnlyOncePluggedBackIn) {
+TEST_F(HidapiStandinTest, AnUnpluggedBoardAnswersNotConnectedAndIsFoundAgainOnlyOncePluggedBackIn) {
     const int board = PlugInBoard();
     UsbHidDevice hid(backend);
     ASSERT_TRUE(OpenBoard(hid));
@@ -217,7 +217,7 @@ TEST_F(HidapiBackendTest, AnUnpluggedBoardAnswersNotConnectedAndIsFoundAgainOnly
     EXPECT_EQ(standin::Written(pluggedBack).size(), 1u);
 }
 
-TEST_F(HidapiBackendTest, EveryReadOfTheTransportHasATimeLimit) {
+TEST_F(HidapiStandinTest, EveryReadOfTheTransportHasATimeLimit) {
     const int board = PlugInBoard();
     UsbHidDevice hid(backend);
     ASSERT_TRUE(OpenBoard(hid));
@@ -227,7 +227,7 @@ TEST_F(HidapiBackendTest, EveryReadOfTheTransportHasATimeLimit) {
 }
 
 // Reports the board queued before the open are old; the first frame read must be a current one.
-TEST_F(HidapiBackendTest, OpeningDrainsReportsQueuedBeforehandWithoutWaiting) {
+TEST_F(HidapiStandinTest, OpeningDrainsReportsQueuedBeforehandWithoutWaiting) {
     const int board = PlugInBoard();
     for (unsigned char first : {0x10, 0x20, 0x30}) standin::QueueReport(board, BoardReport(first));
     UsbHidDevice hid(backend);
@@ -241,7 +241,7 @@ TEST_F(HidapiBackendTest, OpeningDrainsReportsQueuedBeforehandWithoutWaiting) {
     EXPECT_EQ(buffer[1], 0x70);
 }
 
-TEST_F(HidapiBackendTest, ABoardThatNeverStopsSendingDoesNotHoldTheOpenForEver) {
+TEST_F(HidapiStandinTest, ABoardThatNeverStopsSendingDoesNotHoldTheOpenForEver) {
     const int board = PlugInBoard();
     standin::SendWithoutEnd(board);
     UsbHidDevice hid(backend);
