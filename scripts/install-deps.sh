@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   dpkg-dev file libx11-dev desktop-file-utils appstream
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -116,6 +116,7 @@ protected:
             dialog->EndModal(wxID_NONE);
         });
         guard.StartOnce(10000);
+        const RealModalDialogsAllowed shownForReal;
         const int result = dialog->ShowModal();
         guard.Stop();
         EXPECT_TRUE(sawModal);

@@ -1,8 +1,13 @@
 // Runs the GUI tests inside an initialised wx application. Any wx assert fails the running test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "gui_test_support.h"
 
 namespace {
 
@@ -18,7 +23,30 @@ void FailOnWxAssert(const wxString& file, int line, const wxString& func, const 
         << msg.utf8_str().data();
 }
 
+bool g_realModalDialogsAllowed = false;
+
+// A modal dialog that no wxTEST_DIALOG expects fails the running test and is answered with Cancel
+// instead of being shown, so that no test waits on it. The hook of wxTEST_DIALOG is registered
+// later and so is asked first; a dialog it does not expect, it reports itself and passes on here.
+class UnexpectedDialogHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (g_realModalDialogsAllowed) return wxID_NONE;
+        const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        const wxString what = box != nullptr ? "message box \"" + box->GetMessage() + "\""
+                                             : "dialog \"" + dialog->GetTitle() + "\"";
+        ADD_FAILURE() << "unexpected modal " << what.utf8_str().data() << ", answered with Cancel";
+        return wxID_CANCEL;
+    }
+};
+
 }  // namespace
+
+RealModalDialogsAllowed::RealModalDialogsAllowed() : m_wasAllowed(g_realModalDialogsAllowed) {
+    g_realModalDialogsAllowed = true;
+}
+
+RealModalDialogsAllowed::~RealModalDialogsAllowed() { g_realModalDialogsAllowed = m_wasAllowed; }
 
 wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
 
@@ -34,6 +62,8 @@ int main(int argc, char** argv) {
     wxSetAssertHandler(FailOnWxAssert);
     // Log messages go to stderr: a log window would be a dialog no test expects.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    UnexpectedDialogHook unexpectedDialogs;
+    unexpectedDialogs.Register();
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
