@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/sstream.h>
 
 #include "core/decimal.h"
 #include "core/value_matrix.h"
@@ -61,18 +64,39 @@ int ReadInt(const wxFileConfig& config, const char* key, int defaultValue) {
 }  // namespace
 
 bool WritePresetFile(const wxString& path, const Preset& preset) {
-    std::unique_ptr<wxFileConfig> config = OpenPreset(path);
-    for (const IntEntry& entry : kRegisterEntries) {
-        config->Write(entry.key, static_cast<long>(preset.registers.*entry.field));
-    }
-    config->Write(kPaddleKey, preset.paddle);
-    // Flush writes a temporary file beside the preset and renames it over the old one only once
-    // it is complete. Its own log messages are held back: the caller reports the failure.
+    wxFileName file(path);
+    file.MakeAbsolute();
+    const wxString fullPath = file.GetFullPath();
+    // The toolkit's own messages are held back: the caller reports the failure.
     wxLogNull quiet;
-    const bool written = config->Flush();
-    // A failed write is not tried again when the object goes.
-    config->DisableAutoSave();
-    return written;
+
+    // An existing file keeps its other lines, so it must be read whole first. One that cannot be
+    // read, or that the user may not write, is left as it is.
+    wxString existing;
+    if (file.FileExists()) {
+        if (!wxFile::Access(fullPath, wxFile::read) || !wxFile::Access(fullPath, wxFile::write)) return false;
+        wxFile in(fullPath);
+        if (!in.IsOpened() || !in.ReadAll(&existing, wxConvAuto())) return false;
+    }
+
+    wxStringInputStream input(existing);
+    wxFileConfig config(input, wxConvUTF8);
+    config.SetExpandEnvVars(false);
+    for (const IntEntry& entry : kRegisterEntries) {
+        config.Write(entry.key, static_cast<long>(preset.registers.*entry.field));
+    }
+    config.Write(kPaddleKey, preset.paddle);
+
+    // UTF-8 without a byte order mark, whatever the file was written in before.
+    wxMemoryOutputStream contents;
+    if (!config.Save(contents, wxConvUTF8)) return false;
+    const wxStreamBuffer& buffer = *contents.GetOutputStreamBuffer();
+
+    // The new contents go into a temporary file beside the preset, which replaces the old one
+    // only once it is complete.
+    wxTempFile out(fullPath);
+    if (!out.IsOpened() || !out.Write(buffer.GetBufferStart(), buffer.GetIntPosition())) return false;
+    return out.Commit();
 }
 
 Preset ReadPresetFile(const wxString& path) {

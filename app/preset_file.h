@@ -16,9 +16,10 @@ struct Preset {
 };
 
 // Writes the thirteen saved entries (scan range, analogue settings, processing parameters and
-// "paddle") into the file. An existing file keeps its other lines; the file is replaced through a
-// temporary file, so it is written whole or not at all. Returns false when it could not be
-// written; the file is then as it was.
+// "paddle") into the file, in UTF-8 without a byte order mark whatever encoding an existing file
+// was in. An existing file keeps its other lines; one that the user may not read or write is not
+// touched. The file is replaced through a temporary file, so it is written whole or not at all.
+// Returns false when it could not be written; the file is then as it was.
 bool WritePresetFile(const wxString& path, const Preset& preset);
 
 // Reads a preset. A missing file or entry, or a value that is not a whole decimal integer, takes
