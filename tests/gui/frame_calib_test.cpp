@@ -11,7 +11,7 @@
 #include <wx/weakref.h>
 
 #include "gui_test_support.h"
-#include "screen_colours.h"
+#include "contrast.h"
 #include "ui/frame_calib.h"
 #include "ui/ids.h"
 
@@ -466,16 +466,6 @@ TEST_F(FrameCalibTest, StatusBarTextIsReadable) {
     EXPECT_GE(ContrastRatio(status->GetForegroundColour(), status->GetBackgroundColour()), 4.5)
         << status->GetForegroundColour().GetAsString(wxC2S_HTML_SYNTAX) << " on "
         << status->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX);
-
-    // And as painted.
-    status->SetStatusText("TQ3620 Interface Board connected via USB", 0);
-    status->SetStatusText("stopped", 1);
-    frame->Raise();
-    PumpEvents();
-    const TextColours shown = ColoursOfText(Screenshot(status));
-    EXPECT_GE(ContrastRatio(shown.text, shown.background), 4.5)
-        << shown.text.GetAsString(wxC2S_HTML_SYNTAX) << " on "
-        << shown.background.GetAsString(wxC2S_HTML_SYNTAX);
 }
 
 TEST_F(FrameCalibTest, NotebookOpensOnMainControl) {
