@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+    // GLib takes one writer per process. wx sets one of its own only when asked to suppress GTK's
+    // diagnostics (WXSUPPRESS_GTK_DIAGNOSTICS), which these tests never do.
     g_log_set_writer_func(FailOnGtkWarning, nullptr, nullptr);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
