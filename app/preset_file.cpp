@@ -167,6 +167,9 @@ bool WritePresetFile(const wxString& path, const Preset& preset) {
     wxFileName file(path);
     file.MakeAbsolute();
     const wxString fullPath = file.GetFullPath();
+    // A file the user may not write stays as it is: replacing it through the folder would overrule
+    // its permissions.
+    if (wxFileName::FileExists(fullPath) && !wxFile::Access(fullPath, wxFile::write)) return false;
     // Lines that could not be read could not be kept.
     std::optional<std::vector<std::string>> lines = ReadLines(fullPath);
     if (!lines) return false;

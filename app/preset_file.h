@@ -20,10 +20,11 @@ struct Preset {
 // first group header ("[name]"); comment lines start with ';' or '#'; other lines mean nothing.
 
 // Writes the thirteen saved entries (scan range, analogue settings, processing parameters and
-// "paddle") into the file, in UTF-8. An existing file keeps its other lines and their order; an
-// entry it lacks is added after its last entry. The file is replaced through a temporary file, so
-// it is written whole or not at all. Returns false when it could not be written, or when an
-// existing file could not be read as text (its lines would be lost); the file is then as it was.
+// "paddle") into the file, in UTF-8 without a byte order mark, whatever encoding an existing file
+// was in. An existing file keeps its other lines and their order; an entry it lacks is added after
+// its last entry. The file is replaced through a temporary file, so it is written whole or not at
+// all. Returns false when it could not be written, when the user may not write an existing file,
+// or when it could not be read as text (its lines would be lost); the file is then as it was.
 bool WritePresetFile(const wxString& path, const Preset& preset);
 
 // Reads a preset. A missing or unreadable file or entry, or a value that is not a whole decimal

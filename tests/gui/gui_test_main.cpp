@@ -1,4 +1,6 @@
-// Runs the GUI tests inside an initialised wx application. Any wx assert fails the running test.
+// Runs the GUI tests inside an initialised wx application. Any wx assert, Gtk-CRITICAL or
+// Gtk-WARNING fails the running test.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -40,6 +42,26 @@ protected:
     }
 };
 
+// GTK reports a misuse or a layout it cannot honour as a CRITICAL or WARNING log message and
+// carries on. This writer sees every GLib log message, structured or not, and passes each on to
+// the default output after failing the test for GTK's.
+GLogWriterOutput FailOnGtkWarning(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                  gpointer) {
+    if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+        const char* domain = "";
+        const char* message = "";
+        for (gsize i = 0; i < count; ++i) {
+            if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0) domain = static_cast<const char*>(fields[i].value);
+            if (g_strcmp0(fields[i].key, "MESSAGE") == 0) message = static_cast<const char*>(fields[i].value);
+        }
+        if (g_strcmp0(domain, "Gtk") == 0) {
+            ADD_FAILURE() << "Gtk-" << ((level & G_LOG_LEVEL_CRITICAL) != 0 ? "CRITICAL" : "WARNING")
+                          << ": " << message;
+        }
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+
 }  // namespace
 
 RealModalDialogsAllowed::RealModalDialogsAllowed() : m_wasAllowed(g_realModalDialogsAllowed) {
@@ -55,6 +77,9 @@ int main(int argc, char** argv) {
     // Listing the tests needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+    // GLib takes one writer per process. wx sets one of its own only when asked to suppress GTK's
+    // diagnostics (WXSUPPRESS_GTK_DIAGNOSTICS), which these tests never do.
+    g_log_set_writer_func(FailOnGtkWarning, nullptr, nullptr);
     if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
         return 1;
