@@ -1,6 +1,7 @@
 // Save Preset and Load Preset.
 #include <wx/datetime.h>
 #include <wx/file.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include "app/calibpanel.h"
@@ -20,8 +21,9 @@ void ShowWriteError(const wxString& path) {
 void calibpanel::OnSavePreset(wxCommandEvent&) {
     const wxString proposed = wxDateTime::Now().Format("ConfigurationData_%Y%m%d_%H%M%S.txt");
     const FileChoice choice = m_fileChooser({this, kSaveCaption, ".", proposed, "*.txt", wxFD_SAVE});
-    m_presetPath = choice.path;
+    // A cancelled dialog keeps the last preset for the next Load.
     if (choice.result != wxID_OK) return;
+    m_presetPath = choice.path;
 
     if (wxFile::Exists(choice.path)) {
         const int answer = wxMessageBox("File already exists. Overwrite file:\n" + choice.path, kSaveCaption,
@@ -44,9 +46,13 @@ bool calibpanel::SavePreset(const wxString& path) {
 }
 
 void calibpanel::OnLoadPreset(wxCommandEvent&) {
-    const FileChoice choice = m_fileChooser({this, "Load Preset Data", ".", m_presetPath, "*.txt", wxFD_OPEN});
-    m_presetPath = choice.path;
+    // The dialog opens in the folder of the last preset, with its name proposed.
+    const wxFileName last(m_presetPath);
+    const wxString folder = last.GetPath().empty() ? wxString(".") : last.GetPath();
+    const FileChoice choice =
+        m_fileChooser({this, "Load Preset Data", folder, last.GetFullName(), "*.txt", wxFD_OPEN});
     if (choice.result != wxID_OK) return;
+    m_presetPath = choice.path;
     LoadPreset(choice.path);
 }
 

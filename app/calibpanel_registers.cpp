@@ -4,6 +4,34 @@
 #include "ui/ids.h"
 #include "views/valuetable.h"
 
+namespace {
+
+// A value field whose text is not the number in use: dark text on amber, readable in a light and
+// a dark theme alike.
+const wxColour kDisagreeingText(0, 0, 0);
+const wxColour kDisagreeingBackground(255, 214, 102);
+
+// Marks the field while its text is not the number that its slider, and so the register, holds:
+// a number out of the slider's range, or text that is not a whole number. Its tooltip then gives
+// the value in use. The slider's tooltip is the pair's own.
+void ShowAgreement(wxTextCtrl* field, const wxSlider* slider, bool updateRate) {
+    int typed = 0;
+    const bool agrees = ParseWholeDecimalInt(field->GetValue().utf8_string(), typed) && typed == slider->GetValue();
+    wxString tip = slider->GetToolTipText();
+    if (!agrees) {
+        tip += updateRate ? wxString::Format("\nMeasuring every %i ms", slider->GetValue())
+                          : wxString::Format("\nThe board gets %i", slider->GetValue());
+    }
+    if (field->GetToolTipText() != tip) field->SetToolTip(tip);
+    if (field->UseBgCol() == agrees) {
+        field->SetForegroundColour(agrees ? wxNullColour : kDisagreeingText);
+        field->SetBackgroundColour(agrees ? wxNullColour : kDisagreeingBackground);
+        field->Refresh();
+    }
+}
+
+}  // namespace
+
 calibpanel::SliderPair calibpanel::FindSliderPair(int id) const {
     switch (id) {
         case ID_UPDATE_RATE: return {m_sliderUpdateRate, m_textUpdateRate, &RegisterSet::updateRate};
@@ -34,6 +62,7 @@ void calibpanel::OnValueChanged(wxCommandEvent& event) {
         // position, which the slider limits to its range.
         m_registers.*pair.value = typed;
         pair.slider->SetValue(typed);
+        ShowAgreement(pair.field, pair.slider, event.GetId() == ID_UPDATE_RATE);
         if (event.GetId() == ID_UPDATE_RATE) UpdateRegisters();
     }
     // The engine measures with the settings as the controls hold them: a slider's position, not

@@ -156,6 +156,10 @@ void MeasurementEngine::Run() {
             Execute(command);
             Publish();
             lock.lock();
+            // A measurement (re)started has its first cycle one whole period after the command.
+            if (command.kind == Command::Kind::StartContinuous || command.kind == Command::Kind::StartSingle) {
+                m_wasMeasuring = false;
+            }
             continue;
         }
 

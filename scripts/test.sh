@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless: first everything built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the engine's and the controller's tests built
-# with ThreadSanitizer, then the regular build. Ends with ctest's summary.
+# Sets up, builds and runs the whole test suite headless: first the fuzz targets for a bounded
+# time, then everything built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# engine's and the controller's tests built with ThreadSanitizer, then the regular build. Ends with
+# ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+./scripts/fuzz.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan

@@ -47,18 +47,34 @@ class EngineTest : public testing::Test {
 protected:
     void SetUp() override { bus->AddDevice(board); }
 
+    // An engine on its thread with these registers, connected to the board.
+    void StartConnected(const RegisterSet& registers) {
+        engine = std::make_unique<MeasurementEngine>(bus, EngineThreading::OwnThread);
+        watcher = std::make_unique<EngineWatcher>(*engine);
+        engine->SetRegisters(registers, 1);
+        engine->Connect();
+        ASSERT_TRUE(watcher->WaitFor([&] { return watcher->snapshot.connected; }));
+    }
+
+    static RegisterSet Registers(int updateRate, int waitCol = 5) {
+        RegisterSet r;
+        r.updateRate = updateRate;
+        r.WAITCOL = waitCol;
+        return r;
+    }
+
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
+    std::unique_ptr<MeasurementEngine> engine;
+    std::unique_ptr<EngineWatcher> watcher;
 };
 
 TEST_F(EngineTest, CommandsRunInOrderAndTheCycleRunsUntilStop) {
     values->last = ScriptedValues::Filled(480);
     MeasurementEngine engine(bus, EngineThreading::OwnThread);
     EngineWatcher watcher(engine);
-    RegisterSet r;
-    r.updateRate = 1;
-    engine.SetRegisters(r, 1);
+    engine.SetRegisters(Registers(1), 1);
     engine.Connect();
     engine.Calibrate();
     engine.StartContinuous();
@@ -79,67 +95,42 @@ TEST_F(EngineTest, CommandsRunInOrderAndTheCycleRunsUntilStop) {
 }
 
 TEST_F(EngineTest, FrameEventsNotTakenYetAreFoldedIntoTheNewest) {
-    MeasurementEngine engine(bus, EngineThreading::OwnThread);
-    EngineWatcher watcher(engine);
-    RegisterSet r;
-    r.updateRate = 1;
-    engine.SetRegisters(r, 1);
-    engine.Connect();
-    engine.StartContinuous();
+    StartConnected(Registers(1));
+    engine->StartContinuous();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(watcher.WaitFor([&] { return watcher.snapshot.framesMeasured >= 5; }));
+    ASSERT_TRUE(watcher->WaitFor([&] { return watcher->snapshot.framesMeasured >= 5; }));
     int frameEvents = 0;
-    for (const EngineEvent& event : watcher.events) frameEvents += event.kind == Kind::FrameMeasured;
-    EXPECT_LT(frameEvents, static_cast<int>(watcher.snapshot.framesMeasured));
-    engine.Stop();
+    for (const EngineEvent& event : watcher->events) frameEvents += event.kind == Kind::FrameMeasured;
+    EXPECT_LT(frameEvents, static_cast<int>(watcher->snapshot.framesMeasured));
 }
 
 TEST_F(EngineTest, StopEndsAWaitForASilentBoardAtOnce) {
-    MeasurementEngine engine(bus, EngineThreading::OwnThread);
-    EngineWatcher watcher(engine);
-    RegisterSet r;
-    r.updateRate = 1;
-    r.WAITCOL = 4095;  // a frame time limit of about nine seconds
-    engine.SetRegisters(r, 1);
-    engine.Connect();
-    ASSERT_TRUE(watcher.WaitFor([&] { return watcher.snapshot.connected; }));
+    StartConnected(Registers(1, 4095));  // a frame time limit of about nine seconds
     board->SetAnswering(false);
-    engine.StartContinuous();
-    ASSERT_TRUE(watcher.WaitFor([&] { return board->ReadCount() > 0; }));
+    engine->StartContinuous();
+    ASSERT_TRUE(watcher->WaitFor([&] { return board->ReadCount() > 0; }));
     const auto stopAt = std::chrono::steady_clock::now();
-    engine.Stop();
-    ASSERT_TRUE(watcher.WaitFor([&] { return watcher.Saw(Kind::Stopped); }));
+    engine->Stop();
+    ASSERT_TRUE(watcher->WaitFor([&] { return watcher->Saw(Kind::Stopped); }));
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(3)) << "not the whole time limit";
-    EXPECT_FALSE(watcher.Saw(Kind::NoFrame));
+    EXPECT_FALSE(watcher->Saw(Kind::NoFrame));
 }
 
 TEST_F(EngineTest, DestroyingTheEngineEndsACalibrationWaitingOnASilentBoard) {
-    auto engine = std::make_unique<MeasurementEngine>(bus, EngineThreading::OwnThread);
-    EngineWatcher watcher(*engine);
-    RegisterSet r;
-    r.WAITCOL = 4095;
-    engine->SetRegisters(r, 1);
-    engine->Connect();
-    ASSERT_TRUE(watcher.WaitFor([&] { return watcher.snapshot.connected; }));
+    StartConnected(Registers(2, 4095));
     board->SetAnswering(false);
     engine->Calibrate();
-    ASSERT_TRUE(watcher.WaitFor([&] { return watcher.Saw(Kind::CalibrationProgress); }));
+    ASSERT_TRUE(watcher->WaitFor([&] { return watcher->Saw(Kind::CalibrationProgress); }));
+    watcher.reset();
     engine.reset();  // joins; the test would hang here if the wait did not end
 }
 
 TEST_F(EngineTest, AFasterUpdateRateTakesEffectWithoutWaitingOutTheSlowPeriod) {
-    MeasurementEngine engine(bus, EngineThreading::OwnThread);
-    EngineWatcher watcher(engine);
-    RegisterSet r;
-    r.updateRate = 5000;
-    engine.SetRegisters(r, 1);
-    engine.Connect();
-    engine.StartContinuous();
-    ASSERT_TRUE(watcher.WaitFor([&] { return watcher.snapshot.mode == MeasurementMode::Continuous; }));
-    r.updateRate = 1;
-    engine.SetRegisters(r, 2);
-    EXPECT_TRUE(watcher.WaitFor([&] { return watcher.snapshot.framesMeasured >= 3; }));
-    engine.Stop();
+    StartConnected(Registers(5000));
+    engine->StartContinuous();
+    ASSERT_TRUE(watcher->WaitFor([&] { return watcher->snapshot.mode == MeasurementMode::Continuous; }));
+    engine->SetRegisters(Registers(1), 2);
+    EXPECT_TRUE(watcher->WaitFor([&] { return watcher->snapshot.framesMeasured >= 3; }));
 }
 
 }  // namespace

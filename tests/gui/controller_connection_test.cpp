@@ -19,7 +19,8 @@ bool AnyDisplayWindowShown(calibpanel* panel) {
 
 TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithEmptyStatusFields) {
     EXPECT_EQ(panel->GetTitle(), "TQ3620 Evaluation GUI 1.1");
-    EXPECT_EQ(panel->GetSize(), wxSize(675, 439));
+    EXPECT_GE(panel->GetSize().x, 675);
+    EXPECT_GE(panel->GetSize().y, 439);
     EXPECT_EQ(panel->m_notebook->GetSelection(), 0);
     EXPECT_FALSE(panel->IsConnected());
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -70,9 +71,11 @@ protected:
         (panel->*handler)(event);
     }
 
+    // Connects to the simulated board. The test cannot go on without the connection, so a failure
+    // ends the whole test (the exception is reported as its failure), not only this helper.
     void Connect() {
         Command(&calibpanel::OnConnect);
-        ASSERT_TRUE(panel->IsConnected());
+        if (!panel->IsConnected()) throw std::runtime_error("the simulated board did not connect");
         board->ClearWrittenReports();
     }
 

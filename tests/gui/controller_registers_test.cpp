@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "controller_fixture.h"
+#include "contrast.h"
 #include "ui/ids.h"
 #include "views/valuetable.h"
 
@@ -79,6 +80,52 @@ TEST_P(RegisterPairTest, OutOfRangeAndMalformedTextLimitOnlyTheSlider) {
         panel->UpdateRegisters();
         EXPECT_EQ(Register(), limited);
     }
+}
+
+TEST_P(RegisterPairTest, AFieldThatDisagreesWithItsSliderIsMarkedAndTellsTheValueInUse) {
+    const wxString tip = Slider()->GetToolTipText();
+    const auto expectAgreement = [&] {
+        EXPECT_FALSE(Field()->UseBgCol());
+        EXPECT_FALSE(Field()->UseForegroundColour());
+        EXPECT_EQ(Field()->GetToolTipText(), tip);
+    };
+    const auto expectWarning = [&](int inUse) {
+        EXPECT_EQ(Slider()->GetValue(), inUse);
+        EXPECT_TRUE(Field()->UseBgCol());
+        EXPECT_GE(ContrastRatio(Field()->GetForegroundColour(), Field()->GetBackgroundColour()), 4.5);
+        EXPECT_NE(Field()->GetBackgroundColour(), wxTextCtrl::GetClassDefaultAttributes().colBg);
+        const wxString inUseText = IsUpdateRate() ? wxString::Format("Measuring every %i ms", inUse)
+                                                  : wxString::Format("The board gets %i", inUse);
+        EXPECT_EQ(Field()->GetToolTipText(), tip + "\n" + inUseText);
+    };
+    expectAgreement();
+
+    const struct {
+        const char* text;
+        int inUse;  // -1: the text is the value in use
+    } typed[] = {
+        {"99999", GetParam().maximum}, {"abc", GetParam().minimum}, {"5xyz", std::max(5, GetParam().minimum)},
+        {"-4", GetParam().minimum},   {"5", -1},                   {"", GetParam().minimum},
+        {" 3 ", -1},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.text);
+        Field()->SetValue(t.text);
+        if (t.inUse == -1) {
+            expectAgreement();
+        } else {
+            expectWarning(t.inUse);
+        }
+    }
+
+    // Moving the slider writes its value into the field, which then agrees again.
+    Field()->SetValue("99999");
+    Drag(GetParam().minimum);
+    expectAgreement();
+    // The register follows the slider, not the field.
+    Field()->SetValue("99999");
+    panel->UpdateRegisters();
+    EXPECT_EQ(Register(), GetParam().maximum);
 }
 
 INSTANTIATE_TEST_SUITE_P(SliderPairs, RegisterPairTest, testing::ValuesIn(kPairs),
