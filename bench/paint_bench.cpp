@@ -173,7 +173,7 @@ public:
 
         CountPaints(table, table);
         CountPaints(grid, grid);
-        CountPaints(touch, touch);
+        CountPaints(touch->Canvas(), touch);
         for (bargraph* bar : bars) {
             for (int row = 0; row < kMatrixSize; ++row) CountPaints(bar->Gauge(row), bar);
         }
