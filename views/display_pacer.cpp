@@ -1,5 +1,7 @@
 #include "views/display_pacer.h"
 
+#include <algorithm>
+
 namespace {
 
 // The one pacer, created with the first display window and deleted with the last.
@@ -64,7 +66,12 @@ void DisplayPacer::Remove(PacedDisplay* display) {
 
 void DisplayPacer::RequestFrame() {
     // Input that arrives while a frame is pending is shown with that frame.
-    if (g_pacer != nullptr && !g_pacer->m_timer.IsRunning()) g_pacer->m_timer.StartOnce(kFrameMilliseconds);
+    if (g_pacer == nullptr || g_pacer->m_timer.IsRunning()) return;
+    using namespace std::chrono;
+    const auto sinceLast = duration_cast<milliseconds>(steady_clock::now() - g_pacer->m_lastFrame).count();
+    // The frame is never shown from within the caller: recording stays cheap.
+    const auto wait = std::clamp<long long>(kFrameMilliseconds - sinceLast, 1, kFrameMilliseconds);
+    g_pacer->m_timer.StartOnce(static_cast<int>(wait));
 }
 
 void DisplayPacer::FlushNow() {
@@ -76,6 +83,7 @@ void DisplayPacer::FlushNow() {
 void DisplayPacer::OnFrame(wxTimerEvent&) { BringShownUpToDate(); }
 
 void DisplayPacer::BringShownUpToDate() {
+    m_lastFrame = std::chrono::steady_clock::now();
     // A hidden window stays out of date until it is shown again.
     for (PacedDisplay* display : m_displays) {
         if (display->m_displayWindow.IsShown()) display->BringUpToDate();

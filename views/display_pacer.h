@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include <wx/timer.h>
@@ -52,9 +53,10 @@ private:
     bool m_showRequested = false;
 };
 
-// Brings the shown display windows up to date, each at most once per display frame. One timer
-// serves all of them and runs only while a shown window is out of date. It exists while any
-// display window exists.
+// Brings the shown display windows up to date, at most once per display frame: as soon as new
+// input comes when the last frame is a frame period ago, otherwise a frame period after it, so
+// that input arriving about once a frame is shown with every frame. One timer serves all windows
+// and runs only while a shown window is out of date. It exists while any display window exists.
 class DisplayPacer {
 public:
     // The period of a display frame.
@@ -79,4 +81,5 @@ private:
 
     wxTimer m_timer;
     std::vector<PacedDisplay*> m_displays;
+    std::chrono::steady_clock::time_point m_lastFrame;
 };
