@@ -64,7 +64,8 @@ draw::draw(wxWindow* parent)
     if (icon.IsOk()) SetIcon(icon);
     // The picture is painted on a window that fills the client area: the toolkit repaints a
     // whole frame whatever part of it is refreshed, but only the refreshed part of a child. The
-    // paint handler covers every pixel, so the toolkit need not erase first.
+    // paint handler covers every pixel, so neither the frame nor the canvas need be erased first.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     m_canvas = new wxWindow;
     m_canvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_canvas->Create(this, wxID_ANY, wxPoint(0, 0), GetClientSize(), wxBORDER_NONE, "canvas");
