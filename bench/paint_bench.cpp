@@ -361,6 +361,9 @@ private:
 
 void TimeEachKind(Windows& windows, ValueFeed& feed, const XServerCpu& server, Display* display,
                   const Sections& sections) {
+    const bool timed = sections.Wants("table") || sections.Wants("grid") || sections.Wants("touch") ||
+                       sections.Wants("bars") || sections.Wants("all");
+    if (!timed) return;
     std::printf("\nvalues: %s\n", feed.Name());
     std::printf("%-22s %7s %6s %11s %7s %7s %7s %7s %9s %9s\n", "", "windows", "", "", "wall ms", "", "", "",
                 "our CPU", "X server");
