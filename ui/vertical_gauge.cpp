@@ -16,7 +16,7 @@ constexpr int kFrame = 1;
 
 VerticalGauge::VerticalGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
                              const wxSize& size, const wxString& name)
-    : m_range(std::max(range, 1)) {
+    : m_range(std::max(range, 1)), m_attributes(wxWindow::GetClassDefaultAttributes()) {
     // Every pixel is painted by OnPaint, so the toolkit need not erase first.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator, name);
@@ -41,11 +41,6 @@ wxRect VerticalGauge::ChangedArea(int before, int after, const wxSize& size) con
     if (heightBefore == heightAfter || size.x <= 0) return wxRect();
     const int bottom = size.y - kFrame;
     return wxRect(0, bottom - std::max(heightBefore, heightAfter), size.x, std::abs(heightAfter - heightBefore));
-}
-
-wxVisualAttributes VerticalGauge::GetDefaultAttributes() const {
-    static const wxVisualAttributes attributes = wxWindow::GetClassDefaultAttributes();
-    return attributes;
 }
 
 int VerticalGauge::BarHeight(int value, int height) const {

@@ -22,7 +22,7 @@ public:
 
     // The gauge draws with colours of its own and no text, so the attributes that every paint
     // context takes from its window need not be asked of the toolkit's theme each time.
-    wxVisualAttributes GetDefaultAttributes() const override;
+    wxVisualAttributes GetDefaultAttributes() const override { return m_attributes; }
 
     // Draws the gauge over the rectangle (0, 0, size).
     void Render(wxDC& dc, const wxSize& size) const;
@@ -37,4 +37,5 @@ private:
 
     int m_range;
     int m_value = 0;
+    wxVisualAttributes m_attributes;
 };
