@@ -92,7 +92,7 @@ public:
     bool Found() const { return !m_statPath.empty(); }
     const std::string& Pid() const { return m_pid; }
 
-    // User and system time so far, in clock ticks of 10 ms or so.
+    // User and system time so far in milliseconds, counted in clock ticks of about 10 ms.
     double Milliseconds() const {
         if (!Found()) return 0.0;
         std::ifstream file(m_statPath);
