@@ -9,16 +9,7 @@
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
-namespace {
-
-// The Interface Board's identity on USB.
-constexpr int kBoardVendorId = 0x1A7E;
-constexpr int kBoardProductId = 0x3620;
-constexpr int kBoardVersion = 1;
-
-}  // namespace
-
-calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend)
+calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, EngineThreading threading)
     : frame_calib(parent, wxID_ANY, "App Name", wxDefaultPosition, wxSize(675, 439),
                   wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSYSTEM_MENU | wxTAB_TRAVERSAL),
       PacedDisplay(static_cast<wxWindow&>(*this)),
@@ -34,17 +25,20 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend)
     m_valueGrid = new valuegrid(this);
     m_touchPanel = new draw(this);
 
-    m_timer = new wxTimer(this, wxID_ANY);
-    m_hid = std::make_unique<UsbHidDevice>(std::move(backend));
-    Bind(wxEVT_TIMER, &calibpanel::OnTimer, this);
+    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), threading);
+    m_engineTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &calibpanel::OnEngineTimer, this, m_engineTimer.GetId());
     UpdateRegisters();
     m_frameCount = 0;
+    // A manual engine has its output taken by each command and cycle.
+    if (threading == EngineThreading::OwnThread) m_engineTimer.Start(DisplayPacer::kFrameMilliseconds);
 }
 
 calibpanel::~calibpanel() {
-    Unbind(wxEVT_TIMER, &calibpanel::OnTimer, this);
-    delete m_timer;
-    m_timer = nullptr;
+    m_engineTimer.Stop();
+    Unbind(wxEVT_TIMER, &calibpanel::OnEngineTimer, this, m_engineTimer.GetId());
+    // Joins the engine's thread before the windows it fed go.
+    m_engine.reset();
 }
 
 bool calibpanel::Show(bool show) {
@@ -53,16 +47,10 @@ bool calibpanel::Show(bool show) {
 }
 
 void calibpanel::OnConnect(wxCommandEvent&) {
-    if (m_hid->IsConnected()) {
-        m_hid->Close();
-        ShowConnection(false);
-        m_stopped = true;
-        m_timer->Stop();
-        ShowMeasurementState("stopped");
-        return;
-    }
-    m_hid->Open(&kBoardVendorId, &kBoardProductId, &kBoardVersion);
-    ShowConnection(m_hid->IsConnected());
+    // The engine knows whether a board is connected now: it connects or disconnects, and says
+    // which (HandleEngineEvent).
+    m_engine->ToggleConnection();
+    DeliverEngineOutput();
 }
 
 void calibpanel::ShowConnection(bool connected) {

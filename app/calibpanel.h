@@ -1,16 +1,18 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include <wx/timer.h>
 
 #include "app/file_chooser.h"
 #include "app/preset_file.h"
 #include "core/register_set.h"
-#include "core/report.h"
 #include "core/value_matrix.h"
-#include "hid/usb_hid_device.h"
+#include "engine/measurement_engine.h"
 #include "ui/frame_calib.h"
 #include "views/display_pacer.h"
 
@@ -19,18 +21,18 @@ class valuegrid;
 class draw;
 class bargraph;
 
-// The main window's controller: owns the register image, the value matrices, the display
-// windows, the measurement timer and the link to the Interface Board, and runs every command.
-// Its operations live in one file per concern (connection, protocol, measurement, calibration,
-// register controls, presets, information dialogs). Like the display windows, it shows the tick
-// counter at the display's pace: writing a status field costs more than the rest of a tick.
+// The main window's controller: owns the register image, the display windows and the
+// measurement engine, which holds the link to the Interface Board and runs the measurement cycle
+// on a thread of its own. Commands go to the engine; the engine's results and events come back at
+// the display's pace and are shown here. The GUI thread never waits on the board. Its operations
+// live in one file per concern (connection, protocol, measurement, calibration, register
+// controls, presets, information dialogs). Like the display windows, it shows the tick counter at
+// the display's pace: writing a status field costs more than the rest of a cycle.
 class calibpanel : public frame_calib, public PacedDisplay {
 public:
-    // Input reports with status bit 7 that a frame read skips before it gives up on the frame:
-    // more than the two continuation reports a reader can land on mid-frame.
-    static constexpr int kMaxSkippedReports = 4;
-
-    calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend);
+    // Manual threading runs the engine's commands at once and its cycles only when asked: tests.
+    calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend,
+               EngineThreading threading = EngineThreading::OwnThread);
     ~calibpanel() override;
 
     bool Show(bool show = true) override;
@@ -46,19 +48,13 @@ public:
     void OnTouchPanel(wxCommandEvent& event) override;
     void OnBarGraph(wxCommandEvent& event) override;
 
-    // Protocol.
+    // Protocol: the register image follows the controls, and the engine gets every change.
     virtual void UpdateRegisters();
-    void SendConfiguration(int run);
-    // Reads one frame into the raw values. False when a read failed (timed out, closed transport,
-    // device gone) or no frame start came: the frame is then abandoned and the raw values keep
-    // their old contents.
-    bool ReadFrame();
 
     // Measurement.
     void OnContinuous(wxCommandEvent& event) override;
     void OnSingle(wxCommandEvent& event) override;
     void OnStop(wxCommandEvent& event) override;
-    virtual void OnTimer(wxTimerEvent& event);
 
     // Calibration.
     void OnCalibration(wxCommandEvent& event) override;
@@ -82,18 +78,25 @@ public:
     void OnAbout(wxCommandEvent& event) override;
     virtual void OnHistory();
 
-    // State, for the windows' owner and for tests.
+    // Takes the engine's events and newest results and shows them. Runs at the display's pace;
+    // commands run it too, so that what they change shows at once where the engine is quick.
+    void DeliverEngineOutput();
+    // Manual threading: runs one measurement cycle now and shows its results.
+    void RunMeasurementCycle();
+    MeasurementEngine& Engine() { return *m_engine; }
+
+    // State as the engine last reported it, for the windows' owner and for tests.
     const RegisterSet& Registers() const { return m_registers; }
     const ValueMatrix& RawValues() const { return m_rawValues; }
     const ValueMatrix& DisplayValues() const { return m_display; }
     const ValueMatrix& Baseline() const { return m_baseline; }
+    bool IsConnected() const { return m_connected; }
     bool IsCalibrated() const { return m_calibrated; }
     bool IsStopped() const { return m_stopped; }
+    MeasurementMode Mode() const { return m_mode; }
+    // The count the next measured frame shows.
     int FrameCount() const { return m_frameCount; }
-    void SetFrameCount(int count) { m_frameCount = count; }
     const wxString& PresetPath() const { return m_presetPath; }
-    wxTimer& MeasurementTimer() { return *m_timer; }
-    UsbHidDevice& Transport() { return *m_hid; }
     valuetable* ValueTableWindow() { return m_valueTable; }
     valuegrid* ValueGridWindow() { return m_valueGrid; }
     draw* TouchPanelWindow() { return m_touchPanel; }
@@ -109,25 +112,25 @@ private:
     // The pair with the identifier, or one with null members for any other identifier.
     SliderPair FindSliderPair(int id) const;
 
-    // A read or write returned this code: a lost board disconnects.
-    void HandleTransportResult(int result);
-    // The "Please connect" alarm when the board is not connected; true when it is.
-    bool RequireConnection();
-    // Starts the measurement timer with the current update rate.
-    void StartTimer(bool oneShot);
+    // The numeric settings as the controls show them.
+    RegisterSet RegistersFromControls() const;
+    // Hands the register set to the engine if it differs from the last one handed over.
+    void SendRegisters(const RegisterSet& registers);
     void ApplyPresetToControls(const Preset& preset);
-    // Writes the measurement state into status field 1 at once, dropping a tick count not shown yet.
-    void ShowMeasurementState(const wxString& text);
-    // Shows the count of the last tick in status field 1.
-    void ShowRecordedInput() override;
 
-    OutputReport m_outReport{};
-    FrameReports m_inReports{};
+    void ApplySnapshot(const EngineSnapshot& snapshot);
+    void HandleEngineEvent(const EngineEvent& event);
+    void OnEngineTimer(wxTimerEvent& event);
+    // Writes the measurement state into status field 1 at once, dropping a count not shown yet.
+    void ShowMeasurementState(const wxString& text);
+    // Shows the last measurement state, or the calibration's progress, in status field 1.
+    void ShowRecordedInput() override;
+    void ShowCalibrationFailure(const EngineEvent& event);
+
     RegisterSet m_registers;
     ValueMatrix m_display{};
     ValueMatrix m_blankValues{};
     ValueMatrix m_rawValues{};
-    ValueMatrix m_filterState{};
     ValueMatrix m_baseline{};
     bool m_calibrated = false;
     bool m_paddle = false;
@@ -136,14 +139,28 @@ private:
     bool m_autoconnect = false;
     wxCommandEvent m_commandEvent;
     int m_frameCount = 0;
-    int m_tickToShow = 0;  // the count the last tick recorded for status field 1
     wxString m_presetPath;
     std::array<bargraph*, kMatrixSize> m_barGraphs{};
     valuetable* m_valueTable = nullptr;
     valuegrid* m_valueGrid = nullptr;
     draw* m_touchPanel = nullptr;
-    wxTimer* m_timer = nullptr;
     bool m_stopped = true;
-    std::unique_ptr<UsbHidDevice> m_hid;
+    bool m_connected = false;
+    MeasurementMode m_mode = MeasurementMode::Idle;
+
+    std::unique_ptr<MeasurementEngine> m_engine;
+    // Brings the engine's output to the screen at the display's pace.
+    wxTimer m_engineTimer;
+    RegisterSet m_sentRegisters;
+    std::uint64_t m_registersGeneration = 0;
+    // Results computed with registers older than this generation are not shown (a new scan range
+    // blanked the table).
+    std::uint64_t m_firstShownGeneration = 0;
+    std::uint64_t m_framesShown = 0;
+    std::deque<EngineEvent> m_pendingEvents;
+    std::vector<EngineEvent> m_takenEvents;
+
+    wxString m_measurementState;  // what status field 1 shows when no calibration runs
+    int m_calibrationPass = -1;   // frames of a running calibration that are in; -1 when none runs
     FileChooser m_fileChooser = ShowFileDialog;
 };

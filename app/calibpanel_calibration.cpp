@@ -1,22 +1,35 @@
 // Baseline calibration.
+#include <wx/msgdlg.h>
+
 #include "app/calibpanel.h"
 #include "core/baseline.h"
 
 void calibpanel::OnCalibration(wxCommandEvent&) {
-    if (!RequireConnection()) return;
-    SendConfiguration(1);
-    // Once a frame cannot be read the board is gone or silent: the remaining passes average the
-    // values at hand instead of waiting for each read's time limit again.
-    bool boardAnswers = true;
-    for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
-        if (boardAnswers) boardAnswers = ReadFrame();
-        AccumulateBaseline(pass, m_rawValues, m_registers.ROWEND, m_registers.COLEND, m_baseline);
-    }
-    m_calibrated = true;
-    SendConfiguration(m_stopped ? 0 : 1);
+    // The engine reads the twenty frames; the window stays responsive and shows their progress.
+    m_engine->Calibrate();
+    DeliverEngineOutput();
 }
 
 void calibpanel::OnClearCalibration(wxCommandEvent&) {
-    ClearBaseline(m_registers.ROWEND, m_registers.COLEND, m_baseline);
-    m_calibrated = false;
+    m_engine->ClearCalibration();
+    DeliverEngineOutput();
+}
+
+void calibpanel::ShowCalibrationFailure(const EngineEvent& event) {
+    wxString why;
+    switch (event.cause) {
+    case FailureCause::NoFrame:
+        why = wxString::Format("no frame came from the board within %i ms", event.timeLimitMs);
+        break;
+    case FailureCause::BoardLost:
+        why = "the TQ3620 Interface Board was disconnected";
+        break;
+    case FailureCause::Cancelled:
+    case FailureCause::None:
+        // Stopped or disconnected on purpose: the user knows why.
+        return;
+    }
+    wxMessageBox(wxString::Format("Calibration failed after %i of %i frames: %s.\nThe previous baseline is kept.",
+                                  event.pass, kCalibrationPasses, why),
+                 "Calibration", wxOK | wxICON_WARNING, nullptr);
 }

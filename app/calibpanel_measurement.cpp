@@ -1,79 +1,124 @@
-// Continuous and single measurements and the timer tick.
+// Continuous and single measurements, and showing what the engine reports.
 #include <wx/msgdlg.h>
 
 #include "app/calibpanel.h"
-#include "core/processing.h"
+#include "core/baseline.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
-namespace {
-
-// The tick counter of status field 1 runs through eight digits and starts again.
-constexpr int kMaxFrameCount = 99999999;
-
-}  // namespace
-
-bool calibpanel::RequireConnection() {
-    if (m_hid->IsConnected()) return true;
-    wxMessageBox("Please connect TQ3620 Interface Board !!!!", "alarm", wxOK | wxICON_ERROR, nullptr);
-    return false;
-}
-
-void calibpanel::StartTimer(bool oneShot) { m_timer->Start(m_registers.updateRate, oneShot); }
-
 void calibpanel::OnContinuous(wxCommandEvent&) {
-    if (!RequireConnection()) return;
-    SendConfiguration(1);
-    m_stopped = false;
-    StartTimer(wxTIMER_CONTINUOUS);
+    // The engine answers "not connected" itself, in order with the commands before this one.
+    m_engine->StartContinuous();
+    DeliverEngineOutput();
 }
 
 void calibpanel::OnSingle(wxCommandEvent&) {
-    if (!RequireConnection()) return;
-    SendConfiguration(1);
-    m_stopped = true;
-    StartTimer(wxTIMER_ONE_SHOT);
+    m_engine->StartSingle();
+    DeliverEngineOutput();
 }
 
 void calibpanel::OnStop(wxCommandEvent&) {
-    SendConfiguration(0);
-    m_stopped = true;
-    m_timer->Stop();
-    ShowMeasurementState("stopped");
+    m_engine->Stop();
+    DeliverEngineOutput();
 }
 
-void calibpanel::ShowMeasurementState(const wxString& text) {
-    DiscardPendingInput();
-    SetStatusText(text, 1);
+void calibpanel::RunMeasurementCycle() {
+    m_engine->RunCycleNow();
+    DeliverEngineOutput();
 }
 
-void calibpanel::ShowRecordedInput() { SetStatusText(wxString::Format("%08i", m_tickToShow), 1); }
+void calibpanel::OnEngineTimer(wxTimerEvent&) { DeliverEngineOutput(); }
 
-void calibpanel::OnTimer(wxTimerEvent&) {
-    UpdateRegisters();
-    ReadFrame();
+void calibpanel::DeliverEngineOutput() {
+    EngineSnapshot snapshot;
+    if (m_engine->TakeOutput(m_takenEvents, snapshot)) ApplySnapshot(snapshot);
+    m_pendingEvents.insert(m_pendingEvents.end(), m_takenEvents.begin(), m_takenEvents.end());
+    // One at a time: an event that shows a message box runs a nested event loop, in which this
+    // runs again and goes on with the events after it.
+    while (!m_pendingEvents.empty()) {
+        const EngineEvent event = m_pendingEvents.front();
+        m_pendingEvents.pop_front();
+        HandleEngineEvent(event);
+    }
+}
 
-    m_tickToShow = m_frameCount;
-    InputRecorded();
-    m_frameCount = m_frameCount >= kMaxFrameCount ? 0 : m_frameCount + 1;
+void calibpanel::ApplySnapshot(const EngineSnapshot& snapshot) {
+    m_mode = snapshot.mode;
+    m_stopped = snapshot.mode != MeasurementMode::Continuous;
+    m_calibrated = snapshot.calibrated;
+    m_baseline = snapshot.baseline;
+    m_frameCount = snapshot.nextFrameCount;
+    m_rawValues = snapshot.raw;
+    m_display = snapshot.display;
+    if (snapshot.framesMeasured == m_framesShown || snapshot.registersGeneration < m_firstShownGeneration) return;
+    m_framesShown = snapshot.framesMeasured;
 
-    SendConfiguration(m_stopped ? 0 : 1);
-
-    const ProcessingParameters parameters{m_registers.thresh, m_registers.stretch, m_registers.filt};
-    ProcessValues(m_rawValues, m_baseline, m_calibrated, parameters, m_registers.ROWEND, m_registers.COLEND,
-                  m_filterState, m_display);
-
-    // Every window records the tick's values, shown or hidden; each brings its screen up to date
+    // Every window records the newest values, shown or hidden; each brings its screen up to date
     // at the display's pace.
-    const RegisterSet& r = m_registers;
+    const RegisterSet& r = snapshot.registers;
     for (int column = 0; column < kMatrixSize && column < r.COLEND; ++column) {
         m_barGraphs[column]->UpdateColumn(column, r.ROWEND, m_display);
     }
     m_valueGrid->UpdateGrid(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, m_display);
     m_valueTable->UpdateValues(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, m_display);
     m_touchPanel->UpdateTouch(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, m_display);
+}
 
-    if (!m_stopped) StartTimer(wxTIMER_CONTINUOUS);
+void calibpanel::HandleEngineEvent(const EngineEvent& event) {
+    using Kind = EngineEvent::Kind;
+    switch (event.kind) {
+    case Kind::Connected:
+        m_connected = event.connected;
+        ShowConnection(event.connected);
+        break;
+    case Kind::Disconnected:
+        m_connected = false;
+        ShowConnection(false);
+        m_stopped = true;
+        ShowMeasurementState("stopped");
+        break;
+    case Kind::NotConnected:
+        wxMessageBox("Please connect TQ3620 Interface Board !!!!", "alarm", wxOK | wxICON_ERROR, nullptr);
+        break;
+    case Kind::Stopped:
+        ShowMeasurementState("stopped");
+        break;
+    case Kind::FrameMeasured:
+        m_measurementState = wxString::Format("%08i", event.frameCount);
+        InputRecorded();
+        break;
+    case Kind::NoFrame:
+        ShowMeasurementState("no frame came from the board");
+        break;
+    case Kind::CalibrationProgress:
+        m_calibrationPass = event.pass;
+        InputRecorded();
+        break;
+    case Kind::CalibrationDone:
+        m_calibrationPass = -1;
+        InputRecorded();
+        break;
+    case Kind::CalibrationFailed:
+        m_calibrationPass = -1;
+        InputRecorded();
+        ShowCalibrationFailure(event);
+        break;
+    }
+}
+
+void calibpanel::ShowMeasurementState(const wxString& text) {
+    m_measurementState = text;
+    if (m_calibrationPass >= 0) return;
+    DiscardPendingInput();
+    SetStatusText(text, 1);
+}
+
+void calibpanel::ShowRecordedInput() {
+    if (m_calibrationPass >= 0) {
+        SetStatusText(wxString::Format("calibrating: %i of %i frames", m_calibrationPass, kCalibrationPasses), 1);
+    } else {
+        SetStatusText(m_measurementState, 1);
+    }
 }

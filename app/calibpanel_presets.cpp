@@ -1,8 +1,8 @@
 // Save Preset and Load Preset.
 #include <wx/datetime.h>
 #include <wx/file.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
 
 #include "app/calibpanel.h"
 #include "views/valuegrid.h"
@@ -11,8 +11,6 @@
 namespace {
 
 constexpr const char* kSaveCaption = "Save Configuration Data";
-// Load waits this long after setting the controls, before it calibrates or measures.
-constexpr int kLoadSettleMs = 100;
 
 void ShowWriteError(const wxString& path) {
     wxMessageBox("Could not write file:\n" + path, kSaveCaption, wxOK | wxICON_ERROR, nullptr);
@@ -23,8 +21,9 @@ void ShowWriteError(const wxString& path) {
 void calibpanel::OnSavePreset(wxCommandEvent&) {
     const wxString proposed = wxDateTime::Now().Format("ConfigurationData_%Y%m%d_%H%M%S.txt");
     const FileChoice choice = m_fileChooser({this, kSaveCaption, ".", proposed, "*.txt", wxFD_SAVE});
-    m_presetPath = choice.path;
+    // A cancelled dialog keeps the last preset for the next Load.
     if (choice.result != wxID_OK) return;
+    m_presetPath = choice.path;
 
     if (wxFile::Exists(choice.path)) {
         const int answer = wxMessageBox("File already exists. Overwrite file:\n" + choice.path, kSaveCaption,
@@ -47,9 +46,13 @@ bool calibpanel::SavePreset(const wxString& path) {
 }
 
 void calibpanel::OnLoadPreset(wxCommandEvent&) {
-    const FileChoice choice = m_fileChooser({this, "Load Preset Data", ".", m_presetPath, "*.txt", wxFD_OPEN});
-    m_presetPath = choice.path;
+    // The dialog opens in the folder of the last preset, with its name proposed.
+    const wxFileName last(m_presetPath);
+    const wxString folder = last.GetPath().empty() ? wxString(".") : last.GetPath();
+    const FileChoice choice =
+        m_fileChooser({this, "Load Preset Data", folder, last.GetFullName(), "*.txt", wxFD_OPEN});
     if (choice.result != wxID_OK) return;
+    m_presetPath = choice.path;
     LoadPreset(choice.path);
 }
 
@@ -62,9 +65,10 @@ void calibpanel::LoadPreset(const wxString& path) {
 
     ApplyPresetToControls(preset);
 
-    if (m_autoconnect && !m_hid->IsConnected()) OnConnect(m_commandEvent);
+    // The engine carries these out in order; connecting does nothing when a board is connected.
+    if (m_autoconnect) m_engine->Connect();
     UpdateRegisters();
-    wxMilliSleep(kLoadSettleMs);
+    m_engine->Settle(MeasurementEngine::kDefaultSettleMs);
     if (m_calibrateOnLoad) OnCalibration(m_commandEvent);
     if (m_openWindow == 1) {
         m_valueTable->Show(true);

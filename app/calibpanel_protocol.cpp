@@ -1,4 +1,4 @@
-// The register image, the configuration report and the reading of a frame.
+// The register image and handing it to the engine.
 #include <string>
 
 #include "app/calibpanel.h"
@@ -10,49 +10,35 @@ int TextAsInt(const wxTextCtrl* field) { return ParseDecimalInt(field->GetValue(
 
 }  // namespace
 
+RegisterSet calibpanel::RegistersFromControls() const {
+    RegisterSet r;
+    r.COLSTART = m_choiceStartCol->GetSelection() + 1;
+    r.ROWSTART = m_choiceStartRow->GetSelection() + 1;
+    r.COLEND = m_choiceEndCol->GetSelection() + 1;
+    r.ROWEND = m_choiceEndRow->GetSelection() + 1;
+    r.WAITCOL = TextAsInt(m_textWaitCol);
+    r.WAITROW = TextAsInt(m_textWaitRow);
+    r.PWRI = m_choicePwri->GetSelection();
+    r.SINF = m_sliderSinf->GetValue();
+    r.SINA = m_sliderSina->GetValue();
+    r.PCO = m_sliderPco->GetValue();
+    r.DACREF = m_sliderDacref->GetValue();
+    r.GCO = m_sliderGco->GetValue();
+    r.updateRate = m_sliderUpdateRate->GetValue();
+    r.thresh = TextAsInt(m_textThreshold);
+    r.stretch = TextAsInt(m_textStretch);
+    r.filt = TextAsInt(m_textFilter);
+    return r;
+}
+
 void calibpanel::UpdateRegisters() {
-    m_registers.COLSTART = m_choiceStartCol->GetSelection() + 1;
-    m_registers.ROWSTART = m_choiceStartRow->GetSelection() + 1;
-    m_registers.COLEND = m_choiceEndCol->GetSelection() + 1;
-    m_registers.ROWEND = m_choiceEndRow->GetSelection() + 1;
-    m_registers.WAITCOL = TextAsInt(m_textWaitCol);
-    m_registers.WAITROW = TextAsInt(m_textWaitRow);
-    m_registers.PWRI = m_choicePwri->GetSelection();
-    m_registers.SINF = m_sliderSinf->GetValue();
-    m_registers.SINA = m_sliderSina->GetValue();
-    m_registers.PCO = m_sliderPco->GetValue();
-    m_registers.DACREF = m_sliderDacref->GetValue();
-    m_registers.GCO = m_sliderGco->GetValue();
-    m_registers.updateRate = m_sliderUpdateRate->GetValue();
-    m_registers.thresh = TextAsInt(m_textThreshold);
-    m_registers.stretch = TextAsInt(m_textStretch);
-    m_registers.filt = TextAsInt(m_textFilter);
+    m_registers = RegistersFromControls();
+    SendRegisters(m_registers);
 }
 
-void calibpanel::HandleTransportResult(int result) {
-    if (result == ERROR_DEVICE_NOT_CONNECTED) OnConnect(m_commandEvent);
-}
-
-void calibpanel::SendConfiguration(int run) {
-    UpdateRegisters();
-    EncodeConfiguration(m_registers, run, m_outReport);
-    HandleTransportResult(m_hid->WriteReport(m_outReport.data(), kReportSize));
-}
-
-bool calibpanel::ReadFrame() {
-    InputReport& first = m_inReports[0];
-    first[1] = kStatusNotFrameStart;
-    for (int skipped = 0; !IsFrameStart(first); ++skipped) {
-        if (skipped > kMaxSkippedReports) return false;
-        const int result = m_hid->ReadReport(first.data(), kReportSize);
-        HandleTransportResult(result);
-        if (result != 0) return false;
-    }
-    for (int report = 1; report < ReportsPerFrame(m_registers); ++report) {
-        const int result = m_hid->ReadReport(m_inReports[report].data(), kReportSize);
-        HandleTransportResult(result);
-        if (result != 0) return false;
-    }
-    UnpackFrame(m_inReports, m_registers, m_rawValues);
-    return true;
+void calibpanel::SendRegisters(const RegisterSet& registers) {
+    if (m_registersGeneration > 0 && registers == m_sentRegisters) return;
+    m_sentRegisters = registers;
+    ++m_registersGeneration;
+    m_engine->SetRegisters(registers, m_registersGeneration);
 }

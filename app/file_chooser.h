@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <wx/string.h>
 
+class wxFileDialog;
 class wxWindow;
 
 // What the user chose in a file dialog: its result (wxID_OK when a file was chosen) and the path
@@ -13,7 +15,8 @@ struct FileChoice {
     wxString path;
 };
 
-// The request for a file dialog.
+// The request for a file dialog. The dialog opens in defaultDir with defaultFile, a name without
+// a folder, proposed.
 struct FileRequest {
     wxWindow* parent = nullptr;
     wxString message;
@@ -26,6 +29,9 @@ struct FileRequest {
 // The preset commands ask for their file through this, so that tests can answer in place of the
 // user (a dialog shown under a test hook cannot return a path).
 using FileChooser = std::function<FileChoice(const FileRequest&)>;
+
+// The wxFileDialog for the request, not yet shown.
+std::unique_ptr<wxFileDialog> MakeFileDialog(const FileRequest& request);
 
 // Shows a modal wxFileDialog for the request.
 FileChoice ShowFileDialog(const FileRequest& request);

@@ -1,11 +1,20 @@
 #include "app/preset_file.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include <wx/convauto.h>
+#include <wx/file.h>
 #include <wx/filename.h>
-#include <wx/fileconf.h>
 #include <wx/log.h>
+#include <wx/textbuf.h>
 
 #include "core/decimal.h"
 #include "core/value_matrix.h"
@@ -40,53 +49,160 @@ constexpr const char* kCalibrateKey = "calibrate";
 constexpr const char* kOpenWindowKey = "OpenWindow";
 constexpr const char* kAutoconnectKey = "Autoconnect";
 
-// The configuration object for one preset file. The path is made absolute, since the
-// configuration class would put a relative name into the home directory.
-std::unique_ptr<wxFileConfig> OpenPreset(const wxString& path) {
-    wxFileName file(path);
-    file.MakeAbsolute();
-    auto config = std::make_unique<wxFileConfig>("TQ3620", "VI RazI", file.GetFullPath(), wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
-    config->SetExpandEnvVars(false);
-    return config;
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
-int ReadInt(const wxFileConfig& config, const char* key, int defaultValue) {
-    wxString text;
+// The file as lines of UTF-8 text without their line ends; a missing file has none. The bytes
+// may be in any encoding that carries a byte-order mark, in UTF-8, or else are read as Latin-1.
+// Nothing when the file cannot be read or its bytes are not text in the encoding they announce.
+std::optional<std::vector<std::string>> ReadLines(const wxString& path) {
+    std::vector<std::string> lines;
+    if (!wxFileName::FileExists(path)) return lines;
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    if (bytes.empty()) return lines;
+
+    wxString decoded;
+    if (wxConvAuto().ToWChar(nullptr, 0, bytes.data(), bytes.size()) != wxCONV_FAILED) {
+        decoded = wxString(bytes.data(), wxConvAuto(), bytes.size());
+    } else if (wxConvAuto::DetectBOM(bytes.data(), bytes.size()) == wxBOM_None) {
+        // The automatic detection gives up on some inputs too short to tell; Latin-1 reads any.
+        decoded = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    } else {
+        return std::nullopt;
+    }
+    // UTF-16 and UTF-32 input can carry code units that are no characters.
+    for (const wxUniChar ch : decoded) {
+        const wxUint32 code = ch.GetValue();
+        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+    }
+    const std::string text = decoded.utf8_string();
+
+    // A line ends at a line feed, a carriage return, or both.
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n' && text[at] != '\r') continue;
+        lines.emplace_back(text, start, at - start);
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+        start = at + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text, start);
+    return lines;
+}
+
+// The entries live in the root group, the lines before the first group header. A line there
+// that holds an equals sign with a key before it sets that key; comment lines start with ';'
+// or '#'. Anything else is kept as it is and means nothing.
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+bool IsGroupHeader(std::string_view line) {
+    line = Trim(line);
+    return !line.empty() && line.front() == '[';
+}
+
+std::optional<Entry> ParseEntry(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return std::nullopt;
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view key = Trim(trimmed.substr(0, equals));
+    if (key.empty()) return std::nullopt;
+    return Entry{key, Trim(trimmed.substr(equals + 1))};
+}
+
+std::size_t RootGroupEnd(const std::vector<std::string>& lines) {
+    return static_cast<std::size_t>(std::find_if(lines.begin(), lines.end(), IsGroupHeader) - lines.begin());
+}
+
+// The value of each key of the root group; a key given twice has its last value.
+std::map<std::string, std::string, std::less<>> RootEntries(const std::vector<std::string>& lines) {
+    std::map<std::string, std::string, std::less<>> entries;
+    const std::size_t end = RootGroupEnd(lines);
+    for (std::size_t index = 0; index < end; ++index) {
+        if (const std::optional<Entry> entry = ParseEntry(lines[index]))
+            entries[std::string(entry->key)] = std::string(entry->value);
+    }
+    return entries;
+}
+
+int ReadInt(const std::map<std::string, std::string, std::less<>>& entries, const char* key, int defaultValue) {
+    const auto found = entries.find(std::string_view(key));
     int value = defaultValue;
-    if (config.Read(key, &text) && ParseWholeDecimalInt(text.utf8_string(), value)) return value;
+    if (found != entries.end() && ParseWholeDecimalInt(found->second, value)) return value;
     return defaultValue;
+}
+
+// Sets key to value: on the line that gives the key its value now, or on a new line after the
+// root group's last entry (at the end of the root group when it has none).
+void SetEntry(std::vector<std::string>& lines, const std::string& key, long value) {
+    const std::string line = key + "=" + std::to_string(value);
+    const std::size_t end = RootGroupEnd(lines);
+    std::optional<std::size_t> lastEntry;
+    for (std::size_t index = end; index-- > 0;) {
+        const std::optional<Entry> entry = ParseEntry(lines[index]);
+        if (!entry) continue;
+        if (entry->key == key) {
+            lines[index] = line;
+            return;
+        }
+        if (!lastEntry) lastEntry = index;
+    }
+    const std::size_t at = lastEntry ? *lastEntry + 1 : end;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line);
 }
 
 }  // namespace
 
 bool WritePresetFile(const wxString& path, const Preset& preset) {
-    std::unique_ptr<wxFileConfig> config = OpenPreset(path);
-    for (const IntEntry& entry : kRegisterEntries) {
-        config->Write(entry.key, static_cast<long>(preset.registers.*entry.field));
-    }
-    config->Write(kPaddleKey, preset.paddle);
-    // Flush writes a temporary file beside the preset and renames it over the old one only once
-    // it is complete. Its own log messages are held back: the caller reports the failure.
+    wxFileName file(path);
+    file.MakeAbsolute();
+    const wxString fullPath = file.GetFullPath();
+    // A file the user may not write stays as it is: replacing it through the folder would overrule
+    // its permissions.
+    if (wxFileName::FileExists(fullPath) && !wxFile::Access(fullPath, wxFile::write)) return false;
+    // Lines that could not be read could not be kept.
+    std::optional<std::vector<std::string>> lines = ReadLines(fullPath);
+    if (!lines) return false;
+    for (const IntEntry& entry : kRegisterEntries) SetEntry(*lines, entry.key, preset.registers.*entry.field);
+    SetEntry(*lines, kPaddleKey, preset.paddle ? 1 : 0);
+
+    std::string text;
+    const std::string lineEnd = wxString(wxTextBuffer::GetEOL()).utf8_string();
+    for (const std::string& line : *lines) text += line + lineEnd;
+
+    // The new contents go into a temporary file beside the preset, which replaces it only once it
+    // is complete. Failures are reported by the caller, not logged.
     wxLogNull quiet;
-    const bool written = config->Flush();
-    // A failed write is not tried again when the object goes.
-    config->DisableAutoSave();
-    return written;
+    wxTempFile temporary;
+    if (!temporary.Open(fullPath) || !temporary.Write(text.data(), text.size())) return false;
+    return temporary.Commit();
 }
 
 Preset ReadPresetFile(const wxString& path) {
-    std::unique_ptr<wxFileConfig> config = OpenPreset(path);
+    wxFileName file(path);
+    file.MakeAbsolute();
+    const std::optional<std::vector<std::string>> lines = ReadLines(file.GetFullPath());
+    const auto entries = RootEntries(lines.value_or(std::vector<std::string>{}));
     Preset preset;
     for (const IntEntry& entry : kRegisterEntries) {
-        int value = ReadInt(*config, entry.key, entry.defaultValue);
+        int value = ReadInt(entries, entry.key, entry.defaultValue);
         // Every scan-range choice must keep a selection.
         if (entry.scanRange) value = std::clamp(value, 1, kMatrixSize);
         preset.registers.*entry.field = value;
     }
-    preset.paddle = ReadInt(*config, kPaddleKey, 0) != 0;
-    preset.calibrate = ReadInt(*config, kCalibrateKey, 0) != 0;
-    preset.openWindow = ReadInt(*config, kOpenWindowKey, 0);
-    preset.autoconnect = ReadInt(*config, kAutoconnectKey, 0) != 0;
+    preset.paddle = ReadInt(entries, kPaddleKey, 0) != 0;
+    preset.calibrate = ReadInt(entries, kCalibrateKey, 0) != 0;
+    preset.openWindow = ReadInt(entries, kOpenWindowKey, 0);
+    preset.autoconnect = ReadInt(entries, kAutoconnectKey, 0) != 0;
     return preset;
 }

@@ -1,5 +1,6 @@
 #include "hid/usb_hid_device.h"
 
+#include <algorithm>
 #include <utility>
 
 UsbHidDevice::UsbHidDevice(std::shared_ptr<HidBackend> backend) : m_backend(std::move(backend)) {}
@@ -29,9 +30,11 @@ bool UsbHidDevice::Open(const int* vendorId, const int* productId, const int* ve
 
 bool UsbHidDevice::IsConnected() const { return m_connected; }
 
-int UsbHidDevice::ReadReport(unsigned char* buffer, int length) {
+int UsbHidDevice::ReadReport(unsigned char* buffer, int length) { return ReadReport(buffer, length, kReadTimeoutMs); }
+
+int UsbHidDevice::ReadReport(unsigned char* buffer, int length, int timeoutMs) {
     if (!m_device) return ERROR_INVALID_HANDLE_CODE;
-    return m_device->Read(buffer, length, kReadTimeoutMs);
+    return m_device->Read(buffer, length, std::max(timeoutMs, 0));
 }
 
 int UsbHidDevice::WriteReport(const unsigned char* buffer, int length) {

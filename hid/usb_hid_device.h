@@ -25,6 +25,8 @@ public:
     bool Open(const int* vendorId, const int* productId, const int* version);
     bool IsConnected() const;
     int ReadReport(unsigned char* buffer, int length);
+    // Waits at most timeoutMs (0: takes only a report already queued).
+    int ReadReport(unsigned char* buffer, int length, int timeoutMs);
     int WriteReport(const unsigned char* buffer, int length);
     void Close();
 

@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libhidapi-dev
+  libwxgtk3.2-dev libhidapi-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   dpkg-dev file libx11-dev desktop-file-utils appstream
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -333,7 +333,8 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
             due = state.NextDue();
         }
         if (!paced) {
-            if (!due) return ERROR_TIMEOUT_CODE;
+            // A zero time limit takes only what has arrived; the unpaced board produces on demand.
+            if (!due || timeoutMs <= 0) return ERROR_TIMEOUT_CODE;
             state.clock->SleepUntil(*due);
             continue;
         }

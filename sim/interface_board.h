@@ -43,7 +43,7 @@ public:
 
 // How the board paces its reports.
 enum class BoardPacing {
-    None,      // every report is ready at once and a silent board fails a read at once (tests, benchmarks)
+    None,      // a waiting read gets the next report at once, one that does not wait finds none (tests, benchmarks)
     RealTime,  // about 1 ms per report on the wire plus the scan time of each frame (the demo)
 };
 

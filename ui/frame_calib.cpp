@@ -1,6 +1,8 @@
 #include "ui/frame_calib.h"
 
-#include <wx/scrolwin.h>
+#include <algorithm>
+#include <utility>
+
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -23,6 +25,8 @@ const int kCentreNoBorder = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 const int kBorder = 5;
 
 const wxSize kToolSize(32, 32);
+// The separating line's least width; it grows with its page.
+const int kLineWidth = 20;
 
 // Labels and buttons are bold in the size of the default GUI font.
 wxFont BoldFont() {
@@ -40,49 +44,74 @@ wxStaticText* Label(wxWindow* page, const wxString& text, const wxString& tip) {
     return label;
 }
 
+// The layout's widths are the least a control gets: it grows where the theme's font and padding
+// need more room for its label or value. Its best size says so, rather than a minimum size, so
+// that it follows every later change of font or theme. A width of -1 leaves the control as it is.
+const int kBestWidth = -1;
+
+template <typename Control>
+class AtLeastWide : public Control {
+public:
+    template <typename... Args>
+    explicit AtLeastWide(int width, Args&&... args)
+        : Control(std::forward<Args>(args)...), m_width(width) {
+        // The base class has taken its own best size while it was being created.
+        this->InvalidateBestSize();
+        this->SetInitialSize();
+    }
+
+protected:
+    wxSize DoGetBestSize() const override {
+        wxSize best = Control::DoGetBestSize();
+        best.x = std::max(best.x, m_width);
+        return best;
+    }
+
+private:
+    int m_width;
+};
+
 wxButton* Button(wxWindow* page, const wxString& text, int width, const wxString& tip) {
-    auto* button = new wxButton(page, wxID_ANY, text, wxDefaultPosition, wxSize(width, -1), 0,
-                                wxDefaultValidator, "button");
+    auto* button = new AtLeastWide<wxButton>(width, page, wxID_ANY, text, wxDefaultPosition,
+                                             wxDefaultSize, 0, wxDefaultValidator, "button");
     button->SetFont(BoldFont());
     button->SetToolTip(tip);
     return button;
 }
 
-wxSlider* Slider(wxWindow* page, wxWindowID id, int value, int min, int max, const wxSize& size,
+wxSlider* Slider(wxWindow* page, wxWindowID id, int value, int min, int max, int width,
                  const wxString& tip) {
-    auto* slider = new wxSlider(page, id, value, min, max, wxDefaultPosition, size,
-                                wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    auto* slider =
+        new AtLeastWide<wxSlider>(width, page, id, value, min, max, wxDefaultPosition,
+                                  wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
     slider->SetToolTip(tip);
     return slider;
 }
 
-wxTextCtrl* Field(wxWindow* page, wxWindowID id, const wxString& text, const wxSize& size,
-                  long style, const wxString& tip) {
-    auto* field = new wxTextCtrl(page, id, text, wxDefaultPosition, size, style,
-                                 wxDefaultValidator, "text");
+wxTextCtrl* Field(wxWindow* page, wxWindowID id, const wxString& text, int width, long style,
+                  const wxString& tip) {
+    auto* field = new AtLeastWide<wxTextCtrl>(width, page, id, text, wxDefaultPosition,
+                                              wxDefaultSize, style, wxDefaultValidator, "text");
     field->SetToolTip(tip);
     return field;
 }
 
 // A choice of the digits "0" up to count - 1.
-wxChoice* Digits(wxWindow* page, wxWindowID id, int count, int selection, const wxSize& size,
+wxChoice* Digits(wxWindow* page, wxWindowID id, int count, int selection, int width,
                  const wxString& tip) {
     wxArrayString items;
     for (int digit = 0; digit < count; ++digit) items.Add(wxString::Format("%d", digit));
-    auto* choice = new wxChoice(page, id, wxDefaultPosition, size, items, 0, wxDefaultValidator,
-                                "choice");
+    auto* choice = new AtLeastWide<wxChoice>(width, page, id, wxDefaultPosition, wxDefaultSize,
+                                             items, 0, wxDefaultValidator, "choice");
     choice->SetSelection(selection);
     choice->SetToolTip(tip);
     return choice;
 }
 
-// A notebook page. It scrolls vertically: the toolkit's controls can make a page taller than
-// the fixed-size window has room for, and every control must stay reachable.
+// A notebook page. The window grows to fit its pages, so a page never scrolls.
 wxPanel* Page(wxWindow* notebook) {
-    auto* page = new wxScrolledWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                      wxTAB_TRAVERSAL | wxVSCROLL, "panel");
-    page->SetScrollRate(0, 10);
-    return page;
+    return new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                       "panel");
 }
 
 // Grids have a fixed column count and as many rows as their items need.
@@ -143,12 +172,22 @@ frame_calib::frame_calib(wxWindow* parent, wxWindowID id, const wxString& title,
     // an expanded item does nothing (the toolkit rejects the combination).
     mainSizer->Add(m_notebook, 1, wxEXPAND, kBorder);
     SetSizer(mainSizer);
-    Layout();
+    FitContent(size);
 
     BindEvents(true);
 }
 
 frame_calib::~frame_calib() { BindEvents(false); }
+
+void frame_calib::FitContent(const wxSize& leastSize) {
+    // Menu bar, toolbar and status bar lie outside the client area.
+    GetSizer()->SetMinSize(leastSize - (GetSize() - GetClientSize()));
+    // The toolkit fits the window again when it first shows it: only then do the controls know
+    // their sizes in the theme's fonts. Setting a client size before the first Show also spares
+    // the toolkit its deferred first showing under a window manager, which allocates the toolbar
+    // 2 pixels wide and warns.
+    GetSizer()->Fit(this);
+}
 
 void frame_calib::CreateMenu() {
     m_menubar = new wxMenuBar(0);
@@ -188,7 +227,9 @@ void frame_calib::CreateTools() {
 
 void frame_calib::CreateStatusLine() {
     m_statusBar = CreateStatusBar(2, 0, wxID_ANY, "status_line");
-    m_statusBar->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
+    // The bar keeps the theme's own text and background colours, which the theme makes readable
+    // together; a system colour chosen for the text alone can vanish on the bar (white on GTK's
+    // light grey).
     m_statusBar->SetToolTip("status of software");
 }
 
@@ -203,9 +244,9 @@ void frame_calib::CreateMainControlPage() {
     m_staticTextUpdateRate = Label(page, "UPDATE Rate [ms]", "set update rate in ms");
     rateRow->Add(m_staticTextUpdateRate, 0, kCentre, kBorder);
     m_sliderUpdateRate =
-        Slider(page, ID_UPDATE_RATE, 2, 1, 5000, wxDefaultSize, "set update rate in ms");
+        Slider(page, ID_UPDATE_RATE, 2, 1, 5000, kBestWidth, "set update rate in ms");
     rateRow->Add(m_sliderUpdateRate, 0, kCentre, kBorder);
-    m_textUpdateRate = Field(page, ID_UPDATE_RATE, "2", wxSize(50, -1), wxTE_PROCESS_ENTER,
+    m_textUpdateRate = Field(page, ID_UPDATE_RATE, "2", 50, wxTE_PROCESS_ENTER,
                              "set update rate in ms");
     rateRow->Add(m_textUpdateRate, 0, kCentre, kBorder);
     Spacer(rateRow, 0);
@@ -236,15 +277,18 @@ void frame_calib::CreateMainControlPage() {
     Spacer(barGraphCell, 0);
     m_staticTextColumn = Label(page, "Show Column Nbr.", "select column number to show");
     barGraphCell->Add(m_staticTextColumn, 0, kCentre, kBorder);
-    m_choiceColumn = Digits(page, wxID_ANY, 10, 0, wxDefaultSize, "select column number to show");
+    m_choiceColumn = Digits(page, wxID_ANY, 10, 0, kBestWidth, "select column number to show");
     barGraphCell->Add(m_choiceColumn, 0, kCentre, kBorder);
     windowRow->Add(barGraphCell, 0, kFillH, kBorder);
     pageSizer->Add(windowRow, 0, kFill, kBorder);
 
+    // The separating line spans the page, however wide the page grows.
     auto* lineRow = Grid(12);
-    m_staticLine = new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxSize(800, 4),
+    lineRow->AddGrowableCol(0);
+    m_staticLine = new wxStaticLine(page, wxID_ANY, wxDefaultPosition, wxSize(kLineWidth, 4),
                                     wxLI_HORIZONTAL, "staticLine");
-    lineRow->Add(m_staticLine, 0, kFillH, kBorder);
+    // A grid cell centres an item instead of expanding it, so the line is not centred.
+    lineRow->Add(m_staticLine, 0, kFill, kBorder);
     pageSizer->Add(lineRow, 0, kFill, kBorder);
 
     // Calibration.
@@ -263,20 +307,20 @@ void frame_calib::CreateMainControlPage() {
     m_staticTextThreshold =
         Label(page, "Threshold", "show threshold value in calibration mode");
     parameterRow->Add(m_staticTextThreshold, 0, kCentre, kBorder);
-    m_textThreshold = Field(page, wxID_ANY, "0", wxDefaultSize, 0,
+    m_textThreshold = Field(page, wxID_ANY, "0", kBestWidth, 0,
                             "show threshold value in calibration mode");
     parameterRow->Add(m_textThreshold, 0, kCentre, kBorder);
     Spacer(parameterRow, 0);
     m_staticTextStretch = Label(page, "Stretch", "show stretch value in calibration mode");
     parameterRow->Add(m_staticTextStretch, 0, kCentre, kBorder);
     m_textStretch =
-        Field(page, wxID_ANY, "1", wxDefaultSize, 0, "show stretch value in calibration mode");
+        Field(page, wxID_ANY, "1", kBestWidth, 0, "show stretch value in calibration mode");
     parameterRow->Add(m_textStretch, 0, kCentre, kBorder);
     Spacer(parameterRow, 0);
     m_staticTextFilter = Label(page, "Filter", "show filter value in calibration mode");
     parameterRow->Add(m_staticTextFilter, 0, kCentre, kBorder);
     m_textFilter =
-        Field(page, wxID_ANY, "1", wxDefaultSize, 0, "show filter value in calibration mode");
+        Field(page, wxID_ANY, "1", kBestWidth, 0, "show filter value in calibration mode");
     parameterRow->Add(m_textFilter, 0, kCentre, kBorder);
     pageSizer->Add(parameterRow, 0, kFill, kBorder);
 
@@ -294,42 +338,43 @@ void frame_calib::CreateConfigRegisterPage() {
     auto* scanGrid = Grid(5);
     const wxString startRowTip = "select number of measured rows";
     m_staticTextStartRow = Label(page, "StartROW", startRowTip);
-    m_choiceStartRow = Digits(page, ID_SCAN_CONFIG, 10, 0, wxSize(50, -1), startRowTip);
-    m_choiceStartRow->SetMinSize(wxSize(20, -1));
+    m_choiceStartRow = Digits(page, ID_SCAN_CONFIG, 10, 0, 50, startRowTip);
     scanGrid->Add(Box(m_staticTextStartRow, m_choiceStartRow, kCentreH), 1, kCentre, kBorder);
 
     const wxString startColTip = "select number of measured columns";
     m_staticTextStartCol = Label(page, "StartCOL", startColTip);
-    m_choiceStartCol = Digits(page, ID_SCAN_CONFIG, 10, 0, wxSize(50, -1), startColTip);
+    m_choiceStartCol = Digits(page, ID_SCAN_CONFIG, 10, 0, 50, startColTip);
     scanGrid->Add(Box(m_staticTextStartCol, m_choiceStartCol, kCentreH), 0, kCentre, kBorder);
 
     Spacer(scanGrid, 0, 1, kFill, 15);
 
-    const wxString waitRowTip = "set wait time between row mesurement in 10µs steps";
+    // Wide literals: a narrow one goes through the C library's converter, which makes an empty
+    // string of any text with a "µ" in it while the locale is "C".
+    const wxString waitRowTip = L"set wait time between row mesurement in 10\u00b5s steps";
     m_staticTextWaitRow = Label(page, "WaitROW x 10us", waitRowTip);
-    m_textWaitRow = Field(page, ID_SCAN_CONFIG, "1", wxDefaultSize, 0, waitRowTip);
+    m_textWaitRow = Field(page, ID_SCAN_CONFIG, "1", kBestWidth, 0, waitRowTip);
     scanGrid->Add(Box(m_staticTextWaitRow, m_textWaitRow, kCentreH), 0, kCentre, kBorder);
 
-    const wxString waitColTip = "set wait time between column mesurement in 10µs steps";
+    const wxString waitColTip = L"set wait time between column mesurement in 10\u00b5s steps";
     m_staticTextWaitCol = Label(page, "WaitCOL x 10us", waitColTip);
-    m_textWaitCol = Field(page, ID_SCAN_CONFIG, "5", wxDefaultSize, 0, waitColTip);
+    m_textWaitCol = Field(page, ID_SCAN_CONFIG, "5", kBestWidth, 0, waitColTip);
     scanGrid->Add(Box(m_staticTextWaitCol, m_textWaitCol, kCentreH), 0, kCentre, kBorder);
 
     const wxString endRowTip = "select last measured row";
     m_staticTextEndRow = Label(page, "EndROW", endRowTip);
-    m_choiceEndRow = Digits(page, ID_SCAN_CONFIG, 10, 9, wxDefaultSize, endRowTip);
+    m_choiceEndRow = Digits(page, ID_SCAN_CONFIG, 10, 9, kBestWidth, endRowTip);
     scanGrid->Add(Box(m_staticTextEndRow, m_choiceEndRow, kCentre), 1, kCentre, kBorder);
 
     const wxString endColTip = "select last measured column";
     m_staticTextEndCol = Label(page, "EndCOL", endColTip);
-    m_choiceEndCol = Digits(page, ID_SCAN_CONFIG, 10, 9, wxDefaultSize, endColTip);
+    m_choiceEndCol = Digits(page, ID_SCAN_CONFIG, 10, 9, kBestWidth, endColTip);
     scanGrid->Add(Box(m_staticTextEndCol, m_choiceEndCol, kCentre), 0, kCentreNoBorder, kBorder);
 
     Spacer(scanGrid, 0, 1, kFill);
 
     const wxString pwriTip = "power mode of sine generator";
     m_staticTextPwri = Label(page, "PWRI", pwriTip);
-    m_choicePwri = Digits(page, ID_SCAN_CONFIG, 2, 1, wxDefaultSize, pwriTip);
+    m_choicePwri = Digits(page, ID_SCAN_CONFIG, 2, 1, kBestWidth, pwriTip);
     scanGrid->Add(Box(m_staticTextPwri, m_choicePwri, kCentre), 1, kCentreNoBorder, kBorder);
     pageSizer->Add(scanGrid, 1, kFill, kBorder);
 
@@ -340,9 +385,9 @@ void frame_calib::CreateConfigRegisterPage() {
                             const wxString& tip) {
         label = Label(page, text, tip);
         analogueGrid->Add(label, 0, kCentreV, kBorder);
-        slider = Slider(page, id, value, 0, max, wxSize(400, -1), tip);
+        slider = Slider(page, id, value, 0, max, 400, tip);
         analogueGrid->Add(slider, 0, kCentreV, kBorder);
-        field = Field(page, id, wxString::Format("%d", value), wxDefaultSize,
+        field = Field(page, id, wxString::Format("%d", value), kBestWidth,
                       wxTE_PROCESS_ENTER, tip);
         analogueGrid->Add(field, 0, kCentreV, kBorder);
     };
@@ -354,10 +399,10 @@ void frame_calib::CreateConfigRegisterPage() {
     const wxString pcoTip = "phase shifter value";
     m_staticTextPco = Label(page, "PCO ", pcoTip);
     analogueGrid->Add(m_staticTextPco, 0, kCentre, kBorder);
-    m_sliderPco = Slider(page, ID_PCO, 151, 0, 1024, wxSize(400, -1), pcoTip);
+    m_sliderPco = Slider(page, ID_PCO, 151, 0, 1024, 400, pcoTip);
     analogueGrid->Add(m_sliderPco, 0, kCentre, kBorder);
     auto* pcoCell = Grid(2);
-    m_textPco = Field(page, ID_PCO, "151", wxDefaultSize, wxTE_PROCESS_ENTER, pcoTip);
+    m_textPco = Field(page, ID_PCO, "151", kBestWidth, wxTE_PROCESS_ENTER, pcoTip);
     pcoCell->Add(m_textPco, 0, kCentre, kBorder);
     analogueGrid->Add(pcoCell, 1, kExpand, kBorder);
 

@@ -17,7 +17,8 @@
 // Layout of the main window: menu, toolbar, status bar and a notebook with the "Main Control"
 // and "Configuration Register" pages. Every user event goes to one of the virtual handlers
 // below, whose bodies only skip the event; the controller derived from this class overrides
-// them and reads and writes the controls.
+// them and reads and writes the controls. The window takes the size its controls need on this
+// platform, and at least the size it is created with; the user cannot resize it.
 class frame_calib : public wxFrame {
 public:
     frame_calib(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "App Name",
@@ -118,6 +119,8 @@ private:
     void CreateStatusLine();
     void CreateMainControlPage();
     void CreateConfigRegisterPage();
+    // Sizes the window to what its pages need with the theme's fonts, never below leastSize.
+    void FitContent(const wxSize& leastSize);
     // Binds (true) or unbinds (false) every event of the window, in the same order both ways.
     void BindEvents(bool bind);
 };

@@ -31,6 +31,7 @@ void PacedDisplay::ShowRequested(bool show) {
 void PacedDisplay::BringUpToDate() {
     if (!m_outOfDate) return;
     m_outOfDate = false;
+    ++m_updatesShown;
     ShowRecordedInput();
 }
 

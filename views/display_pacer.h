@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include <wx/event.h>
@@ -29,6 +30,8 @@ public:
 
     // Shows the latest recorded input, if the window does not show it yet.
     void BringUpToDate();
+    // How often the window has brought itself up to date: its repaints, for benchmarks.
+    std::uint64_t UpdatesShown() const { return m_updatesShown; }
 
 protected:
     explicit PacedDisplay(wxWindow& window);
@@ -52,6 +55,7 @@ private:
     wxWindow& m_displayWindow;
     bool m_outOfDate = false;
     bool m_showRequested = false;
+    std::uint64_t m_updatesShown = 0;
 };
 
 // Brings the shown display windows up to date, at most once per display frame: as soon as new

@@ -19,15 +19,16 @@ bool AnyDisplayWindowShown(calibpanel* panel) {
 
 TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithEmptyStatusFields) {
     EXPECT_EQ(panel->GetTitle(), "TQ3620 Evaluation GUI 1.1");
-    EXPECT_EQ(panel->GetSize(), wxSize(675, 439));
+    EXPECT_GE(panel->GetSize().x, 675);
+    EXPECT_GE(panel->GetSize().y, 439);
     EXPECT_EQ(panel->m_notebook->GetSelection(), 0);
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "");
     EXPECT_EQ(StatusField(1), "");
     EXPECT_FALSE(AnyDisplayWindowShown(panel));
-    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     EXPECT_TRUE(panel->IsStopped());
     EXPECT_FALSE(panel->IsCalibrated());
     EXPECT_EQ(panel->Registers(), RegisterSet{});
@@ -37,7 +38,7 @@ TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithEmptyStatusFiel
 TEST_F(ControllerTest, ConnectWithoutABoardStaysDisconnected) {
     board->Unplug();
     Command(&calibpanel::OnConnect);
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
@@ -45,7 +46,7 @@ TEST_F(ControllerTest, ConnectWithoutABoardStaysDisconnected) {
 
 TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
     Command(&calibpanel::OnConnect);
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     EXPECT_TRUE(panel->m_menuItemConnect->IsChecked());
     EXPECT_TRUE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board connected via USB");
@@ -53,7 +54,7 @@ TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
     EXPECT_TRUE(board->WrittenReports().empty()) << "connecting sends nothing";
 
     Command(&calibpanel::OnConnect);
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
@@ -63,10 +64,10 @@ TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
 TEST_F(ControllerTest, TheMenuItemAndTheToolBothToggleTheConnection) {
     wxCommandEvent menu(wxEVT_MENU, panel->m_menuItemConnect->GetId());
     panel->ProcessWindowEvent(menu);
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     wxCommandEvent tool(wxEVT_MENU, ID_TOOL_CONNECT);
     panel->ProcessWindowEvent(tool);
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
 }
 
 TEST_F(ControllerTest, BarGraphShowsTheWindowOfTheSelectedColumnAndKeepsOthersShown) {

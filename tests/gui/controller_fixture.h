@@ -1,7 +1,7 @@
 #pragma once
 
-#include <deque>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -12,25 +12,7 @@
 #include "gui_test_support.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
-
-// Frames for the simulated board: scripted ones first, then the last one again.
-class ScriptedValues : public ValueSource {
-public:
-    void Measure(const BoardSettings&, double, ValueMatrix& cells) override {
-        if (!frames.empty()) {
-            last = frames.front();
-            frames.pop_front();
-        }
-        cells = last;
-    }
-    static ValueMatrix Filled(int value) {
-        ValueMatrix m;
-        for (auto& row : m) row.fill(value);
-        return m;
-    }
-    std::deque<ValueMatrix> frames;
-    ValueMatrix last{};
-};
+#include "support/scripted_values.h"
 
 // The controller with its controls reachable from tests.
 class TestPanel : public calibpanel {
@@ -74,12 +56,11 @@ protected:
         board = std::make_shared<SimInterfaceBoard>(values);
         bus = std::make_shared<SimBus>();
         bus->AddDevice(board);
-        panel = new TestPanel(nullptr, bus);
+        panel = new TestPanel(nullptr, bus, EngineThreading::Manual);
     }
 
     void TearDown() override {
         if (panel != nullptr) {
-            panel->MeasurementTimer().Stop();
             panel->Destroy();
             PumpEvents();
         }
@@ -90,16 +71,16 @@ protected:
         (panel->*handler)(event);
     }
 
+    // Connects to the simulated board. The test cannot go on without the connection, so a failure
+    // ends the whole test (the exception is reported as its failure), not only this helper.
     void Connect() {
         Command(&calibpanel::OnConnect);
-        ASSERT_TRUE(panel->Transport().IsConnected());
+        if (!panel->IsConnected()) throw std::runtime_error("the simulated board did not connect");
         board->ClearWrittenReports();
     }
 
-    void Tick() {
-        wxTimerEvent event(panel->MeasurementTimer());
-        panel->OnTimer(event);
-    }
+    // One measurement cycle, run now.
+    void Tick() { panel->RunMeasurementCycle(); }
 
     // The status field as it shows once the window has caught up with the ticks.
     wxString StatusField(int field) const {

@@ -1,5 +1,5 @@
-// Continuous and single measurements, the tick, the run sequence on the wire, calibration and
-// losing the board.
+// Continuous and single measurements, the cycle, the run sequence on the wire, calibration and
+// losing the board, with the engine run step by step; then the engine on its own thread.
 #include <wx/msgdlg.h>
 
 #include "controller_fixture.h"
@@ -22,7 +22,7 @@ TEST_F(ControllerTest, MeasurementCommandsWithoutABoardShowTheAlarmAndSendNothin
         SCOPED_TRACE(name);
         wxTEST_DIALOG(Command(handler), wxExpectModal<wxMessageDialog>(wxID_OK)
                                             .Describe("the \"Please connect\" alarm"));
-        EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+        EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
         EXPECT_TRUE(panel->IsStopped());
         EXPECT_FALSE(panel->IsCalibrated());
     }
@@ -33,45 +33,43 @@ TEST_F(ControllerTest, SingleReadsOneFrameThenStopsTheBoard) {
     values->frames.push_back(ScriptedValues::Filled(321));
     Connect();
     Command(&calibpanel::OnSingle);
-    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
-    EXPECT_TRUE(panel->MeasurementTimer().IsOneShot());
-    ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() == 1; }));
-    PumpEvents();
+    EXPECT_EQ(panel->Mode(), MeasurementMode::SinglePending);
+    Tick();
 
     EXPECT_THAT(RunBits(), ElementsAre(1, 0));
     EXPECT_EQ(board->FramesSent(), 1);
     EXPECT_EQ(StatusField(1), "00000000");
-    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     EXPECT_EQ(panel->RawValues(), ScriptedValues::Filled(321));
+    Tick();
+    EXPECT_EQ(board->FramesSent(), 1) << "idle: no cycle reads";
 }
 
 TEST_F(ControllerTest, ContinuousKeepsTheBoardGoingUntilStop) {
     Connect();
     Command(&calibpanel::OnContinuous);
     EXPECT_FALSE(panel->IsStopped());
-    ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() >= 3; }));
+    for (int cycle = 0; cycle < 3; ++cycle) Tick();
     Command(&calibpanel::OnStop);
 
-    const std::vector<int> bits = RunBits();
-    ASSERT_GE(bits.size(), 5u);
-    EXPECT_EQ(bits.front(), 1);
-    EXPECT_EQ(bits.back(), 0);
-    EXPECT_THAT(std::vector<int>(bits.begin(), bits.end() - 1), Each(1));
-    EXPECT_EQ(bits.size(), static_cast<size_t>(panel->FrameCount()) + 2) << "C(1), one C(1) per tick, C(0)";
+    EXPECT_THAT(RunBits(), ElementsAre(1, 1, 1, 1, 0)) << "C(1), one C(1) per cycle, C(0)";
+    EXPECT_EQ(panel->FrameCount(), 3);
     EXPECT_EQ(StatusField(1), "stopped");
-    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
 }
 
-TEST_F(ControllerTest, SingleDuringContinuousReplacesThePeriodicTimer) {
+TEST_F(ControllerTest, SingleDuringContinuousEndsAfterOneMoreCycle) {
     Connect();
     Command(&calibpanel::OnContinuous);
-    ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() >= 1; }));
+    Tick();
     Command(&calibpanel::OnSingle);
     board->ClearWrittenReports();
-    const int ticks = panel->FrameCount();
-    ASSERT_TRUE(WaitFor([&] { return !panel->MeasurementTimer().IsRunning(); }));
-    EXPECT_EQ(panel->FrameCount(), ticks + 1);
+    const int count = panel->FrameCount();
+    Tick();
+    Tick();
+    EXPECT_EQ(panel->FrameCount(), count + 1);
     EXPECT_THAT(RunBits(), ElementsAre(0));
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
 }
 
 TEST_F(ControllerTest, StopWhileIdleAndDisconnectedOnlyWritesStopped) {
@@ -81,17 +79,17 @@ TEST_F(ControllerTest, StopWhileIdleAndDisconnectedOnlyWritesStopped) {
     EXPECT_TRUE(board->WrittenReports().empty());
 }
 
-TEST_F(ControllerTest, TheTickCounterWrapsAfterEightDigits) {
+TEST_F(ControllerTest, TheFrameCounterWrapsAfterEightDigits) {
     Connect();
-    panel->SetFrameCount(99999998);
-    const char* expected[] = {"99999998", "99999999", "00000000", "00000001"};
-    for (const char* text : expected) {
+    panel->Engine().SetFrameCount(99999998);
+    Command(&calibpanel::OnContinuous);
+    for (const char* text : {"99999998", "99999999", "00000000", "00000001"}) {
         Tick();
         EXPECT_EQ(StatusField(1), text);
     }
 }
 
-TEST_F(ControllerTest, ATickProcessesTheFrameAgainstTheBaseline) {
+TEST_F(ControllerTest, ACycleProcessesTheFrameAgainstTheBaseline) {
     values->frames.push_back(ScriptedValues::Filled(600));
     Connect();
     Command(&calibpanel::OnCalibration);
@@ -99,7 +97,7 @@ TEST_F(ControllerTest, ATickProcessesTheFrameAgainstTheBaseline) {
     EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(600));
     // From rest, a cell 30 above its baseline shows 500 + 30 at once (T 0, S 1, F 1).
     values->last = ScriptedValues::Filled(630);
-    panel->SendConfiguration(1);
+    Command(&calibpanel::OnContinuous);
     Tick();
     EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(530));
 
@@ -118,85 +116,69 @@ TEST_F(ControllerTest, CalibrationAveragesTwentyFramesAndLeavesTheBoardAsItWas) 
     EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
     EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(601));
     EXPECT_THAT(RunBits(), ElementsAre(1, 0)) << "idle: the board is stopped again";
+    EXPECT_EQ(StatusField(1), "") << "the progress is gone again";
 
     Command(&calibpanel::OnContinuous);
     board->ClearWrittenReports();
     Command(&calibpanel::OnCalibration);
     EXPECT_THAT(RunBits(), ElementsAre(1, 1)) << "measuring: the board goes on";
-    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
-    const int ticks = panel->FrameCount();
-    EXPECT_TRUE(WaitFor([&] { return panel->FrameCount() > ticks; }));
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
+    const int count = panel->FrameCount();
+    Tick();
+    EXPECT_EQ(panel->FrameCount(), count + 1);
 }
 
-TEST_F(ControllerTest, LosingTheBoardInATickDisconnectsAndStops) {
+TEST_F(ControllerTest, LosingTheBoardInACycleDisconnectsAndStops) {
     Connect();
     Command(&calibpanel::OnContinuous);
     board->UnplugBeforeRead(1);
     Tick();
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_TRUE(panel->IsStopped());
-    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
-    EXPECT_EQ(StatusField(1), "00000000") << "the tick completes with the values at hand";
+    EXPECT_EQ(StatusField(1), "stopped") << "no frame came, so none is counted";
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
 }
 
-TEST_F(ControllerTest, LosingTheBoardInACalibrationStillEndsCalibrated) {
+TEST_F(ControllerTest, ACalibrationThatLosesTheBoardKeepsTheOldBaselineAndSaysWhy) {
     values->frames.push_back(ScriptedValues::Filled(400));
     Connect();
-    board->UnplugBeforeRead(5);
     Command(&calibpanel::OnCalibration);
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    ASSERT_EQ(panel->Baseline(), ScriptedValues::Filled(400));
+    values->last = ScriptedValues::Filled(700);
+    board->UnplugBeforeRead(5);
+    wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("why the calibration failed"));
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_TRUE(panel->IsCalibrated());
     EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(400));
     EXPECT_EQ(StatusField(1), "stopped");
 }
 
-TEST_F(ControllerTest, ABoardThatStopsAnsweringLeavesTheRawValuesAndReturns) {
+TEST_F(ControllerTest, ASilentBoardKeepsTheValuesAndSaysNoFrameCame) {
     values->frames.push_back(ScriptedValues::Filled(250));
     Connect();
     Command(&calibpanel::OnSingle);
-    ASSERT_TRUE(WaitFor([&] { return !panel->MeasurementTimer().IsRunning(); }));
+    Tick();
+    ASSERT_EQ(panel->FrameCount(), 1);
+
     board->SetAnswering(false);
     values->last = ScriptedValues::Filled(999);
-    EXPECT_FALSE(panel->ReadFrame());
+    Command(&calibpanel::OnSingle);
     Tick();
     EXPECT_EQ(panel->RawValues(), ScriptedValues::Filled(250));
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_EQ(panel->FrameCount(), 1) << "nothing counted";
+    EXPECT_EQ(StatusField(1), "no frame came from the board");
+    EXPECT_TRUE(panel->IsConnected());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+
+    wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("why the calibration failed"));
+    EXPECT_FALSE(panel->IsCalibrated());
 }
 
-TEST_F(ControllerTest, StaleReportsBeforeAFrameAreSkippedWithinABound) {
-    values->frames.push_back(ScriptedValues::Filled(123));
-    Connect();
-    Command(&calibpanel::OnSingle);
-    board->SendStaleReportsBeforeNextFrame(calibpanel::kMaxSkippedReports);
-    EXPECT_TRUE(panel->ReadFrame());
-    EXPECT_EQ(panel->RawValues(), ScriptedValues::Filled(123));
-
-    board->SendStaleReportsBeforeNextFrame(calibpanel::kMaxSkippedReports + 1);
-    values->last = ScriptedValues::Filled(7);
-    EXPECT_FALSE(panel->ReadFrame());
-    EXPECT_EQ(panel->RawValues(), ScriptedValues::Filled(123));
-}
-
-TEST_F(ControllerTest, AChangedUpdateRateTakesEffectOnTheNextTick) {
-    Connect();
-    Command(&calibpanel::OnContinuous);
-    EXPECT_EQ(panel->MeasurementTimer().GetInterval(), 2);
-    panel->m_sliderUpdateRate->SetValue(40);
-    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, panel->m_sliderUpdateRate->GetId());
-    panel->OnScroll(scroll);
-    EXPECT_EQ(panel->MeasurementTimer().GetInterval(), 2) << "the running period is kept until the tick";
-    Tick();
-    EXPECT_EQ(panel->MeasurementTimer().GetInterval(), 40);
-    Command(&calibpanel::OnStop);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ControllerTest, ATickHandsTheScanRangeToEveryWindow) {
+TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
     ValueMatrix frame{};
     for (int r = 0; r < kMatrixSize; ++r)
         for (int c = 0; c < kMatrixSize; ++c) frame[r][c] = 100 * r + c;
@@ -207,7 +189,8 @@ TEST_F(ControllerTest, ATickHandsTheScanRangeToEveryWindow) {
     panel->m_choiceEndRow->SetSelection(5);
     panel->m_choiceStartCol->SetSelection(2);
     panel->m_choiceEndCol->SetSelection(4);
-    panel->SendConfiguration(1);
+    panel->UpdateRegisters();
+    Command(&calibpanel::OnContinuous);
     Tick();
 
     // The processing covers rows 0..5 and columns 0..4 from whatever the raw values hold there.
@@ -234,6 +217,50 @@ TEST_F(ControllerTest, ATickHandsTheScanRangeToEveryWindow) {
         }
     }
     EXPECT_EQ(panel->BarGraphWindow(4)->Gauge(4)->GetValue(), 404);
+    Command(&calibpanel::OnStop);
+}
+
+// The controller with the engine on its own thread, as the application runs it.
+class ThreadedControllerTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        panel->Destroy();
+        PumpEvents();
+        panel = new TestPanel(nullptr, bus, EngineThreading::OwnThread);
+    }
+};
+
+TEST_F(ThreadedControllerTest, ContinuousMeasuresOnTheEngineThreadUntilStop) {
+    values->last = ScriptedValues::Filled(345);
+    Command(&calibpanel::OnConnect);
+    ASSERT_TRUE(WaitFor([&] { return panel->IsConnected(); }));
+    Command(&calibpanel::OnValueTable);
+    Command(&calibpanel::OnContinuous);
+    ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() >= 5; }));
+    EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(345));
+    valuetable* table = panel->ValueTableWindow();
+    EXPECT_TRUE(WaitFor([&] { return table->ValueField(9, 9)->GetValue() == "0345"; }));
+
+    Command(&calibpanel::OnStop);
+    ASSERT_TRUE(WaitFor([&] { return panel->Mode() == MeasurementMode::Idle && StatusField(1) == "stopped"; }));
+    const int count = panel->FrameCount();
+    EXPECT_EQ(RunBits().back(), 0);
+    PumpEvents();
+    EXPECT_EQ(panel->FrameCount(), count) << "no cycle after Stop";
+}
+
+TEST_F(ThreadedControllerTest, TheAlarmComesFromTheEngineInOrderWithTheCommands) {
+    board->Unplug();
+    // The Stop after the refused command shows "stopped" only once the alarm before it was handled.
+    wxTEST_DIALOG(
+        {
+            Command(&calibpanel::OnContinuous);
+            Command(&calibpanel::OnStop);
+            EXPECT_TRUE(WaitFor([&] { return StatusField(1) == "stopped"; }));
+        },
+        wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the \"Please connect\" alarm"));
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
 
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include "controller_fixture.h"
@@ -111,8 +114,9 @@ TEST_F(PresetTest, OverwritingAsksFirstAndNoKeepsTheFile) {
 // as root.
 class AsUnprivilegedUser {
 public:
+    static constexpr uid_t kUser = 65534;
     AsUnprivilegedUser() {
-        if (getuid() == 0) m_switched = setresuid(65534, 65534, 0) == 0;
+        if (getuid() == 0) m_switched = setresuid(kUser, kUser, 0) == 0;
     }
     ~AsUnprivilegedUser() {
         if (m_switched && setresuid(0, 0, 0) != 0) std::abort();
@@ -122,18 +126,106 @@ private:
     bool m_switched = false;
 };
 
-TEST_F(PresetTest, AReadOnlyFileIsReportedAndLeftAlone) {
-    const wxString path = PathOf("readonly.txt");
-    WriteText(path.utf8_string(), "thresh=9\n");
-    fs::permissions(path.utf8_string(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    Choose(path);
-    {
-        AsUnprivilegedUser user;
-        wxTEST_DIALOG(Command(&calibpanel::OnSavePreset),
-                      wxExpectModal<wxMessageDialog>(wxYES).Describe("File already exists. Overwrite file:"),
-                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Could not write file:"));
+// Answers the message box with OK after checking its text.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    explicit ExpectMessage(wxString message) : m_message(std::move(message)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage(), m_message);
+        return wxID_OK;
     }
-    EXPECT_EQ(ReadText(path.utf8_string()), "thresh=9\n");
+
+private:
+    wxString m_message;
+};
+
+// Existing files the user may not both read and write, in a folder the user may write: saving
+// over one never changes it, whether the question before overwriting catches it (no write
+// permission) or the save itself (no read permission, so its other lines cannot be kept).
+TEST_F(PresetTest, AFileTheUserMayNotReadOrWriteIsReportedAndLeftAlone) {
+    const struct {
+        const char* name;
+        fs::perms permissions;
+    } cases[] = {
+        {"read-only.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"write-only.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write},
+        {"no-access.txt", fs::perms::none},
+    };
+    fs::permissions(directory, fs::perms::all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = PathOf(c.name);
+        WriteText(path.utf8_string(), "thresh=9\n");
+        fs::permissions(path.utf8_string(), c.permissions);
+        Choose(path);
+        {
+            AsUnprivilegedUser user;
+            wxTEST_DIALOG(Command(&calibpanel::OnSavePreset),
+                          wxExpectModal<wxMessageDialog>(wxYES).Describe("File already exists. Overwrite file:"),
+                          ExpectMessage("Could not write file:\n" + path));
+            EXPECT_FALSE(panel->SavePreset(path)) << "also when asked without the dialog";
+        }
+        EXPECT_EQ(ReadText(path.utf8_string()), "thresh=9\n");
+        EXPECT_EQ(fs::status(path.utf8_string()).permissions(), c.permissions);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), std::ssize(cases))
+        << "no temporary file is left behind";
+}
+
+TEST_F(PresetTest, APresetInUtf16IsSavedInUtf8AndLoadsAgain) {
+    const wxString path = PathOf("utf16.txt");
+    const std::u16string text = u"\uFEFFValue_SINA=20\r\nOpenWindow=0\r\nthresh=4\r\n";
+    WriteText(path.utf8_string(), std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    panel->LoadPreset(path);
+    ASSERT_EQ(panel->m_textSina->GetValue(), "20");
+    ASSERT_EQ(panel->m_textThreshold->GetValue(), "4");
+
+    panel->m_textSina->SetValue("21");
+    ASSERT_TRUE(panel->SavePreset(path));
+    const std::string saved = ReadText(path.utf8_string());
+    EXPECT_EQ(saved.rfind("Value_SINA=21\nOpenWindow=0\nthresh=4\n", 0), 0u)
+        << "UTF-8 without a byte order mark, the other lines kept: " << saved;
+    EXPECT_EQ(saved.find('\0'), std::string::npos);
+
+    panel->m_textSina->SetValue("1");
+    panel->m_textThreshold->SetValue("0");
+    panel->LoadPreset(path);
+    EXPECT_EQ(panel->m_textSina->GetValue(), "21");
+    EXPECT_EQ(panel->m_textThreshold->GetValue(), "4");
+}
+
+TEST_F(PresetTest, LoadOpensInTheFolderOfTheLastPresetWithItsName) {
+    const wxString path = PathOf("last.txt");
+    Choose(path);
+    Command(&calibpanel::OnSavePreset);
+    // A cancelled dialog forgets nothing.
+    answer = {wxID_CANCEL, wxString()};
+    Command(&calibpanel::OnLoadPreset);
+    Command(&calibpanel::OnLoadPreset);
+    ASSERT_EQ(requests.size(), 3u);
+    for (size_t i = 1; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].message, "Load Preset Data");
+        EXPECT_EQ(requests[i].defaultDir, wxString(directory.string()));
+        EXPECT_EQ(requests[i].defaultFile, "last.txt");
+        EXPECT_EQ(requests[i].style, wxFD_OPEN);
+    }
+    EXPECT_EQ(panel->PresetPath(), path);
+
+    // The toolkit's dialog takes the request as it is (a wx assert would fail the test).
+    const std::unique_ptr<wxFileDialog> dialog = MakeFileDialog(requests.back());
+    EXPECT_EQ(dialog->GetDirectory(), wxString(directory.string()));
+    EXPECT_EQ(dialog->GetFilename(), "last.txt");
+}
+
+TEST_F(PresetTest, TheFirstLoadOpensInTheWorkingFolder) {
+    answer = {wxID_CANCEL, wxString()};
+    Command(&calibpanel::OnLoadPreset);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].defaultDir, ".");
+    EXPECT_EQ(requests[0].defaultFile, "");
+    MakeFileDialog(requests[0]);
 }
 
 TEST_F(PresetTest, AnInterruptedSaveLeavesTheOldFileWhole) {
@@ -186,7 +278,7 @@ TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
     ASSERT_TRUE(panel->SavePreset(path));
     const RegisterSet saved = panel->Registers();
 
-    TestPanel* fresh = new TestPanel(nullptr, bus);
+    TestPanel* fresh = new TestPanel(nullptr, bus, EngineThreading::Manual);
     fresh->m_choicePwri->SetSelection(0);
     fresh->m_textWaitRow->SetValue("9");
     fresh->m_textWaitCol->SetValue("8");
@@ -215,10 +307,10 @@ TEST_F(PresetTest, LoadingAnEmptyOrMissingFileRestoresTheInitialStateAndDoesNoth
         EXPECT_EQ(panel->Registers(), RegisterSet{});
         EXPECT_EQ(panel->m_textSina->GetValue(), "63");
         EXPECT_EQ(panel->m_textFilter->GetValue(), "1");
-        EXPECT_FALSE(panel->Transport().IsConnected());
+        EXPECT_FALSE(panel->IsConnected());
         EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
         EXPECT_FALSE(panel->ValueGridWindow()->IsShown());
-        EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+        EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     }
     EXPECT_FALSE(fs::exists(directory / "missing.txt")) << "loading creates no file";
 }
@@ -261,12 +353,12 @@ TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
     Choose(path);
     Command(&calibpanel::OnLoadPreset);
     EXPECT_EQ(panel->PresetPath(), path);
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     EXPECT_TRUE(panel->IsCalibrated());
     EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(480));
     EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
     EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
-    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
     EXPECT_FALSE(panel->IsStopped());
     // On the wire: the calibration's start and end, then the continuous measurement.
     EXPECT_THAT(RunBits(), ElementsAre(1, 0, 1));
@@ -279,10 +371,10 @@ TEST_F(PresetTest, OpenWindowOneShowsTheTableAndAutoconnectKeepsAConnection) {
     const wxString path = PathOf("table.txt");
     WriteText(path.utf8_string(), "OpenWindow=1\nAutoconnect=1\n");
     panel->LoadPreset(path);
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     EXPECT_FALSE(panel->IsCalibrated());
     EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
-    EXPECT_TRUE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
     EXPECT_THAT(RunBits(), ElementsAre(1));
     Command(&calibpanel::OnStop);
 }
@@ -294,9 +386,9 @@ TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarms) {
     wxTEST_DIALOG(panel->LoadPreset(path),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the calibration"),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the measurement"));
-    EXPECT_FALSE(panel->Transport().IsConnected());
+    EXPECT_FALSE(panel->IsConnected());
     EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
-    EXPECT_FALSE(panel->MeasurementTimer().IsRunning());
+    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "controller_fixture.h"
+#include "contrast.h"
 #include "ui/ids.h"
 #include "views/valuetable.h"
 
@@ -81,6 +82,52 @@ TEST_P(RegisterPairTest, OutOfRangeAndMalformedTextLimitOnlyTheSlider) {
     }
 }
 
+TEST_P(RegisterPairTest, AFieldThatDisagreesWithItsSliderIsMarkedAndTellsTheValueInUse) {
+    const wxString tip = Slider()->GetToolTipText();
+    const auto expectAgreement = [&] {
+        EXPECT_FALSE(Field()->UseBgCol());
+        EXPECT_FALSE(Field()->UseForegroundColour());
+        EXPECT_EQ(Field()->GetToolTipText(), tip);
+    };
+    const auto expectWarning = [&](int inUse) {
+        EXPECT_EQ(Slider()->GetValue(), inUse);
+        EXPECT_TRUE(Field()->UseBgCol());
+        EXPECT_GE(ContrastRatio(Field()->GetForegroundColour(), Field()->GetBackgroundColour()), 4.5);
+        EXPECT_NE(Field()->GetBackgroundColour(), wxTextCtrl::GetClassDefaultAttributes().colBg);
+        const wxString inUseText = IsUpdateRate() ? wxString::Format("Measuring every %i ms", inUse)
+                                                  : wxString::Format("The board gets %i", inUse);
+        EXPECT_EQ(Field()->GetToolTipText(), tip + "\n" + inUseText);
+    };
+    expectAgreement();
+
+    const struct {
+        const char* text;
+        int inUse;  // -1: the text is the value in use
+    } typed[] = {
+        {"99999", GetParam().maximum}, {"abc", GetParam().minimum}, {"5xyz", std::max(5, GetParam().minimum)},
+        {"-4", GetParam().minimum},   {"5", -1},                   {"", GetParam().minimum},
+        {" 3 ", -1},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.text);
+        Field()->SetValue(t.text);
+        if (t.inUse == -1) {
+            expectAgreement();
+        } else {
+            expectWarning(t.inUse);
+        }
+    }
+
+    // Moving the slider writes its value into the field, which then agrees again.
+    Field()->SetValue("99999");
+    Drag(GetParam().minimum);
+    expectAgreement();
+    // The register follows the slider, not the field.
+    Field()->SetValue("99999");
+    panel->UpdateRegisters();
+    EXPECT_EQ(Register(), GetParam().maximum);
+}
+
 INSTANTIATE_TEST_SUITE_P(SliderPairs, RegisterPairTest, testing::ValuesIn(kPairs),
                          [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
@@ -109,7 +156,7 @@ namespace {
 TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
     values->frames.push_back(ScriptedValues::Filled(77));
     Connect();
-    panel->SendConfiguration(1);
+    Command(&calibpanel::OnContinuous);
     Tick();
     valuetable* table = panel->ValueTableWindow();
     table->BringUpToDate();
@@ -125,7 +172,7 @@ TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
         for (int row = 0; row < kMatrixSize; ++row)
             for (int col = 0; col < kMatrixSize; ++col) EXPECT_EQ(table->ValueField(row, col)->GetValue(), "0000");
     }
-    EXPECT_EQ(board->WrittenReports().size(), 7u) << "one report to start and one per tick: a choice sends nothing";
+    EXPECT_EQ(board->WrittenReports().size(), 7u) << "one report to start and one per cycle: a choice sends nothing";
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ protected:
             dialog->EndModal(wxID_NONE);
         });
         guard.StartOnce(10000);
+        const RealModalDialogsAllowed shownForReal;
         const int result = dialog->ShowModal();
         guard.Stop();
         EXPECT_TRUE(sawModal);
@@ -340,7 +341,9 @@ TEST_F(HistoryDialogTest, StylesTitleHeadingsItemsAndNote) {
 }
 
 TEST_F(HistoryDialogTest, WriteHistoryTextAppendsAfterWhatIsThere) {
-    auto* text = new wxTextCtrl(frame, wxID_ANY, "before\n", wxDefaultPosition, wxDefaultSize,
+    // Sized as in the dialog: a multi-line field at its tiny default size has no room for its
+    // scroll bar, which GTK reports as critical.
+    auto* text = new wxTextCtrl(frame, wxID_ANY, "before\n", wxDefaultPosition, wxSize(400, 300),
                                 wxTE_MULTILINE | wxTE_RICH2);
     WriteHistoryText(text);
     EXPECT_EQ(text->GetValue(), "before\n" + HistoryText());

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/weakref.h>
 
 #include "gui_test_support.h"
+#include "contrast.h"
 #include "ui/frame_calib.h"
 #include "ui/ids.h"
 
@@ -30,8 +30,8 @@ struct Control {
     const wxClassInfo* kind;
     wxString text = "";              // label of labels and buttons, initial text of value fields
     int id = wxID_ANY;               // wxID_ANY: an identifier the toolkit allocates
-    wxSize size = wxDefaultSize;     // size asked for at creation
-    wxSize minSize = wxDefaultSize;  // minimal size when set apart from the size
+    int width = -1;                  // least width, -1: the control's best width
+    int height = -1;                 // fixed height, -1: the control's best height
     int min = 0, max = 0, value = 0; // sliders
     int items = 0, selection = 0;    // choices of the digits "0" up to items - 1
     long style = 0;                  // style flags of the kind that are set
@@ -83,31 +83,31 @@ public:
             {MEMBER(m_sliderUpdateRate), .kind = wxCLASSINFO(wxSlider), .id = ID_UPDATE_RATE,
              .min = 1, .max = 5000, .value = 2, .style = wxSL_HORIZONTAL, .tip = rateTip},
             {MEMBER(m_textUpdateRate), .kind = wxCLASSINFO(wxTextCtrl), .text = "2",
-             .id = ID_UPDATE_RATE, .size = {50, -1}, .style = wxTE_PROCESS_ENTER, .tip = rateTip},
-            {MEMBER(m_buttonContinuous), .kind = button, .text = "Continous", .size = {105, -1},
+             .id = ID_UPDATE_RATE, .width = 50, .style = wxTE_PROCESS_ENTER, .tip = rateTip},
+            {MEMBER(m_buttonContinuous), .kind = button, .text = "Continous", .width = 105,
              .tip = "use continous mode for measurements"},
-            {MEMBER(m_buttonStop), .kind = button, .text = "Stop", .size = {105, -1},
+            {MEMBER(m_buttonStop), .kind = button, .text = "Stop", .width = 105,
              .tip = "stop all measurements"},
-            {MEMBER(m_buttonSingle), .kind = button, .text = "Single", .size = {105, -1},
+            {MEMBER(m_buttonSingle), .kind = button, .text = "Single", .width = 105,
              .tip = "use single mode for measurements"},
-            {MEMBER(m_buttonValueTable), .kind = button, .text = "Value Table", .size = {80, -1},
+            {MEMBER(m_buttonValueTable), .kind = button, .text = "Value Table", .width = 80,
              .tip = "opens the valuetable window"},
-            {MEMBER(m_buttonValueGrid), .kind = button, .text = "Value Grid", .size = {80, -1},
+            {MEMBER(m_buttonValueGrid), .kind = button, .text = "Value Grid", .width = 80,
              .tip = "open the valuegrit window"},
-            {MEMBER(m_buttonTouchPanel), .kind = button, .text = "Touch Panel", .size = {80, -1},
+            {MEMBER(m_buttonTouchPanel), .kind = button, .text = "Touch Panel", .width = 80,
              .tip = "open the touchpanel window"},
-            {MEMBER(m_buttonBarGraph), .kind = button, .text = "Bar Graph ", .size = {80, -1},
+            {MEMBER(m_buttonBarGraph), .kind = button, .text = "Bar Graph ", .width = 80,
              .tip = "open the bargraph window"},
             {MEMBER(m_staticTextColumn), .kind = label, .text = "Show Column Nbr.",
              .tip = "select column number to show"},
             {MEMBER(m_choiceColumn), .kind = wxCLASSINFO(wxChoice), .items = 10, .selection = 0,
              .tip = "select column number to show"},
-            {MEMBER(m_staticLine), .kind = wxCLASSINFO(wxStaticLine), .size = {800, 4},
+            {MEMBER(m_staticLine), .kind = wxCLASSINFO(wxStaticLine), .width = 20, .height = 4,
              .style = wxLI_HORIZONTAL},
             {MEMBER(m_buttonCalibration), .kind = button, .text = "Calibration",
-             .size = {120, -1}, .tip = "start calibration mode"},
+             .width = 120, .tip = "start calibration mode"},
             {MEMBER(m_buttonClearCalibration), .kind = button, .text = "Clear Calibration",
-             .size = {120, -1}, .tip = "clear all register of calibration mode"},
+             .width = 120, .tip = "clear all register of calibration mode"},
             {MEMBER(m_staticTextThreshold), .kind = label, .text = "Threshold",
              .tip = "show threshold value in calibration mode"},
             {MEMBER(m_textThreshold), .kind = wxCLASSINFO(wxTextCtrl), .text = "0",
@@ -130,8 +130,9 @@ public:
         const auto* text = wxCLASSINFO(wxTextCtrl);
         const wxString startRow = "select number of measured rows";
         const wxString startCol = "select number of measured columns";
-        const wxString waitRow = "set wait time between row mesurement in 10µs steps";
-        const wxString waitCol = "set wait time between column mesurement in 10µs steps";
+        // Wide literals: the tooltips must hold the "µ" whatever the C library's locale is.
+        const wxString waitRow = L"set wait time between row mesurement in 10\u00b5s steps";
+        const wxString waitCol = L"set wait time between column mesurement in 10\u00b5s steps";
         const wxString endRow = "select last measured row";
         const wxString endCol = "select last measured column";
         const wxString pwri = "power mode of sine generator";
@@ -144,10 +145,10 @@ public:
         const long horizontal = wxSL_HORIZONTAL;
         return {
             {MEMBER(m_staticTextStartRow), .kind = label, .text = "StartROW", .tip = startRow},
-            {MEMBER(m_choiceStartRow), .kind = choice, .id = ID_SCAN_CONFIG, .size = {50, -1},
-             .minSize = {20, -1}, .items = 10, .selection = 0, .tip = startRow},
+            {MEMBER(m_choiceStartRow), .kind = choice, .id = ID_SCAN_CONFIG, .width = 50,
+             .items = 10, .selection = 0, .tip = startRow},
             {MEMBER(m_staticTextStartCol), .kind = label, .text = "StartCOL", .tip = startCol},
-            {MEMBER(m_choiceStartCol), .kind = choice, .id = ID_SCAN_CONFIG, .size = {50, -1},
+            {MEMBER(m_choiceStartCol), .kind = choice, .id = ID_SCAN_CONFIG, .width = 50,
              .items = 10, .selection = 0, .tip = startCol},
             {MEMBER(m_staticTextWaitRow), .kind = label, .text = "WaitROW x 10us", .tip = waitRow},
             {MEMBER(m_textWaitRow), .kind = text, .text = "1", .id = ID_SCAN_CONFIG,
@@ -165,27 +166,27 @@ public:
             {MEMBER(m_choicePwri), .kind = choice, .id = ID_SCAN_CONFIG, .items = 2,
              .selection = 1, .tip = pwri},
             {MEMBER(m_staticTextSinf), .kind = label, .text = "SINF", .tip = sinf},
-            {MEMBER(m_sliderSinf), .kind = slider, .id = ID_SINF, .size = {400, -1}, .min = 0,
+            {MEMBER(m_sliderSinf), .kind = slider, .id = ID_SINF, .width = 400, .min = 0,
              .max = 7, .value = 7, .style = horizontal, .tip = sinf},
             {MEMBER(m_textSinf), .kind = text, .text = "7", .id = ID_SINF, .style = enter,
              .tip = sinf},
             {MEMBER(m_staticTextSina), .kind = label, .text = "SINA", .tip = sina},
-            {MEMBER(m_sliderSina), .kind = slider, .id = ID_SINA, .size = {400, -1}, .min = 0,
+            {MEMBER(m_sliderSina), .kind = slider, .id = ID_SINA, .width = 400, .min = 0,
              .max = 63, .value = 63, .style = horizontal, .tip = sina},
             {MEMBER(m_textSina), .kind = text, .text = "63", .id = ID_SINA, .style = enter,
              .tip = sina},
             {MEMBER(m_staticTextPco), .kind = label, .text = "PCO ", .tip = pco},
-            {MEMBER(m_sliderPco), .kind = slider, .id = ID_PCO, .size = {400, -1}, .min = 0,
+            {MEMBER(m_sliderPco), .kind = slider, .id = ID_PCO, .width = 400, .min = 0,
              .max = 1024, .value = 151, .style = horizontal, .tip = pco},
             {MEMBER(m_textPco), .kind = text, .text = "151", .id = ID_PCO, .style = enter,
              .tip = pco},
             {MEMBER(m_staticTextDacref), .kind = label, .text = "DACREF", .tip = dacref},
-            {MEMBER(m_sliderDacref), .kind = slider, .id = ID_DACREF, .size = {400, -1}, .min = 0,
+            {MEMBER(m_sliderDacref), .kind = slider, .id = ID_DACREF, .width = 400, .min = 0,
              .max = 15, .value = 2, .style = horizontal, .tip = dacref},
             {MEMBER(m_textDacref), .kind = text, .text = "2", .id = ID_DACREF, .style = enter,
              .tip = dacref},
             {MEMBER(m_staticTextGco), .kind = label, .text = "GCO", .tip = gco},
-            {MEMBER(m_sliderGco), .kind = slider, .id = ID_GCO, .size = {400, -1}, .min = 0,
+            {MEMBER(m_sliderGco), .kind = slider, .id = ID_GCO, .width = 400, .min = 0,
              .max = 7, .value = 2, .style = horizontal, .tip = gco},
             {MEMBER(m_textGco), .kind = text, .text = "2", .id = ID_GCO, .style = enter,
              .tip = gco},
@@ -305,10 +306,13 @@ void ExpectControl(const Control& c, wxWindow* page) {
     } else {
         EXPECT_EQ(c.window->GetId(), c.id);
     }
-    const wxSize minSize = c.minSize != wxDefaultSize ? c.minSize : c.size;
-    EXPECT_EQ(c.window->GetMinSize(), minSize);
-    if (c.size.x != -1 && c.minSize == wxDefaultSize) {
-        EXPECT_EQ(c.window->GetSize().x, c.size.x);
+    // A tabulated width is the least the control gets; the theme may need more.
+    if (c.width != -1) {
+        EXPECT_GE(c.window->GetBestSize().x, c.width);
+        EXPECT_GE(c.window->GetSize().x, c.width);
+    }
+    if (c.height != -1) {
+        EXPECT_EQ(c.window->GetSize().y, c.height);
     }
     EXPECT_TRUE(c.window->IsEnabled());
 
@@ -351,10 +355,14 @@ void ExpectControl(const Control& c, wxWindow* page) {
     }
 }
 
-TEST_F(FrameCalibTest, FrameIsAFixedSizeWindowWithTheGivenTitle) {
+TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->GetTitle(), "Probe title");
     EXPECT_EQ(frame->GetName(), "frame");
-    EXPECT_EQ(frame->GetSize(), wxSize(675, 439));
+    // As large as the pages need with the theme's fonts, never below the size it was made with.
+    EXPECT_GE(frame->GetSize().x, 675);
+    EXPECT_GE(frame->GetSize().y, 439);
+    EXPECT_GE(frame->m_notebook->GetSize().x, frame->m_notebook->GetBestSize().x);
+    EXPECT_GE(frame->m_notebook->GetSize().y, frame->m_notebook->GetBestSize().y);
     EXPECT_EQ(frame->GetMinSize(), wxDefaultSize);
     EXPECT_EQ(frame->GetMaxSize(), wxDefaultSize);
     EXPECT_TRUE(frame->HasFlag(wxCAPTION));
@@ -448,10 +456,16 @@ TEST_F(FrameCalibTest, StatusBarHasTwoEmptyFields) {
     EXPECT_EQ(status->GetName(), "status_line");
     EXPECT_FALSE(status->HasFlag(wxSTB_SIZEGRIP));
     EXPECT_EQ(status->GetToolTipText(), "status of software");
-    EXPECT_EQ(status->GetForegroundColour(),
-              wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
     EXPECT_EQ(status->GetStatusText(0), "");
     EXPECT_EQ(status->GetStatusText(1), "");
+}
+
+// Runs in the light theme and again in a dark one (see tests/CMakeLists.txt).
+TEST_F(FrameCalibTest, StatusBarTextIsReadable) {
+    wxStatusBar* status = frame->m_statusBar;
+    EXPECT_GE(ContrastRatio(status->GetForegroundColour(), status->GetBackgroundColour()), 4.5)
+        << status->GetForegroundColour().GetAsString(wxC2S_HTML_SYNTAX) << " on "
+        << status->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX);
 }
 
 TEST_F(FrameCalibTest, NotebookOpensOnMainControl) {
@@ -587,8 +601,7 @@ TEST_F(FrameCalibTest, ConfigurationPageHasTwoScanRowsAndFiveAnalogueRows) {
     }
 }
 
-TEST_F(FrameCalibTest, EveryControlCanBeBroughtIntoView) {
-    // The pages scroll vertically where the window is too small for them.
+TEST_F(FrameCalibTest, EveryControlShowsWholeOnItsPageWithoutScrolling) {
     const struct {
         int index;
         wxPanel* page;
@@ -599,29 +612,43 @@ TEST_F(FrameCalibTest, EveryControlCanBeBroughtIntoView) {
         SCOPED_TRACE(index);
         frame->m_notebook->SetSelection(index);
         PumpEvents();
-        auto* scrolled = dynamic_cast<wxScrolledWindow*>(page);
-        ASSERT_NE(scrolled, nullptr);
+        EXPECT_FALSE(page->HasScrollbar(wxVERTICAL));
+        EXPECT_FALSE(page->HasScrollbar(wxHORIZONTAL));
+        // The page shows all that its controls need.
+        EXPECT_GE(page->GetClientSize().x, page->GetBestSize().x);
+        EXPECT_GE(page->GetClientSize().y, page->GetBestSize().y);
+        const wxRect pageArea(page->GetClientSize());
         for (const Control& control : controls) {
             SCOPED_TRACE(control.member);
-            const wxRect rect = control.window->GetRect();
-            // Scroll so that the control's bottom is in view, as far as the page goes.
-            int unitX = 0, unitY = 0;
-            scrolled->GetScrollPixelsPerUnit(&unitX, &unitY);
-            ASSERT_GT(unitY, 0);
-            const wxPoint origin = scrolled->CalcUnscrolledPosition(rect.GetPosition());
-            scrolled->Scroll(0, std::max(0, (origin.y + rect.height - page->GetClientSize().y +
-                                              unitY - 1) / unitY));
-            PumpEvents();
-            const wxRect shown = control.window->GetRect();
-            EXPECT_GE(shown.GetTop(), 0);
-            EXPECT_LE(shown.GetBottom(), page->GetClientSize().y);
-            // The separating line is wider than the window, and wide fonts can push the end
-            // of the first row slightly past the edge; every control's middle stays in view.
-            EXPECT_LT(Centre(shown).x, page->GetClientSize().x);
-            scrolled->Scroll(0, 0);
+            // A control smaller than its best size cuts its label or value.
+            const wxSize best = control.window->GetBestSize();
+            EXPECT_GE(control.window->GetSize().x, best.x);
+            EXPECT_GE(control.window->GetSize().y, best.y);
+            EXPECT_TRUE(pageArea.Contains(control.window->GetRect()))
+                << "at " << control.window->GetRect().x << "," << control.window->GetRect().y
+                << " size " << control.window->GetSize().x << "x" << control.window->GetSize().y
+                << " on a page of " << pageArea.width << "x" << pageArea.height;
         }
     }
+    // The separating line spans the page's rows.
+    EXPECT_GE(frame->m_staticLine->GetRect().GetRight(), frame->m_buttonSingle->GetRect().GetRight());
     EXPECT_TRUE(frame->pageChanges.empty());
+}
+
+TEST_F(FrameCalibTest, TooltipsKeepTheirNonAsciiCharacters) {
+    for (wxWindow* waitControl : std::vector<wxWindow*>{
+             frame->m_staticTextWaitRow, frame->m_textWaitRow, frame->m_staticTextWaitCol,
+             frame->m_textWaitCol}) {
+        SCOPED_TRACE(waitControl->GetToolTipText());
+        EXPECT_TRUE(waitControl->GetToolTipText().EndsWith(L" in 10\u00b5s steps"));
+    }
+    // Every control but the separating line explains itself.
+    for (const auto& controls : {frame->MainControls(), frame->ConfigControls()}) {
+        for (const Control& control : controls) {
+            if (control.window == frame->m_staticLine) continue;
+            EXPECT_FALSE(control.window->GetToolTipText().empty()) << control.member;
+        }
+    }
 }
 
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {

@@ -25,3 +25,16 @@ inline void PumpEvents() {
     wxYield();
     wxTheApp->ProcessIdle();
 }
+
+// While one exists, a modal dialog is shown for real instead of failing the test: only for tests
+// of a dialog's own modal loop, which end that loop themselves and guard against it not ending.
+class RealModalDialogsAllowed {
+public:
+    RealModalDialogsAllowed();
+    ~RealModalDialogsAllowed();
+    RealModalDialogsAllowed(const RealModalDialogsAllowed&) = delete;
+    RealModalDialogsAllowed& operator=(const RealModalDialogsAllowed&) = delete;
+
+private:
+    bool m_wasAllowed;
+};

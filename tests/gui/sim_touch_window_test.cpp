@@ -154,21 +154,16 @@ TEST(SimTouchDemoPreset, CalibratesAndMeasuresSoThatAFingerIsLocated) {
     auto model = std::make_shared<TouchMatrixModel>();
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(std::make_shared<SimInterfaceBoard>(model));
-    auto* panel = new calibpanel(nullptr, bus);
+    auto* panel = new calibpanel(nullptr, bus, EngineThreading::Manual);
     panel->LoadPreset(wxString::FromUTF8(preset.string()));
-    panel->MeasurementTimer().Stop();
 
-    EXPECT_TRUE(panel->Transport().IsConnected());
+    EXPECT_TRUE(panel->IsConnected());
     EXPECT_TRUE(panel->IsCalibrated());
     EXPECT_FALSE(panel->IsStopped());
     EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
 
     auto ticks = [panel](int count) {
-        for (int tick = 0; tick < count; ++tick) {
-            wxTimerEvent event(panel->MeasurementTimer());
-            panel->OnTimer(event);
-            panel->MeasurementTimer().Stop();
-        }
+        for (int tick = 0; tick < count; ++tick) panel->RunMeasurementCycle();
     };
     model->SetScriptEnabled(false);
     ticks(20);

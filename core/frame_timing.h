@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/register_set.h"
+
+// How long the board takes for one frame with the settings a configuration report carries: it
+// waits WAITROW before each row and WAITCOL before each cell of the scan range (12-bit values in
+// 10 us steps, as sent), then puts the frame's reports on the wire.
+long long FrameTimeMicroseconds(const RegisterSet& registers);
+
+// How long a frame read may wait for a complete frame: a frame already under way plus a whole
+// new one, with room for a slow host. No legal setting makes a frame take longer.
+int FrameReadTimeLimitMs(const RegisterSet& registers);

@@ -1,0 +1,192 @@
+#include "engine/measurement_engine.h"
+
+#include <utility>
+
+namespace {
+
+// A later event of these kinds says all an earlier one, not yet taken, said.
+bool Supersedes(const EngineEvent& later, const EngineEvent& earlier) {
+    using Kind = EngineEvent::Kind;
+    return later.kind == earlier.kind && (later.kind == Kind::FrameMeasured || later.kind == Kind::NoFrame);
+}
+
+}  // namespace
+
+MeasurementEngine::MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading)
+    : m_threading(threading), m_session(std::move(backend)) {
+    m_session.SetInterruptFlag(&m_interrupt);
+    m_session.SetProgressHandler([this] { Publish(); });
+    m_snapshot = m_session.Snapshot();
+    if (m_threading == EngineThreading::OwnThread) m_thread = std::thread([this] { Run(); });
+}
+
+MeasurementEngine::~MeasurementEngine() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_interrupt.store(true, std::memory_order_release);
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void MeasurementEngine::ToggleConnection() { Submit({Command::Kind::ToggleConnection}); }
+void MeasurementEngine::Connect() { Submit({Command::Kind::Connect}); }
+void MeasurementEngine::Disconnect() { Submit({Command::Kind::Disconnect}); }
+void MeasurementEngine::StartContinuous() { Submit({Command::Kind::StartContinuous}); }
+void MeasurementEngine::StartSingle() { Submit({Command::Kind::StartSingle}); }
+void MeasurementEngine::Stop() { Submit({Command::Kind::Stop}); }
+void MeasurementEngine::Calibrate() { Submit({Command::Kind::Calibrate}); }
+void MeasurementEngine::ClearCalibration() { Submit({Command::Kind::ClearCalibration}); }
+
+void MeasurementEngine::SetRegisters(const RegisterSet& registers, std::uint64_t generation) {
+    Submit({Command::Kind::SetRegisters, registers, generation});
+}
+
+void MeasurementEngine::Settle(int milliseconds) { Submit({Command::Kind::Settle, {}, 0, milliseconds}); }
+
+void MeasurementEngine::SetFrameCount(int count) { Submit({Command::Kind::SetFrameCount, {}, 0, count}); }
+
+void MeasurementEngine::Submit(Command command) {
+    if (m_threading == EngineThreading::Manual) {
+        Execute(command);
+        Publish();
+        return;
+    }
+    using Kind = Command::Kind;
+    const bool endsWaits = command.kind == Kind::Stop || command.kind == Kind::ToggleConnection ||
+                           command.kind == Kind::Disconnect;
+    {
+        std::lock_guard lock(m_mutex);
+        if (command.kind == Kind::SetRegisters && !m_commands.empty() &&
+            m_commands.back().kind == Kind::SetRegisters) {
+            m_commands.back() = command;
+        } else {
+            m_commands.push_back(command);
+        }
+        if (endsWaits) m_interrupt.store(true, std::memory_order_release);
+    }
+    m_wake.notify_all();
+}
+
+void MeasurementEngine::Execute(const Command& command) {
+    using Kind = Command::Kind;
+    switch (command.kind) {
+    case Kind::ToggleConnection: m_session.ToggleConnection(); break;
+    case Kind::Connect: m_session.Connect(); break;
+    case Kind::Disconnect: m_session.Disconnect(); break;
+    case Kind::StartContinuous: m_session.StartContinuous(); break;
+    case Kind::StartSingle: m_session.StartSingle(); break;
+    case Kind::Stop: m_session.Stop(); break;
+    case Kind::Calibrate: m_session.Calibrate(); break;
+    case Kind::ClearCalibration: m_session.ClearCalibration(); break;
+    case Kind::SetRegisters: m_session.SetRegisters(command.registers, command.generation); break;
+    case Kind::Settle: m_session.Settle(command.value); break;
+    case Kind::SetFrameCount: m_session.SetFrameCount(command.value); break;
+    }
+}
+
+void MeasurementEngine::RunCycleNow() {
+    if (m_threading != EngineThreading::Manual) return;
+    m_session.RunCycle();
+    Publish();
+}
+
+void MeasurementEngine::Publish(bool snapshotChanged) {
+    std::vector<EngineEvent> events = m_session.TakeEvents();
+    // Draining changes nothing shown unless it lost the board.
+    if (!snapshotChanged && events.empty()) return;
+    std::lock_guard lock(m_mutex);
+    for (const EngineEvent& event : events) {
+        if (!m_events.empty() && Supersedes(event, m_events.back())) {
+            m_events.back() = event;
+        } else {
+            m_events.push_back(event);
+        }
+    }
+    m_snapshot = m_session.Snapshot();
+    ++m_snapshotVersion;
+}
+
+bool MeasurementEngine::TakeOutput(std::vector<EngineEvent>& events, EngineSnapshot& snapshot) {
+    std::lock_guard lock(m_mutex);
+    events.clear();
+    events.swap(m_events);
+    if (m_snapshotVersion == m_snapshotVersionTaken) return false;
+    m_snapshotVersionTaken = m_snapshotVersion;
+    snapshot = m_snapshot;
+    return true;
+}
+
+void MeasurementEngine::Run() {
+    using std::chrono::milliseconds;
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        if (!m_commands.empty()) {
+            const Command command = m_commands.front();
+            m_commands.pop_front();
+            // A command that ends waits has been taken: later waits run normally again, unless
+            // another such command is still queued.
+            bool anotherEndsWaits = false;
+            for (const Command& queued : m_commands) {
+                anotherEndsWaits = anotherEndsWaits || queued.kind == Command::Kind::Stop ||
+                                   queued.kind == Command::Kind::ToggleConnection ||
+                                   queued.kind == Command::Kind::Disconnect;
+            }
+            m_interrupt.store(anotherEndsWaits, std::memory_order_release);
+            lock.unlock();
+            Execute(command);
+            Publish();
+            lock.lock();
+            // A measurement (re)started has its first cycle one whole period after the command.
+            if (command.kind == Command::Kind::StartContinuous || command.kind == Command::Kind::StartSingle) {
+                m_wasMeasuring = false;
+            }
+            continue;
+        }
+
+        const bool measuring = m_session.IsMeasuring();
+        const auto now = EngineClock::now();
+        if (!measuring) {
+            m_wasMeasuring = false;
+            m_wake.wait(lock);
+            continue;
+        }
+        // A measurement that has just started has its first cycle one update period from now.
+        if (!m_wasMeasuring) {
+            m_wasMeasuring = true;
+            m_period = m_session.UpdateRateMs();
+            m_nextCycle = now + milliseconds(m_period);
+        }
+        // A new update rate counts from the last cycle: a faster one need not wait out the old period.
+        if (m_session.UpdateRateMs() != m_period) {
+            m_nextCycle += milliseconds(m_session.UpdateRateMs() - m_period);
+            m_period = m_session.UpdateRateMs();
+        }
+        if (now >= m_nextCycle) {
+            lock.unlock();
+            m_session.RunCycle();
+            Publish();
+            lock.lock();
+            // The period counts from the cycle's due time, so the rate holds; a changed rate
+            // counts from the next cycle. A cycle that ran late does not make the next ones crowd.
+            m_period = m_session.UpdateRateMs();
+            m_nextCycle += milliseconds(m_period);
+            const auto after = EngineClock::now();
+            if (m_nextCycle < after) m_nextCycle = after;
+            if (!m_session.IsMeasuring()) m_wasMeasuring = false;
+            continue;
+        }
+        const auto drainAt = now + milliseconds(kDrainIntervalMs);
+        if (m_nextCycle <= drainAt) {
+            m_wake.wait_until(lock, m_nextCycle);
+            continue;
+        }
+        m_wake.wait_until(lock, drainAt);
+        if (m_quit || !m_commands.empty() || EngineClock::now() < drainAt) continue;
+        lock.unlock();
+        m_session.DrainQueuedReports();
+        Publish(false);
+        lock.lock();
+    }
+}

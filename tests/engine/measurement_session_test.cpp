@@ -1,0 +1,266 @@
+// The measurement work without a thread: the cycle, fresh frames, time limits, calibration and
+// losing the board.
+#include "engine_fixture.h"
+
+#include "core/baseline.h"
+#include "core/frame_timing.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using Kind = EngineEvent::Kind;
+
+TEST_F(SessionTest, ASingleMeasurementReadsOneFrameCountsItAndStopsTheBoard) {
+    values->frames.push_back(ScriptedValues::Filled(321));
+    session.StartSingle();
+    EXPECT_EQ(session.Mode(), MeasurementMode::SinglePending);
+    session.RunCycle();
+    session.RunCycle();
+
+    EXPECT_THAT(RunBits(), ElementsAre(1, 0));
+    EXPECT_EQ(board->FramesSent(), 1);
+    EXPECT_EQ(session.Mode(), MeasurementMode::Idle);
+    EXPECT_EQ(session.Snapshot().raw, ScriptedValues::Filled(321));
+    EXPECT_EQ(session.Snapshot().display, ScriptedValues::Filled(321)) << "T 0, S 1, F 1: display follows raw";
+    const std::vector<EngineEvent> events = session.TakeEvents();
+    ASSERT_THAT(Kinds(events), ElementsAre(Kind::FrameMeasured));
+    EXPECT_EQ(events[0].frameCount, 0);
+    EXPECT_EQ(session.Snapshot().nextFrameCount, 1);
+}
+
+TEST_F(SessionTest, CommandsThatNeedTheBoardSayWhenNoneIsConnected) {
+    session.Disconnect();
+    session.TakeEvents();
+    board->ClearWrittenReports();
+    session.StartContinuous();
+    session.StartSingle();
+    session.Calibrate();
+    EXPECT_THAT(Kinds(session.TakeEvents()), ElementsAre(Kind::NotConnected, Kind::NotConnected, Kind::NotConnected));
+    EXPECT_EQ(session.Mode(), MeasurementMode::Idle);
+    EXPECT_TRUE(board->WrittenReports().empty());
+}
+
+TEST_F(SessionTest, StaleReportsBeforeAFrameAreSkipped) {
+    values->frames.push_back(ScriptedValues::Filled(123));
+    session.StartSingle();
+    board->SendStaleReportsBeforeNextFrame(7);
+    session.RunCycle();
+    EXPECT_EQ(session.Snapshot().raw, ScriptedValues::Filled(123));
+}
+
+TEST_F(SessionTest, ASilentBoardEndsTheReadAtItsTimeLimitAndNothingIsCounted) {
+    values->frames.push_back(ScriptedValues::Filled(250));
+    session.StartSingle();
+    session.RunCycle();
+    session.TakeEvents();
+
+    board->SetAnswering(false);
+    values->last = ScriptedValues::Filled(999);
+    session.StartSingle();
+    session.RunCycle();
+    const std::vector<EngineEvent> events = session.TakeEvents();
+    ASSERT_THAT(Kinds(events), ElementsAre(Kind::NoFrame));
+    EXPECT_EQ(events[0].timeLimitMs, FrameReadTimeLimitMs(RegisterSet{}));
+    EXPECT_EQ(session.Snapshot().raw, ScriptedValues::Filled(250));
+    EXPECT_EQ(session.Snapshot().nextFrameCount, 1);
+    EXPECT_EQ(session.Mode(), MeasurementMode::Idle);
+    EXPECT_TRUE(session.IsConnected());
+}
+
+// The board is unplugged before the n-th read or write from the command on; the link closes at
+// once, the measurement stops, and the values stay as they were.
+struct LossCase {
+    const char* name;
+    bool beforeRead;
+    int n;
+};
+
+class SessionBoardLoss : public SessionTest, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(SessionBoardLoss, ClosesTheLinkAndStops) {
+    const LossCase& c = GetParam();
+    session.StartContinuous();
+    session.TakeEvents();
+    if (c.beforeRead) {
+        board->UnplugBeforeRead(c.n);
+    } else {
+        board->UnplugBeforeWrite(c.n);
+    }
+    for (int cycle = 0; cycle < 3 && session.IsMeasuring(); ++cycle) session.RunCycle();
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_EQ(session.Mode(), MeasurementMode::Idle);
+    const std::vector<EngineEvent> events = session.TakeEvents();
+    ASSERT_FALSE(events.empty());
+    const auto lost = std::find_if(events.begin(), events.end(), [](const EngineEvent& e) { return e.kind == Kind::Disconnected; });
+    ASSERT_NE(lost, events.end());
+    EXPECT_EQ(lost->cause, FailureCause::BoardLost);
+    const int readsAfter = board->ReadCount();
+    session.RunCycle();
+    EXPECT_EQ(board->ReadCount(), readsAfter) << "nothing more is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SessionBoardLoss,
+                         testing::Values(LossCase{"FirstReport", true, 1}, LossCase{"SecondReport", true, 2},
+                                         LossCase{"ThirdReport", true, 3}, LossCase{"NextFrame", true, 4},
+                                         LossCase{"RunReport", false, 1}, LossCase{"SecondRunReport", false, 2}),
+                         [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, CalibrationAveragesTwentyFramesInARowAndLeavesTheBoardAsItWas) {
+    values->frames.push_back(ScriptedValues::Filled(600));
+    for (int pass = 2; pass <= kCalibrationPasses; ++pass) values->frames.push_back(ScriptedValues::Filled(606));
+    session.Calibrate();
+    EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
+    EXPECT_TRUE(session.Snapshot().calibrated);
+    EXPECT_EQ(session.Snapshot().baseline, ScriptedValues::Filled(601));
+    EXPECT_THAT(RunBits(), ElementsAre(1, 0));
+    const std::vector<EngineEvent> events = session.TakeEvents();
+    ASSERT_EQ(events.size(), static_cast<size_t>(kCalibrationPasses) + 2);
+    for (int pass = 0; pass <= kCalibrationPasses; ++pass) {
+        EXPECT_EQ(events[pass].kind, Kind::CalibrationProgress);
+        EXPECT_EQ(events[pass].pass, pass);
+    }
+    EXPECT_EQ(events.back().kind, Kind::CalibrationDone);
+
+    session.StartContinuous();
+    board->ClearWrittenReports();
+    session.Calibrate();
+    EXPECT_THAT(RunBits(), ElementsAre(1, 1)) << "a running measurement goes on";
+    EXPECT_EQ(session.Mode(), MeasurementMode::Continuous);
+}
+
+struct CalibrationFailureCase {
+    const char* name;
+    bool silent;      // the board stops answering
+    int unplugRead;   // or is unplugged before this read (0: not)
+    FailureCause cause;
+    bool connectedAfter;
+};
+
+class SessionCalibrationFailure : public SessionTest, public testing::WithParamInterface<CalibrationFailureCase> {};
+
+TEST_P(SessionCalibrationFailure, KeepsTheOldBaselineAndSaysWhy) {
+    const CalibrationFailureCase& c = GetParam();
+    values->last = ScriptedValues::Filled(400);
+    session.Calibrate();
+    ASSERT_EQ(session.Snapshot().baseline, ScriptedValues::Filled(400));
+    session.TakeEvents();
+
+    values->last = ScriptedValues::Filled(700);
+    if (c.silent) board->SetAnswering(false);
+    if (c.unplugRead > 0) board->UnplugBeforeRead(c.unplugRead);
+    const int readsBefore = board->ReadCount();
+    session.Calibrate();
+    EXPECT_EQ(session.Snapshot().baseline, ScriptedValues::Filled(400));
+    EXPECT_TRUE(session.Snapshot().calibrated);
+    EXPECT_EQ(session.IsConnected(), c.connectedAfter);
+    const std::vector<EngineEvent> events = session.TakeEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, Kind::CalibrationFailed);
+    EXPECT_EQ(events.back().cause, c.cause);
+    if (c.unplugRead > 0) {
+        EXPECT_EQ(board->ReadCount() - readsBefore, c.unplugRead) << "no read after the board was lost";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SessionCalibrationFailure,
+    testing::Values(CalibrationFailureCase{"SilentBoard", true, 0, FailureCause::NoFrame, true},
+                    CalibrationFailureCase{"UnpluggedAtTheFirstFrame", false, 1, FailureCause::BoardLost, false},
+                    CalibrationFailureCase{"UnpluggedMidway", false, 30, FailureCause::BoardLost, false}),
+    [](const testing::TestParamInfo<CalibrationFailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, ClearingTheCalibrationZeroesOnlyTheLeadingRectangle) {
+    values->last = ScriptedValues::Filled(400);
+    session.Calibrate();
+    RegisterSet r;
+    r.ROWEND = 5;
+    r.COLEND = 5;
+    session.SetRegisters(r, 1);
+    session.ClearCalibration();
+    EXPECT_FALSE(session.Snapshot().calibrated);
+    for (int row = 0; row < kMatrixSize; ++row)
+        for (int column = 0; column < kMatrixSize; ++column)
+            EXPECT_EQ(session.Snapshot().baseline[row][column], row < 5 && column < 5 ? 0 : 400);
+}
+
+TEST_F(SessionTest, ANewScanRangeUnpacksFramesWithTheRangeTheBoardMeasured) {
+    ValueMatrix frame{};
+    for (int r = 0; r < kMatrixSize; ++r)
+        for (int c = 0; c < kMatrixSize; ++c) frame[r][c] = 100 * r + c;
+    values->last = frame;
+    session.StartContinuous();
+    RegisterSet small;
+    small.ROWSTART = 4;
+    small.ROWEND = 6;
+    small.COLSTART = 3;
+    small.COLEND = 5;
+    session.SetRegisters(small, 1);
+    // The frame on its way was measured with the whole matrix; the next one with the new range.
+    session.RunCycle();
+    EXPECT_EQ(session.Snapshot().raw, frame);
+    session.RunCycle();
+    EXPECT_EQ(session.Snapshot().registers, small);
+    EXPECT_EQ(session.Snapshot().registersGeneration, 1u);
+}
+
+// A board paced in real time on a clock the test moves.
+class RealTimeSessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        bus->AddDevice(board);
+        session.Connect();
+        session.TakeEvents();
+    }
+    void Advance(std::chrono::milliseconds step) { clock->now += step; }
+
+    std::shared_ptr<NumberedFrames> frames = std::make_shared<NumberedFrames>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(frames, BoardPacing::RealTime, clock);
+    std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
+    MeasurementSession session{bus};
+};
+
+TEST_F(RealTimeSessionTest, ACycleUsesTheNewestFrameAndDropsTheOlderOnes) {
+    RegisterSet r;
+    r.updateRate = 200;
+    session.SetRegisters(r, 1);
+    session.StartContinuous();
+    // 200 ms between cycles; emptying the host's queue every 8 ms keeps it from overflowing.
+    for (int step = 0; step < 25; ++step) {
+        Advance(std::chrono::milliseconds(8));
+        session.DrainQueuedReports();
+    }
+    session.RunCycle();
+    const int shown = UniformValue(session.Snapshot().raw, r);
+    EXPECT_GE(shown, frames->measured - 1) << "the newest complete frame, not the oldest queued";
+    EXPECT_GT(frames->measured, 20);
+}
+
+TEST_F(RealTimeSessionTest, FramesAreNeverMixedWhenTheHostQueueOverflowed) {
+    RegisterSet r;  // the whole matrix: three reports a frame
+    session.StartContinuous();
+    for (int round = 0; round < 5; ++round) {
+        // Far longer than 64 reports take: reports are lost while the queue is full.
+        Advance(std::chrono::milliseconds(700));
+        session.RunCycle();
+        EXPECT_NE(UniformValue(session.Snapshot().raw, r), -1) << round;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            session.RunCycle();
+            EXPECT_NE(UniformValue(session.Snapshot().raw, r), -1) << round << "," << cycle;
+        }
+    }
+}
+
+TEST_F(RealTimeSessionTest, AStartAfterAPauseShowsWhatTheBoardMeasuresNow) {
+    RegisterSet r;
+    session.StartContinuous();
+    Advance(std::chrono::milliseconds(50));
+    session.Stop();
+    Advance(std::chrono::milliseconds(50));
+    const int measuredBefore = frames->measured;
+    session.StartSingle();
+    session.RunCycle();
+    EXPECT_GT(UniformValue(session.Snapshot().raw, r), measuredBefore) << "a frame measured after the start";
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Reading and writing preset files of any contents and encoding. A wx assert fails the test.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/preset_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf32Le(const std::u32string& text) {
+    std::string bytes("\xFF\xFE\0\0", 4);
+    for (char32_t unit : text) {
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((unit >> shift) & 0xFF);
+    }
+    return bytes;
+}
+
+class PresetFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        directory = fs::temp_directory_path() / ("tq3620-preset-file-" + std::to_string(getpid()));
+        fs::create_directories(directory);
+        file = directory / "preset.txt";
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    void WriteBytes(const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+    std::string ReadBytes() const {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    wxString Path() const { return wxString(file.string()); }
+
+    static Preset Saved() {
+        Preset preset;
+        preset.registers.COLSTART = 3;
+        preset.registers.SINA = 20;
+        preset.registers.filt = 8;
+        preset.paddle = true;
+        return preset;
+    }
+
+    fs::path directory;
+    fs::path file;
+};
+
+// Files that once made the configuration class assert, or that it could not decode.
+TEST_F(PresetFileTest, OddFilesReadWithoutAssertingAndKeepTheEntriesTheyHave) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int sina;
+        bool calibrate;
+    };
+    const Case cases[] = {
+        {"a line with an empty key", "=5\n = 6\nValue_SINA=17\ncalibrate=1\n", 17, true},
+        {"UTF-16 with a byte-order mark", Utf16Le(u"Value_SINA=17\r\ncalibrate=1\r\n"), 17, true},
+        {"UTF-32 holding a code unit that is no character", Utf32Le(U"Value_SINA=1\x0000D800\n"), 63, false},
+        {"a single byte that is not UTF-8", "\xCD", 63, false},
+        {"Latin-1", "# caf\xE9\nValue_SINA=17\ncalibrate=1\n", 17, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(c.bytes);
+        const Preset preset = ReadPresetFile(Path());
+        EXPECT_EQ(preset.registers.SINA, c.sina);
+        EXPECT_EQ(preset.calibrate, c.calibrate);
+    }
+}
+
+// Saving into a file in another encoding once wrote a file that read back as all defaults.
+TEST_F(PresetFileTest, SavingIntoAFileOfAnyEncodingReadsBackWhatWasSavedAndKeepsTheOtherLines) {
+    const char* const text = "; by hand\nValue_SINA=5\ncalibrate=1\nOpenWindow=2\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8", text},
+        {"UTF-8 with a byte-order mark", std::string("\xEF\xBB\xBF") + text},
+        {"UTF-16", Utf16Le(u"; by hand\r\nValue_SINA=5\r\ncalibrate=1\r\nOpenWindow=2\r\n")},
+        {"UTF-32", Utf32Le(U"; by hand\nValue_SINA=5\ncalibrate=1\nOpenWindow=2\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(c.bytes);
+        ASSERT_TRUE(WritePresetFile(Path(), Saved()));
+        const Preset preset = ReadPresetFile(Path());
+        EXPECT_EQ(preset.registers, Saved().registers);
+        EXPECT_TRUE(preset.paddle);
+        EXPECT_TRUE(preset.calibrate);
+        EXPECT_EQ(preset.openWindow, 2);
+        EXPECT_EQ(ReadBytes().rfind("; by hand\nValue_SINA=20\ncalibrate=1\nOpenWindow=2\nValue_COLSTART=3\n", 0), 0u);
+    }
+}
+
+TEST_F(PresetFileTest, AFileThatIsNotTextInItsAnnouncedEncodingIsNotOverwritten) {
+    const std::string bytes = Utf16Le(u"calibrate=1\n") + "\x41";  // an odd byte count
+    WriteBytes(bytes);
+    EXPECT_FALSE(WritePresetFile(Path(), Saved()));
+    EXPECT_EQ(ReadBytes(), bytes);
+}
+
+TEST_F(PresetFileTest, OnlyTheRootGroupCountsAndOfTwoEqualKeysTheLastOne) {
+    WriteBytes("Value_SINA=1\nValue_SINA=2\n[other]\nValue_SINA=3\nOpenWindow=1\n");
+    EXPECT_EQ(ReadPresetFile(Path()).registers.SINA, 2);
+    EXPECT_EQ(ReadPresetFile(Path()).openWindow, 0);
+
+    ASSERT_TRUE(WritePresetFile(Path(), Saved()));
+    const std::string written = ReadBytes();
+    EXPECT_EQ(written.rfind("Value_SINA=1\nValue_SINA=20\nValue_COLSTART=3\n", 0), 0u) << written;
+    EXPECT_NE(written.find("paddle=1\n[other]\nValue_SINA=3\nOpenWindow=1\n"), std::string::npos) << written;
+    EXPECT_EQ(ReadPresetFile(Path()).registers, Saved().registers);
+}
+
+}  // namespace
