@@ -11,6 +11,9 @@ bargraph::bargraph(wxWindow* parent, int column)
     m_levels.fill(kInitialGaugeValue);
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
+    // The toolkit paints the background colour itself; erasing it first, as the frame would by
+    // default, costs a device context for every repaint of a control.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetTitle(wxString::Format("Bar Graph Column %d", column));
 }
 

@@ -1,5 +1,11 @@
 #include "views/display_pacer.h"
 
+#include <algorithm>
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
 namespace {
 
 // The one pacer, created with the first display window and deleted with the last.
@@ -42,11 +48,11 @@ void PacedDisplay::OnShow(wxShowEvent& event) {
     if (event.IsShown() && !m_showRequested) m_displayWindow.Show(false);
 }
 
-DisplayPacer::DisplayPacer() { m_timer.Bind(wxEVT_TIMER, &DisplayPacer::OnFrame, this); }
+DisplayPacer::DisplayPacer() { m_timer.Bind(wxEVT_TIMER, &DisplayPacer::OnFrameDue, this); }
 
 DisplayPacer::~DisplayPacer() {
     m_timer.Stop();
-    m_timer.Unbind(wxEVT_TIMER, &DisplayPacer::OnFrame, this);
+    m_timer.Unbind(wxEVT_TIMER, &DisplayPacer::OnFrameDue, this);
 }
 
 void DisplayPacer::Add(PacedDisplay* display) {
@@ -65,7 +71,11 @@ void DisplayPacer::Remove(PacedDisplay* display) {
 
 void DisplayPacer::RequestFrame() {
     // Input that arrives while a frame is pending is shown with that frame.
-    if (g_pacer != nullptr && !g_pacer->m_timer.IsRunning()) g_pacer->m_timer.StartOnce(kFrameMilliseconds);
+    if (g_pacer == nullptr || g_pacer->m_timer.IsRunning() || g_pacer->m_frameQueued) return;
+    const auto sinceLast = duration_cast<milliseconds>(steady_clock::now() - g_pacer->m_lastFrame).count();
+    const int period = g_pacer->m_periodMilliseconds;
+    // The frame is never shown from within the caller: recording stays cheap.
+    g_pacer->m_timer.StartOnce(static_cast<int>(std::clamp<long long>(period - sinceLast, 1, period)));
 }
 
 void DisplayPacer::FlushNow() {
@@ -74,9 +84,27 @@ void DisplayPacer::FlushNow() {
     g_pacer->BringShownUpToDate();
 }
 
-void DisplayPacer::OnFrame(wxTimerEvent&) { BringShownUpToDate(); }
+void DisplayPacer::OnFrameDue(wxTimerEvent&) {
+    m_frameQueued = true;
+    m_frameQueuedAt = steady_clock::now();
+    m_frameQueue.CallAfter([this] { OnFrame(); });
+}
+
+void DisplayPacer::OnFrame() {
+    m_frameQueued = false;
+    // A queue that takes a good part of a frame to reach the frame holds more work than the
+    // thread gets done in time.
+    const auto wait = duration_cast<milliseconds>(steady_clock::now() - m_frameQueuedAt).count();
+    if (wait > kFrameMilliseconds / 4) {
+        m_periodMilliseconds = std::min(m_periodMilliseconds + kFrameMilliseconds / 4, kSlowestFrameMilliseconds);
+    } else if (wait < 1) {
+        m_periodMilliseconds = std::max(m_periodMilliseconds - 1, kFrameMilliseconds);
+    }
+    BringShownUpToDate();
+}
 
 void DisplayPacer::BringShownUpToDate() {
+    m_lastFrame = steady_clock::now();
     // A hidden window stays out of date until it is shown again.
     for (PacedDisplay* display : m_displays) {
         if (display->m_displayWindow.IsShown()) display->BringUpToDate();

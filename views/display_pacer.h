@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include <wx/event.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -56,13 +58,19 @@ private:
     std::uint64_t m_updatesShown = 0;
 };
 
-// Brings the shown display windows up to date, each at most once per display frame. One timer
-// serves all of them and runs only while a shown window is out of date. It exists while any
-// display window exists.
+// Brings the shown display windows up to date, at most once per display frame: as soon as new
+// input comes when the last frame is a frame period ago, otherwise a frame period after it, so
+// that input arriving about once a frame is shown with every frame. A frame that is due waits
+// behind the events already queued for the GUI thread; when it waits long, the thread is behind
+// (too much to paint, or too little processor time) and the frames come further apart, up to a
+// slowest period, until frames are handled promptly again. One timer serves all windows and runs
+// only while a shown window is out of date. The pacer exists while any display window exists.
 class DisplayPacer {
 public:
-    // The period of a display frame.
+    // The shortest period of a display frame, and the longest it grows to while the GUI thread
+    // is behind.
     static constexpr int kFrameMilliseconds = 16;
+    static constexpr int kSlowestFrameMilliseconds = 33;
 
     // Brings every shown window that is out of date up to date now, without waiting for the
     // next display frame.
@@ -78,9 +86,16 @@ private:
     static void Remove(PacedDisplay* display);
     static void RequestFrame();
 
-    void OnFrame(wxTimerEvent& event);
+    void OnFrameDue(wxTimerEvent& event);
+    void OnFrame();
     void BringShownUpToDate();
 
     wxTimer m_timer;
+    // Queues due frames behind the events already posted; its queue goes with it.
+    wxEvtHandler m_frameQueue;
+    bool m_frameQueued = false;
+    std::chrono::steady_clock::time_point m_frameQueuedAt;
+    std::chrono::steady_clock::time_point m_lastFrame;
+    int m_periodMilliseconds = kFrameMilliseconds;
     std::vector<PacedDisplay*> m_displays;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/dc.h>
 
 #include "core/touch.h"
@@ -10,6 +12,10 @@
 // Paints the touches over the whole device context: a filled black circle for each touch on
 // white.
 void PaintTouches(wxDC& dc, const TouchResult& touches);
+
+// The parts of a white panel of the given size in which the pictures of two sets of touches
+// differ: the areas of the markers of both that lie on the panel.
+std::vector<wxRect> TouchesChangedArea(const TouchResult& before, const TouchResult& after, const wxSize& area);
 
 // The "Touch Panel" window: where the touch matrix is touched, as one or two black circles on
 // white. It records every update, shown or hidden, keeps the touches found in the latest values
@@ -33,6 +39,8 @@ public:
     void PaintPicture(wxDC& dc) const;
     // The touches the window shows.
     const TouchResult& Touches() const { return m_touches; }
+    // The window the picture is painted on; it fills the client area.
+    wxWindow* Canvas() const { return m_canvas; }
 
 protected:
     // Closing only hides the window.
@@ -43,6 +51,7 @@ private:
     void ShowTouches(const TouchResult& touches);
     void OnPaint(wxPaintEvent& event);
 
+    wxWindow* m_canvas = nullptr;
     RecordedValues m_input;
     bool m_hasPicture = false;
     TouchResult m_touches;

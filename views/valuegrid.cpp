@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/dcbuffer.h>
+#include <wx/graphics.h>
 
 #include "resources/resources.h"
 
@@ -53,11 +54,27 @@ void PaintWireframe(wxDC& dc, const Wireframe& wireframe) {
     dc.SetBackground(wxBrush(wxColour(0, 0, 0), wxBRUSHSTYLE_SOLID));
     dc.Clear();
     dc.SetPen(wxPen(wxColour("yellow"), 3, wxPENSTYLE_SOLID));
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc == nullptr) {
+        for (int i = 0; i < wireframe.count; ++i) {
+            wxPoint from;
+            wxPoint to;
+            if (ClipToDrawable(wireframe.segments[i], from, to)) dc.DrawLine(from, to);
+        }
+        return;
+    }
+    // All lines in one stroke and without smoothing: the X server draws that several times
+    // faster than separate smoothed lines, and the mesh reads the same.
+    gc->SetAntialiasMode(wxANTIALIAS_NONE);
+    wxGraphicsPath path = gc->CreatePath();
     for (int i = 0; i < wireframe.count; ++i) {
         wxPoint from;
         wxPoint to;
-        if (ClipToDrawable(wireframe.segments[i], from, to)) dc.DrawLine(from, to);
+        if (!ClipToDrawable(wireframe.segments[i], from, to)) continue;
+        path.MoveToPoint(from.x, from.y);
+        path.AddLineToPoint(to.x, to.y);
     }
+    gc->StrokePath(path);
 }
 
 valuegrid::valuegrid(wxWindow* parent)

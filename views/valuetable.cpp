@@ -28,6 +28,9 @@ valuetable::valuetable(wxWindow* parent)
       PacedDisplay(static_cast<wxWindow&>(*this)) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
+    // The toolkit paints the background colour itself; erasing it first, as the frame would by
+    // default, costs a device context for every repaint of a control.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
 }
 
 void valuetable::UpdateValues(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values) {

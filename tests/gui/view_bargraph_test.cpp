@@ -1,5 +1,6 @@
 // The bar graph windows and their gauges: titles, which rows follow a column, the gauges'
 // range and look, and when recorded values reach the gauges.
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -195,6 +196,69 @@ TEST_F(BarGraphView, GaugeBarFillsUpwardInProportionToItsValue) {
     const wxImage full = render(1024);
     EXPECT_TRUE(isBar(full, 10, 1));
     EXPECT_TRUE(isBar(full, 10, 600));
+}
+
+// A new value repaints only the rows between the old and the new top of the bar; painting those
+// rows over the old picture gives the picture of the new value.
+TEST_F(BarGraphView, RepaintingTheChangedRowsGivesThePictureOfTheNewValue) {
+    VerticalGauge* gauge = graph->Gauge(0);
+    const wxSize size(20, 602);
+    const auto render = [&](wxBitmap& bitmap, const wxRect& clip) {
+        wxMemoryDC dc(bitmap);
+        if (!clip.IsEmpty()) dc.SetClippingRegion(clip);
+        gauge->Render(dc, size);
+    };
+    const auto sameImage = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+    };
+    const struct {
+        const char* name;
+        int before;
+        int after;
+        bool changes;
+    } cases[] = {
+        {"rises", 50, 800, true},
+        {"falls", 800, 300, true},
+        {"one pixel", 300, 301, true},
+        {"less than a pixel", 301, 302, false},
+        {"empty to full", 0, 1024, true},
+        {"full to empty", 1024, 0, true},
+        {"beyond the range", -5, 2000, true},
+        {"same value", 512, 512, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxRect changed = gauge->ChangedArea(c.before, c.after, size);
+        EXPECT_EQ(!changed.IsEmpty(), c.changes);
+        wxBitmap repainted(size, 24);
+        gauge->SetValue(c.before);
+        render(repainted, wxRect());
+        gauge->SetValue(c.after);
+        if (c.changes) render(repainted, changed);
+        wxBitmap full(size, 24);
+        render(full, wxRect());
+        EXPECT_TRUE(sameImage(repainted.ConvertToImage(), full.ConvertToImage()));
+    }
+}
+
+TEST_F(BarGraphView, ShownGaugeRepaintsTheRowsANewValueChanges) {
+    VerticalGauge* gauge = graph->Gauge(3);
+    wxRegion repainted;
+    gauge->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        repainted.Union(gauge->GetUpdateRegion());
+        event.Skip();
+    });
+    graph->Show(true);
+    ASSERT_TRUE(WaitFor([&] { return !repainted.IsEmpty(); }));
+
+    repainted.Clear();
+    ValueMatrix values{};
+    values[3][0] = 900;
+    graph->UpdateColumn(0, 4, values);
+    DisplayPacer::FlushNow();
+    const wxRect changed = gauge->ChangedArea(50, 900, gauge->GetClientSize());
+    ASSERT_FALSE(changed.IsEmpty());
+    ASSERT_TRUE(WaitFor([&] { return repainted.Contains(changed) == wxInRegion; }));
 }
 
 }  // namespace

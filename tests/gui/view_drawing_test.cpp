@@ -1,5 +1,6 @@
 // The "Value Grid" and "Touch Panel" windows: the pictures they keep and paint, and when they
 // take up recorded values.
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <utility>
@@ -247,6 +248,70 @@ TEST(TouchPanelPainting, MarkersFarOutsideThePanelAreLeftOut) {
     EXPECT_EQ(Pixel(image, 999, 0), kWhite);
     EXPECT_EQ(Pixel(image, 0, 995), kBlack);
     EXPECT_EQ(Pixel(image, 500, 500), kWhite);
+}
+
+// A change of touches repaints only the markers' areas; painting those over the old picture gives
+// the picture of the new touches.
+TEST(TouchPanelPainting, RepaintingTheChangedAreaGivesThePictureOfTheNewTouches) {
+    const wxSize size(1000, 1000);
+    const auto touches = [](std::vector<TouchPoint> points) {
+        TouchResult result;
+        result.count = static_cast<int>(points.size());
+        std::copy(points.begin(), points.end(), result.points.begin());
+        return result;
+    };
+    const struct {
+        const char* name;
+        TouchResult before;
+        TouchResult after;
+    } cases[] = {
+        {"a touch moves", touches({{310, 210}}), touches({{317, 204}})},
+        {"a second touch comes", touches({{100, 100}}), touches({{100, 100}, {500, 100}})},
+        {"two touches become one between them", touches({{100, 100}, {500, 100}}), touches({{300, 100}})},
+        {"the touch ends", touches({{450, 450}}), touches({})},
+        {"a touch begins", touches({}), touches({{0, 0}})},
+        {"partly off the panel", touches({{-20, 985}}), touches({{990, -25}})},
+        {"from far off", touches({{INT_MAX, INT_MIN}}), touches({{500, 500}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxBitmap repainted(size, 24);
+        {
+            wxMemoryDC dc(repainted);
+            PaintTouches(dc, c.before);
+        }
+        for (const wxRect& changed : TouchesChangedArea(c.before, c.after, size)) {
+            wxMemoryDC dc(repainted);
+            dc.SetClippingRegion(changed);
+            PaintTouches(dc, c.after);
+        }
+        const wxImage expected = Render(size, [&](wxDC& dc) { PaintTouches(dc, c.after); });
+        const wxImage actual = repainted.ConvertToImage();
+        EXPECT_TRUE(std::equal(actual.GetData(), actual.GetData() + 3 * size.x * size.y, expected.GetData()));
+    }
+}
+
+TEST_F(TouchPanelView, ShownPanelRepaintsWhereAMarkerWasAndWhereItIsNow) {
+    wxRegion repainted;
+    panel->Canvas()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        repainted.Union(panel->Canvas()->GetUpdateRegion());
+        event.Skip();
+    });
+    ValueMatrix values = Filled(500);
+    values[2][3] = 300;
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    panel->Show(true);
+    ASSERT_TRUE(WaitFor([&] { return !repainted.IsEmpty(); }));
+
+    repainted.Clear();
+    values[2][3] = 500;
+    values[7][6] = 300;
+    panel->UpdateTouch(10, 10, 1, 1, values);
+    DisplayPacer::FlushNow();
+    // The centres of the old and the new circle.
+    ASSERT_TRUE(WaitFor([&] {
+        return repainted.Contains(wxPoint(310, 210)) == wxInRegion && repainted.Contains(wxPoint(610, 710)) == wxInRegion;
+    }));
 }
 
 }  // namespace
