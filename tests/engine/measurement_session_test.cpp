@@ -10,7 +10,9 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 using Kind = EngineEvent::Kind;
 
 TEST_F(SessionTest, ASingleMeasurementReadsOneFrameCountsItAndStopsTheBoard) {
@@ -97,6 +99,7 @@ TEST_P(SessionBoardLoss, ClosesTheLinkAndStops) {
     const auto lost = std::find_if(events.begin(), events.end(), [](const EngineEvent& e) { return e.kind == Kind::Disconnected; });
     ASSERT_NE(lost, events.end());
     EXPECT_EQ(lost->cause, FailureCause::BoardLost);
+    EXPECT_THAT(Kinds({lost, events.end()}), Not(Contains(Kind::NoFrame))) << "the lost board ends the frame read";
     const int readsAfter = board->ReadCount();
     session.RunCycle();
     EXPECT_EQ(board->ReadCount(), readsAfter) << "nothing more is read";
@@ -169,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SessionCalibrationFailure,
     testing::Values(CalibrationFailureCase{"SilentBoard", true, 0, FailureCause::NoFrame, true},
                     CalibrationFailureCase{"UnpluggedAtTheFirstFrame", false, 1, FailureCause::BoardLost, false},
+                    CalibrationFailureCase{"UnpluggedWaitingForAReport", false, 4, FailureCause::BoardLost, false},
                     CalibrationFailureCase{"UnpluggedMidway", false, 30, FailureCause::BoardLost, false}),
     [](const testing::TestParamInfo<CalibrationFailureCase>& info) { return std::string(info.param.name); });
 

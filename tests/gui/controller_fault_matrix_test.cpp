@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::StartsWith;
+using ::testing::HasSubstr;
 
 enum class BoardKind {
     ZeroLatency,  // answers at once
@@ -67,7 +67,7 @@ struct End {
     BaselineEnd baseline = BaselineEnd::Kept;
     ValuesEnd values = ValuesEnd::Any;
     const char* status = "stopped";          // status field 1; null: not looked at
-    std::vector<const char*> messages = {};  // how the message boxes shown begin, in order
+    std::vector<const char*> messages = {};  // what the message boxes shown say, in order
 };
 
 struct FaultRow {
@@ -90,8 +90,8 @@ constexpr Points kNone{0, 0};
 const End kLost{};  // disconnected, stopped, old baseline
 const char* const kNoFrame = "no frame came from the board";
 const char* const kPleaseConnect = "Please connect TQ3620 Interface Board !!!!";
-const char* const kCalibrationLost = "Calibration failed after";
-const char* const kCalibrationNoFrame = "Calibration failed after 0 of 20 frames: no frame came from the board within";
+const char* const kCalibrationLost = "frames: the TQ3620 Interface Board was disconnected.\nThe previous baseline is kept.";
+const char* const kCalibrationNoFrame = "Calibration failed after 0 of 20 frames: no frame came from the board within ";
 
 const FaultRow kRows[] = {
     {"ConnectWithoutABoard", BoardKind::ZeroLatency, Manual, Action::Connect, Fault::Absent, kNone, kNone, kLost},
@@ -137,7 +137,7 @@ const FaultRow kRows[] = {
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
-// Answers every modal dialog with OK and keeps how it began. Registered after the hook that fails
+// Answers every modal dialog with OK and keeps what it said. Registered after the hook that fails
 // a test on an unexpected dialog, so asked before it.
 class MessageRecorder : public wxModalDialogHook {
 public:
@@ -297,7 +297,7 @@ protected:
             EXPECT_TRUE(MeasuredSince(UniformValue(panel->RawValues(), panel->Registers()), framesBefore));
         }
         std::vector<testing::Matcher<std::string>> messages;
-        for (const char* message : end.messages) messages.push_back(StartsWith(message));
+        for (const char* message : end.messages) messages.push_back(HasSubstr(message));
         EXPECT_THAT(recorder.messages, testing::ElementsAreArray(messages));
         if (row.action == Action::LoadPreset) {
             EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
