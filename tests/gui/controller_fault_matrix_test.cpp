@@ -152,7 +152,7 @@ protected:
     }
 };
 
-class FaultMatrix : public testing::TestWithParam<FaultRow> {
+class ControllerFaultMatrix : public testing::TestWithParam<FaultRow> {
 protected:
     void SetUp() override {
         const FaultRow& row = GetParam();
@@ -352,7 +352,7 @@ protected:
     MessageRecorder recorder;
 };
 
-TEST_P(FaultMatrix, EndsWhereTheRowSaysAndMeasuresAgain) {
+TEST_P(ControllerFaultMatrix, EndsWhereTheRowSaysAndMeasuresAgain) {
     const FaultRow& row = GetParam();
     switch (row.fault) {
     case Fault::LossAtEachPoint: {
@@ -416,7 +416,7 @@ TEST_P(FaultMatrix, EndsWhereTheRowSaysAndMeasuresAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, ControllerFaultMatrix, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
