@@ -153,12 +153,12 @@ void MeasurementSession::DrainQueuedReports() {
         if (ReadReport(report, 0) != ERROR_SUCCESS_CODE) break;
         TakeReport(report);
         ++taken;
-    }
-    // A full queue lost the reports that came after it: the frame they would have completed
-    // must not be completed by a later frame's reports.
-    if (taken >= kHostQueueCapacity) {
-        m_assembler.DropPartialFrame();
-        if (IsMeasuring()) ++m_snapshot.losses.queueOverflows;
+        // A full queue lost the reports that came after it: the frame they would have completed
+        // must not be completed by the reports that arrive while the queue is emptied.
+        if (taken == kHostQueueCapacity) {
+            m_assembler.DropPartialFrame();
+            if (IsMeasuring()) ++m_snapshot.losses.queueOverflows;
+        }
     }
 }
 

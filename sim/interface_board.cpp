@@ -162,6 +162,7 @@ struct SimInterfaceBoard::State {
 
     int staleBeforeNextFrame = 0;
     bool answering = true;
+    bool markEveryReport = false;
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
     int readCount = 0;
@@ -194,6 +195,7 @@ struct SimInterfaceBoard::State {
         }
         InputReport report = pendingReports.front();
         pendingReports.pop_front();
+        if (markEveryReport) report[1] |= kStatusContinuation;
         return report;
     }
 
@@ -287,6 +289,11 @@ void SimInterfaceBoard::SendStaleReportsBeforeNextFrame(int count) {
 void SimInterfaceBoard::SetAnswering(bool answering) {
     std::lock_guard lock(m_state->mutex);
     m_state->answering = answering;
+}
+
+void SimInterfaceBoard::MarkEveryReport(bool mark) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->markEveryReport = mark;
 }
 
 void SimInterfaceBoard::UnplugBeforeRead(int n) {

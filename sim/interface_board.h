@@ -72,6 +72,7 @@ public:
     BoardSettings Settings() const;                        // as decoded from the last configuration report
     void SendStaleReportsBeforeNextFrame(int count);       // that many reports with status bit 7 before the next frame start
     void SetAnswering(bool answering);                     // false: reads time out
+    void MarkEveryReport(bool mark);                       // true: every report sent has status bit 7, so none starts a frame
     void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
     void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
     int ReadCount() const;                                 // reads since creation, whatever their result

@@ -286,6 +286,16 @@ TEST_F(SimBoardTest, StaleReportsComeBeforeTheNextFrameOnly) {
     EXPECT_EQ(board->FramesSent(), 2);
 }
 
+TEST_F(SimBoardTest, ABoardThatMarksEveryReportStartsNoFrameUntilToldOtherwise) {
+    Make(std::make_shared<FunctionSource>([](int, int, double) { return 500; }));
+    ASSERT_EQ(Write(ConfigReport({})), ERROR_SUCCESS_CODE);
+    board->MarkEveryReport(true);
+    for (int index = 0; index < 6; ++index) EXPECT_EQ(ReadOk()[1], 0x80) << index;
+    EXPECT_EQ(board->FramesSent(), 2) << "the frames go out, only their status says otherwise";
+    board->MarkEveryReport(false);
+    EXPECT_EQ(ReadOk()[1], 0x00);
+}
+
 TEST_F(SimBoardTest, ABoardThatDoesNotAnswerFailsReadsButTakesWrites) {
     Make(nullptr);
     board->SetAnswering(false);

@@ -10,35 +10,8 @@
 #include "engine/measurement_session.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/board_doubles.h"
 #include "support/scripted_values.h"
-
-// A clock that moves only when the board sleeps or the test moves it.
-class ManualClock : public BoardClock {
-public:
-    TimePoint Now() override { return now; }
-    void SleepUntil(TimePoint when) override { now = std::max(now, when); }
-    TimePoint now{std::chrono::hours(1)};
-};
-
-// Each frame measured holds its own number in every cell: a frame put together from two board
-// frames shows two numbers.
-class NumberedFrames : public ValueSource {
-public:
-    void Measure(const BoardSettings&, double, ValueMatrix& cells) override {
-        ++measured;
-        for (auto& row : cells) row.fill(measured % 1024);
-    }
-    int measured = 0;
-};
-
-// Every cell of the scan range holds the same value; returns it, or -1 when they differ.
-inline int UniformValue(const ValueMatrix& values, const RegisterSet& r) {
-    const int first = values[r.ROWSTART - 1][r.COLSTART - 1];
-    for (int row = r.ROWSTART - 1; row < r.ROWEND; ++row)
-        for (int column = r.COLSTART - 1; column < r.COLEND; ++column)
-            if (values[row][column] != first) return -1;
-    return first;
-}
 
 inline std::vector<EngineEvent::Kind> Kinds(const std::vector<EngineEvent>& events) {
     std::vector<EngineEvent::Kind> kinds;

@@ -2,12 +2,17 @@
 // losing the board.
 #include "engine_fixture.h"
 
+#include <deque>
+#include <map>
+
 #include "core/baseline.h"
 #include "core/frame_timing.h"
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 using Kind = EngineEvent::Kind;
 
 TEST_F(SessionTest, ASingleMeasurementReadsOneFrameCountsItAndStopsTheBoard) {
@@ -94,6 +99,7 @@ TEST_P(SessionBoardLoss, ClosesTheLinkAndStops) {
     const auto lost = std::find_if(events.begin(), events.end(), [](const EngineEvent& e) { return e.kind == Kind::Disconnected; });
     ASSERT_NE(lost, events.end());
     EXPECT_EQ(lost->cause, FailureCause::BoardLost);
+    EXPECT_THAT(Kinds({lost, events.end()}), Not(Contains(Kind::NoFrame))) << "the lost board ends the frame read";
     const int readsAfter = board->ReadCount();
     session.RunCycle();
     EXPECT_EQ(board->ReadCount(), readsAfter) << "nothing more is read";
@@ -166,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SessionCalibrationFailure,
     testing::Values(CalibrationFailureCase{"SilentBoard", true, 0, FailureCause::NoFrame, true},
                     CalibrationFailureCase{"UnpluggedAtTheFirstFrame", false, 1, FailureCause::BoardLost, false},
+                    CalibrationFailureCase{"UnpluggedWaitingForAReport", false, 4, FailureCause::BoardLost, false},
                     CalibrationFailureCase{"UnpluggedMidway", false, 30, FailureCause::BoardLost, false}),
     [](const testing::TestParamInfo<CalibrationFailureCase>& info) { return std::string(info.param.name); });
 
@@ -264,3 +271,78 @@ TEST_F(RealTimeSessionTest, AStartAfterAPauseShowsWhatTheBoardMeasuresNow) {
 }
 
 }  // namespace
+
+// A link whose host queue the test fills report by report, so that reports are lost at exact
+// places: arriving[n] come in just after the host's n-th read.
+class QueueBackend : public HidBackend {
+public:
+    struct State {
+        std::deque<InputReport> queue;
+        std::map<int, std::vector<InputReport>> arriving;
+        int reads = 0;
+    };
+
+    std::unique_ptr<HidInterface> OpenInterface(int index) override {
+        if (index != 0) return nullptr;
+        return std::make_unique<Link>(state);
+    }
+
+    // One report of a frame whose every value is the frame's number.
+    static InputReport FrameReport(int frame, int index) {
+        InputReport report{};
+        report[1] = index > 0 ? kStatusNotFrameStart : 0;
+        for (int group = 0; group < kValuesPerReport / 4; ++group) {
+            for (int position = 0; position < 4; ++position) report[2 + 5 * group + position] = frame & 0xFF;
+            report[6 + 5 * group] = static_cast<unsigned char>(((frame >> 8) & 3) * 0x55);
+        }
+        return report;
+    }
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+private:
+    class Link : public HidInterface {
+    public:
+        explicit Link(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        bool GetAttributes(HidAttributes& attributes) override {
+            attributes = {MeasurementSession::kBoardVendorId, MeasurementSession::kBoardProductId,
+                          MeasurementSession::kBoardVersion};
+            return true;
+        }
+        int Read(unsigned char* buffer, int, int) override {
+            State& s = *m_state;
+            ++s.reads;
+            int result = ERROR_TIMEOUT_CODE;
+            if (!s.queue.empty()) {
+                std::copy(s.queue.front().begin(), s.queue.front().end(), buffer);
+                s.queue.pop_front();
+                result = ERROR_SUCCESS_CODE;
+            }
+            for (const InputReport& report : s.arriving[s.reads]) s.queue.push_back(report);
+            return result;
+        }
+        int Write(const unsigned char*, int) override { return ERROR_SUCCESS_CODE; }
+        void DiscardQueuedReports() override {}
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+};
+
+TEST(SessionQueueOverflow, AFrameIsNeverCompletedFromReportsOnBothSidesOfALoss) {
+    auto backend = std::make_shared<QueueBackend>();
+    MeasurementSession session(backend);
+    session.Connect();
+    session.StartContinuous();  // the whole matrix: three reports a frame
+    // The queue filled up with frames 1 to 21 and the start of frame 22; the rest of frame 22 and
+    // the start of frame 23 were lost. The rest of frame 23 arrives while the host empties the queue.
+    QueueBackend::State& state = *backend->state;
+    for (int frame = 1; frame <= 21; ++frame)
+        for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(frame, index));
+    state.queue.push_back(QueueBackend::FrameReport(22, 0));
+    ASSERT_EQ(state.queue.size(), static_cast<size_t>(MeasurementSession::kHostQueueCapacity));
+    state.arriving[state.reads + 1] = {QueueBackend::FrameReport(23, 1), QueueBackend::FrameReport(23, 2)};
+
+    session.RunCycle();
+    EXPECT_EQ(UniformValue(session.Snapshot().raw, RegisterSet{}), 21) << "the newest whole frame";
+}
