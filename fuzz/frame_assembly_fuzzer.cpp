@@ -200,6 +200,10 @@ public:
         if (index != 0 || !m_board.pluggedIn) return nullptr;
         return std::make_unique<BoardLink>(m_board, m_input, m_watch);
     }
+    std::vector<HidAttributes> ListInterfaces() override {
+        if (!m_board.pluggedIn) return {};
+        return {HidAttributes{0x1A7E, 0x3620, 1}};
+    }
 
 private:
     Board& m_board;

@@ -286,6 +286,7 @@ public:
         if (index != 0) return nullptr;
         return std::make_unique<Link>(state);
     }
+    std::vector<HidAttributes> ListInterfaces() override { return {HidAttributes{0x1A7E, 0x3620, 1}}; }
 
     // One report of a frame whose every value is the frame's number.
     static InputReport FrameReport(int frame, int index) {
