@@ -115,7 +115,6 @@ private:
 
     FrameAssembler m_assembler;
     RegisterSet m_partialFrameRegisters;  // the board's settings when the partial frame began
-    bool m_partialFrameStarted = false;
     FrameReports m_newestFrame{};
     RegisterSet m_newestFrameRegisters;
     bool m_newestFrameUnused = false;
