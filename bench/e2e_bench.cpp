@@ -68,7 +68,7 @@ public:
 };
 
 // The steady clock, with the moment the board's time counts from.
-class EpochClock : public BoardClock {
+class EpochClock : public Clock {
 public:
     TimePoint Now() override { return Clock::now(); }
     void SleepUntil(TimePoint when) override { std::this_thread::sleep_until(when); }

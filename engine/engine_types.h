@@ -17,9 +17,10 @@ enum class MeasurementMode {
 // Why work that needs the board did not get done.
 enum class FailureCause {
     None,
-    NoFrame,    // no complete frame came within the frame read's time limit
-    BoardLost,  // the board was unplugged (or the transport failed for good)
-    Cancelled,  // a Stop or a disconnection ended it
+    NoFrame,         // no complete frame came within the frame read's time limit
+    TransferFailed,  // a read from the board failed (the board is still there)
+    BoardLost,       // the board was unplugged (or the transport failed for good)
+    Cancelled,       // a Stop or a disconnection ended it
 };
 
 // What the engine reports to whoever shows its work, in the order it happened.
@@ -28,9 +29,10 @@ struct EngineEvent {
         Connected,            // a connection attempt ended; connected tells whether a board was found
         Disconnected,         // the link was closed, by command or because the board was lost (cause)
         NotConnected,         // a command that needs the board came while none is connected
+        Started,              // a measurement started (mode); its first frame is on its way
         Stopped,              // a Stop command was carried out
         FrameMeasured,        // a cycle used a new frame; frameCount is the count it shows
-        NoFrame,              // a cycle got no frame within timeLimitMs; nothing was counted or shown
+        NoFrame,              // a cycle got no frame (cause: within timeLimitMs, or the read failed); nothing was counted or shown
         CalibrationProgress,  // pass frames of the calibration are in
         CalibrationDone,      // the new baseline is in force
         CalibrationFailed,    // the old baseline is kept: cause, after pass frames, limit timeLimitMs
@@ -41,6 +43,7 @@ struct EngineEvent {
     int pass = 0;
     int timeLimitMs = 0;
     FailureCause cause = FailureCause::None;
+    MeasurementMode mode = MeasurementMode::Idle;
 };
 
 // Frames the board sent that a running measurement lost. The board numbers nothing, so these are
@@ -48,7 +51,7 @@ struct EngineEvent {
 struct FrameLosses {
     std::uint64_t staleReports = 0;        // reports skipped where a frame start was expected
     std::uint64_t partialFrames = 0;       // frames begun whose other reports never came
-    std::uint64_t queueOverflows = 0;      // the host's queue was found full: reports after it were lost
+    std::uint64_t queueOverflows = 0;      // the host's queue filled for longer than the board takes to fill it: reports were lost
     std::uint64_t supersededFrames = 0;    // complete frames a newer one replaced before a cycle used them
     std::uint64_t untakenFrames = 0;       // frames measured but dropped because nobody took them in time
     std::uint64_t cyclesWithoutFrame = 0;  // cycles that got no frame within the time limit
@@ -63,7 +66,8 @@ struct FrameLosses {
 struct MeasuredFrame {
     int frameCount = 0;                // the count the cycle showed for it
     EngineClock::time_point readAt{};  // when its final report was read
-    RegisterSet registers;             // the register set the cycle used
+    RegisterSet registers;             // the settings it was measured and processed with
+    std::uint64_t generation = 0;      // of that register set
     ValueMatrix raw{};
     ValueMatrix display{};
     FrameLosses losses;                // counted up to this frame
@@ -76,8 +80,8 @@ struct EngineSnapshot {
     bool calibrated = false;
     int nextFrameCount = 0;              // the count the next measured frame shows
     std::uint64_t framesMeasured = 0;    // cycles that used a new frame
-    std::uint64_t registersGeneration = 0;  // of the register set the last cycle used
-    RegisterSet registers;               // the register set the last cycle used
+    std::uint64_t registersGeneration = 0;  // of the settings the shown frame was measured with
+    RegisterSet registers;               // the settings the shown frame was measured and processed with
     ValueMatrix raw{};
     ValueMatrix display{};
     ValueMatrix baseline{};

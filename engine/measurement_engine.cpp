@@ -13,8 +13,8 @@ bool Supersedes(const EngineEvent& later, const EngineEvent& earlier) {
 }  // namespace
 
 MeasurementEngine::MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading,
-                                     FrameKeeping keeping)
-    : m_threading(threading), m_session(std::move(backend)) {
+                                     FrameKeeping keeping, std::shared_ptr<Clock> clock)
+    : m_threading(threading), m_session(std::move(backend), std::move(clock)) {
     m_session.SetInterruptFlag(&m_interrupt);
     m_session.KeepEveryFrame(keeping == FrameKeeping::EveryFrame);
     m_session.SetProgressHandler([this] { Publish(); });
@@ -27,9 +27,12 @@ MeasurementEngine::~MeasurementEngine() {
         std::lock_guard lock(m_mutex);
         m_quit = true;
         m_interrupt.store(true, std::memory_order_release);
+        m_commandPending.store(true, std::memory_order_release);
     }
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
+    // The thread has ended: the session is this thread's now.
+    m_session.StopBoard();
 }
 
 void MeasurementEngine::ToggleConnection() { Submit({Command::Kind::ToggleConnection}); }
@@ -49,10 +52,24 @@ void MeasurementEngine::Settle(int milliseconds) { Submit({Command::Kind::Settle
 
 void MeasurementEngine::SetFrameCount(int count) { Submit({Command::Kind::SetFrameCount, {}, 0, count}); }
 
+void MeasurementEngine::BeginBatch() {
+    std::lock_guard lock(m_mutex);
+    m_openBatch = ++m_batches;
+}
+
+void MeasurementEngine::EndBatch() {
+    std::lock_guard lock(m_mutex);
+    m_openBatch = 0;
+}
+
 void MeasurementEngine::Submit(Command command) {
+    {
+        std::lock_guard lock(m_mutex);
+        command.batch = m_openBatch;
+    }
     if (m_threading == EngineThreading::Manual) {
         Execute(command);
-        Publish();
+        Publish(true, command.batch);
         return;
     }
     using Kind = Command::Kind;
@@ -67,6 +84,7 @@ void MeasurementEngine::Submit(Command command) {
             m_commands.push_back(command);
         }
         if (endsWaits) m_interrupt.store(true, std::memory_order_release);
+        m_commandPending.store(true, std::memory_order_release);
     }
     m_wake.notify_all();
 }
@@ -94,11 +112,24 @@ void MeasurementEngine::RunCycleNow() {
     Publish();
 }
 
-void MeasurementEngine::Publish(bool snapshotChanged) {
+void MeasurementEngine::PollReportsUntil(Clock::TimePoint until) {
+    if (m_threading != EngineThreading::Manual) return;
+    m_session.PollReportsUntil(until, nullptr);
+    Publish(false);
+}
+
+void MeasurementEngine::Publish(bool snapshotChanged, std::uint64_t batch) {
     std::vector<EngineEvent> events = m_session.TakeEvents();
     std::vector<MeasuredFrame> frames = m_session.TakeMeasuredFrames();
     // Draining changes nothing shown unless it lost the board.
     if (!snapshotChanged && events.empty() && frames.empty()) return;
+    // One alert for a batch of commands that each found no board.
+    std::erase_if(events, [&](const EngineEvent& event) {
+        if (event.kind != EngineEvent::Kind::NotConnected) return false;
+        const bool repeated = batch != 0 && batch == m_lastAlertBatch;
+        m_lastAlertBatch = batch;
+        return repeated;
+    });
     std::lock_guard lock(m_mutex);
     for (const EngineEvent& event : events) {
         if (!m_events.empty() && Supersedes(event, m_events.back())) {
@@ -138,6 +169,7 @@ void MeasurementEngine::TakeMeasuredFrames(std::vector<MeasuredFrame>& frames) {
 
 void MeasurementEngine::Run() {
     using std::chrono::milliseconds;
+    Clock& clock = m_session.TimeBase();
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (!m_commands.empty()) {
@@ -154,7 +186,7 @@ void MeasurementEngine::Run() {
             m_interrupt.store(anotherEndsWaits, std::memory_order_release);
             lock.unlock();
             Execute(command);
-            Publish();
+            Publish(true, command.batch);
             lock.lock();
             // A measurement (re)started has its first cycle one whole period after the command.
             if (command.kind == Command::Kind::StartContinuous || command.kind == Command::Kind::StartSingle) {
@@ -164,7 +196,7 @@ void MeasurementEngine::Run() {
         }
 
         const bool measuring = m_session.IsMeasuring();
-        const auto now = EngineClock::now();
+        const auto now = clock.Now();
         if (!measuring) {
             m_wasMeasuring = false;
             m_wake.wait(lock);
@@ -190,20 +222,16 @@ void MeasurementEngine::Run() {
             // counts from the next cycle. A cycle that ran late does not make the next ones crowd.
             m_period = m_session.UpdateRateMs();
             m_nextCycle += milliseconds(m_period);
-            const auto after = EngineClock::now();
+            const auto after = clock.Now();
             if (m_nextCycle < after) m_nextCycle = after;
             if (!m_session.IsMeasuring()) m_wasMeasuring = false;
             continue;
         }
-        const auto drainAt = now + milliseconds(kDrainIntervalMs);
-        if (m_nextCycle <= drainAt) {
-            m_wake.wait_until(lock, m_nextCycle);
-            continue;
-        }
-        m_wake.wait_until(lock, drainAt);
-        if (m_quit || !m_commands.empty() || EngineClock::now() < drainAt) continue;
+        // Until the cycle is due the board's reports are taken as they come; a command ends it.
+        m_commandPending.store(false, std::memory_order_release);
+        const Clock::TimePoint until = m_nextCycle;
         lock.unlock();
-        m_session.DrainQueuedReports();
+        m_session.PollReportsUntil(until, &m_commandPending);
         Publish(false);
         lock.lock();
     }

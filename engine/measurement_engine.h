@@ -30,17 +30,17 @@ enum class FrameKeeping {
 // snapshot and the events since the last look come out; for a recording, every measured frame too.
 class MeasurementEngine {
 public:
-    // Between cycles longer apart than this, the host's queue is emptied this often, so that it
-    // never overflows and the next cycle finds the newest frame.
-    static constexpr int kDrainIntervalMs = 8;
     // How long Load Preset lets the board settle.
     static constexpr int kDefaultSettleMs = 100;
 
     // Measured frames that may wait to be taken; later ones are dropped and counted.
     static constexpr size_t kMaxUntakenFrames = 16384;
 
+    // The clock is the time base of frame times and of the engine's schedule (tests share theirs
+    // with a simulated board; with a thread of its own the engine needs the steady clock).
     MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading,
-                      FrameKeeping keeping = FrameKeeping::NewestOnly);
+                      FrameKeeping keeping = FrameKeeping::NewestOnly, std::shared_ptr<Clock> clock = SteadyClock());
+    // A measuring board is told to stop before the engine goes.
     ~MeasurementEngine();
     MeasurementEngine(const MeasurementEngine&) = delete;
     MeasurementEngine& operator=(const MeasurementEngine&) = delete;
@@ -54,14 +54,24 @@ public:
     void Stop();
     void Calibrate();
     void ClearCalibration();
-    // Register sets replace one another while queued: only the last one counts.
+    // Register sets replace one another while queued: only the last one counts. A measuring board
+    // gets a set that changes its measurement at once, and no frame it began before is used.
     void SetRegisters(const RegisterSet& registers, std::uint64_t generation);
-    // Waits before the next command (at most MeasurementSession::kMaxSettleMs).
+    // Frames the board begins within this time (at most MeasurementSession::kMaxSettleMs) are not
+    // used.
     void Settle(int milliseconds);
     void SetFrameCount(int count);
 
+    // Commands sent between BeginBatch and EndBatch are one batch (Load Preset's): an alert that
+    // several of them raise (no board connected) is reported once.
+    void BeginBatch();
+    void EndBatch();
+
     // Manual threading: runs one cycle now if a measurement runs.
     void RunCycleNow();
+    // Manual threading: takes what the board sends until the given time, as the engine's thread
+    // does between cycles.
+    void PollReportsUntil(Clock::TimePoint until);
 
     // The events since the last call, oldest first, and the newest snapshot if it changed since
     // the last call (returns whether it did).
@@ -79,18 +89,22 @@ private:
         RegisterSet registers{};
         std::uint64_t generation = 0;
         int value = 0;
+        std::uint64_t batch = 0;  // 0: none
     };
 
     void Submit(Command command);
     void Execute(const Command& command);
-    // Hands the session's events and snapshot to the shared output.
-    void Publish(bool snapshotChanged = true);
+    // Hands the session's events and snapshot to the shared output; batch is that of the command
+    // that caused them.
+    void Publish(bool snapshotChanged = true, std::uint64_t batch = 0);
     void Run();
 
     const EngineThreading m_threading;
     MeasurementSession m_session;
     // Set while a command waits that should end a wait for the board.
     std::atomic<bool> m_interrupt{false};
+    // Set while any command waits: ends the polling between cycles.
+    std::atomic<bool> m_commandPending{false};
 
     // Shared between the engine thread and its user; everything below is guarded by m_mutex.
     std::mutex m_mutex;
@@ -103,9 +117,12 @@ private:
     std::uint64_t m_snapshotVersionTaken = 0;
     std::vector<MeasuredFrame> m_measuredFrames;
     std::uint64_t m_untakenFrames = 0;  // dropped because m_measuredFrames was full
+    std::uint64_t m_batches = 0;
+    std::uint64_t m_openBatch = 0;
+    std::uint64_t m_lastAlertBatch = 0;  // the engine thread's: the batch whose alert went out
 
     // The engine thread's own schedule.
-    EngineClock::time_point m_nextCycle{};
+    Clock::TimePoint m_nextCycle{};
     int m_period = 1;  // milliseconds from one cycle to the next
     bool m_wasMeasuring = false;
 

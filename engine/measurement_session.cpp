@@ -1,14 +1,32 @@
 #include "engine/measurement_session.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "core/baseline.h"
 #include "core/frame_timing.h"
 #include "core/processing.h"
 
-MeasurementSession::MeasurementSession(std::shared_ptr<HidBackend> backend) : m_hid(std::move(backend)) {}
+namespace {
+
+// Whether two register sets tell the board the same: the configuration reports they make, run
+// bit aside, are equal.
+bool SameBoardSettings(const RegisterSet& a, const RegisterSet& b) {
+    OutputReport first;
+    OutputReport second;
+    EncodeConfiguration(a, 0, first);
+    EncodeConfiguration(b, 0, second);
+    return first == second;
+}
+
+std::chrono::microseconds FrameTime(const RegisterSet& registers) {
+    return std::chrono::microseconds(FrameTimeMicroseconds(registers));
+}
+
+}  // namespace
+
+MeasurementSession::MeasurementSession(std::shared_ptr<HidBackend> backend, std::shared_ptr<Clock> clock)
+    : m_clock(clock ? std::move(clock) : SteadyClock()), m_hid(std::move(backend)) {}
 
 std::vector<EngineEvent> MeasurementSession::TakeEvents() {
     std::vector<EngineEvent> events;
@@ -48,6 +66,24 @@ void MeasurementSession::EmitFailure(EngineEvent::Kind kind, FailureCause cause,
 void MeasurementSession::SetRegisters(const RegisterSet& registers, std::uint64_t generation) {
     m_registers = registers;
     m_registersGeneration = generation;
+    if (IsMeasuring() && m_hid.IsConnected() && !SameBoardSettings(m_registers, m_boardRegisters)) {
+        ApplyConfiguration(1);
+    }
+}
+
+RegisterSet MeasurementSession::FrameRegisters() const {
+    if (SameBoardSettings(m_registers, m_boardRegisters)) return m_registers;
+    // The board did not take the newest settings (a failed write): its frames carry what it has.
+    RegisterSet registers = m_boardRegisters;
+    registers.updateRate = m_registers.updateRate;
+    registers.thresh = m_registers.thresh;
+    registers.stretch = m_registers.stretch;
+    registers.filt = m_registers.filt;
+    return registers;
+}
+
+std::uint64_t MeasurementSession::FrameGeneration() const {
+    return SameBoardSettings(m_registers, m_boardRegisters) ? m_registersGeneration : m_boardGeneration;
 }
 
 void MeasurementSession::ToggleConnection() {
@@ -62,8 +98,10 @@ void MeasurementSession::Connect() {
     if (m_hid.IsConnected()) return;
     m_hid.Open(&kBoardVendorId, &kBoardProductId, &kBoardVersion);
     m_assembler.Reset();
-    m_newestFrameUnused = false;
-    m_keptFrames.clear();
+    DropFramesUnderWay();
+    // The first configuration report tells the board everything.
+    m_boardSettingsKnown = false;
+    m_boardRunning = false;
     m_snapshot.connected = m_hid.IsConnected();
     EngineEvent event;
     event.kind = EngineEvent::Kind::Connected;
@@ -73,11 +111,19 @@ void MeasurementSession::Connect() {
 
 void MeasurementSession::Disconnect() {
     if (!m_hid.IsConnected()) return;
+    // A measuring board left alone would go on sending after the link is closed.
+    if (m_boardRunning && !ApplyConfiguration(0)) return;
     CloseLink(FailureCause::None);
+}
+
+void MeasurementSession::StopBoard() {
+    if (m_hid.IsConnected() && m_boardRunning) ApplyConfiguration(0);
+    m_snapshot.mode = MeasurementMode::Idle;
 }
 
 void MeasurementSession::CloseLink(FailureCause cause) {
     m_hid.Close();
+    m_boardRunning = false;
     m_snapshot.connected = false;
     m_snapshot.mode = MeasurementMode::Idle;
     EngineEvent event;
@@ -94,108 +140,180 @@ bool MeasurementSession::RequireConnection() {
     return false;
 }
 
-bool MeasurementSession::SendConfiguration(int run) {
+bool MeasurementSession::ApplyConfiguration(int run) {
     OutputReport report;
     EncodeConfiguration(m_registers, run, report);
+    const bool changes = !m_boardSettingsKnown || !SameBoardSettings(m_registers, m_boardRegisters);
+    const TimePoint before = m_clock->Now();
+    const bool mayBeSending = m_boardRunning || before < m_boardQuietAfter;
     const int result = m_hid.WriteReport(report.data(), kReportSize);
     if (result == ERROR_DEVICE_NOT_CONNECTED) {
         CloseLink(FailureCause::BoardLost);
         return false;
     }
-    if (result == ERROR_SUCCESS_CODE) {
-        m_boardRegisters = m_registers;
-        m_boardGeneration = m_registersGeneration;
+    // A failed transfer leaves the board as it was; the next configuration report tries again.
+    if (result != ERROR_SUCCESS_CODE) return true;
+
+    const TimePoint now = m_clock->Now();
+    if (changes) {
+        // The frame the board is scanning was begun with the old settings: it may end as late as
+        // a whole frame of them from now.
+        if (mayBeSending) {
+            const RegisterSet& old = m_boardSettingsKnown ? m_boardRegisters : m_registers;
+            m_oldFramesUntil = std::max(m_oldFramesUntil, now + FrameTime(old) + kReportSlack);
+            m_settling = true;
+        }
+        DropFramesUnderWay();
+    }
+    m_boardRegisters = m_registers;
+    m_boardGeneration = m_registersGeneration;
+    m_boardSettingsKnown = true;
+    if (run == 1) {
+        m_boardRunning = true;
+    } else if (m_boardRunning) {
+        m_boardRunning = false;
+        m_boardQuietAfter = now + FrameTime(m_boardRegisters) + kReportSlack;
     }
     return true;
 }
 
-int MeasurementSession::ReadReport(InputReport& report, int timeoutMs) {
+void MeasurementSession::DropFramesUnderWay() {
+    m_assembler.LoseStep();
+    m_newestFrameUnused = false;
+    m_keptFrames.clear();
+}
+
+bool MeasurementSession::QueueOverflowed(TimePoint now) const {
+    // The board sends at least a frame per frame time (which allows for slow reports): the
+    // reports it must have sent since the queue was last seen empty.
+    const auto frameTime = std::max<std::chrono::microseconds>(FrameTime(m_boardRegisters), std::chrono::microseconds(1));
+    const long long frames = (now - m_lastEmptyAt) / frameTime;
+    return frames * ReportsPerFrame(m_boardRegisters) > kHostQueueCapacity;
+}
+
+int MeasurementSession::ReadReport(int timeoutMs) {
+    InputReport report;
+    const TimePoint start = m_clock->Now();
     const int result = m_hid.ReadReport(report.data(), kReportSize, timeoutMs);
-    if (result == ERROR_DEVICE_NOT_CONNECTED) CloseLink(FailureCause::BoardLost);
+    const TimePoint readAt = m_clock->Now();
+    if (result == ERROR_DEVICE_NOT_CONNECTED) {
+        CloseLink(FailureCause::BoardLost);
+        return result;
+    }
+    if (result == ERROR_TIMEOUT_CODE) {
+        m_lastEmptyAt = readAt;
+        m_reportsSinceEmpty = 0;
+        return result;
+    }
+    if (result != ERROR_SUCCESS_CODE) return result;
+
+    // A read that waited on an empty queue returns as the report arrives; one that found it
+    // queued knows only that it came after the queue was last seen empty.
+    TimePoint arrivedAfter = m_lastEmptyAt;
+    if (timeoutMs > 0 && m_reportsSinceEmpty == 0) {
+        m_lastEmptyAt = std::max(m_lastEmptyAt, start);
+        arrivedAfter = readAt;
+    }
+    ++m_reportsSinceEmpty;
+    TakeReport(report, arrivedAfter, readAt);
+    if (m_reportsSinceEmpty == kHostQueueCapacity && QueueOverflowed(readAt)) {
+        // The reports that came while the queue was full, after this one, were lost: the frame
+        // they would have completed must not be completed by the reports that arrive after them.
+        m_assembler.LoseStep();
+        if (IsMeasuring()) ++m_snapshot.losses.queueOverflows;
+    }
     return result;
 }
 
-bool MeasurementSession::TakeReport(const InputReport& report) {
-    const RegisterSet& frameRegisters = m_assembler.Received() > 0 ? m_partialFrameRegisters : m_boardRegisters;
-    const RegisterSet registers = frameRegisters;
+bool MeasurementSession::TakeReport(const InputReport& report, TimePoint arrivedAfter, TimePoint readAt) {
+    const bool afterGap = arrivedAfter - m_lastReportAt >= kFrameGap;
+    m_lastReportAt = readAt;
+    // Possibly begun with the settings before the last change.
+    if (arrivedAfter < m_oldFramesUntil) return false;
+
     const std::uint64_t skippedBefore = m_assembler.SkippedReports();
     const std::uint64_t abandonedBefore = m_assembler.AbandonedFrames();
-    const bool completed = m_assembler.Add(report, ReportsPerFrame(registers));
-    if (IsMeasuring()) {
+    const bool completed = m_assembler.Add(report, ReportsPerFrame(m_boardRegisters), afterGap);
+    if (IsMeasuring() && !m_settling) {
         m_snapshot.losses.staleReports += m_assembler.SkippedReports() - skippedBefore;
         m_snapshot.losses.partialFrames += m_assembler.AbandonedFrames() - abandonedBefore;
     }
-    if (!completed) {
-        if (m_assembler.Received() == 1) m_partialFrameRegisters = m_boardRegisters;
-        return false;
-    }
+    if (!completed) return false;
+    m_settling = false;
     if (m_newestFrameUnused && !m_keepEveryFrame && IsMeasuring()) ++m_snapshot.losses.supersededFrames;
     m_newestFrame = m_assembler.Frame();
-    // A frame that began before the last configuration report was measured with the settings
-    // before it; a one-report frame began now.
-    m_newestFrameRegisters = ReportsPerFrame(registers) == 1 ? m_boardRegisters : registers;
     m_newestFrameUnused = true;
-    m_newestFrameReadAt = EngineClock::now();
+    m_newestFrameReadAt = readAt;
     if (m_keepEveryFrame && IsMeasuring()) {
         if (m_keptFrames.size() >= static_cast<size_t>(kMaxKeptFrames)) {
             m_keptFrames.pop_front();
             ++m_snapshot.losses.supersededFrames;
         }
-        m_keptFrames.push_back({m_newestFrame, m_newestFrameRegisters, m_newestFrameReadAt});
+        m_keptFrames.push_back({m_newestFrame, m_newestFrameReadAt});
     }
     return true;
 }
 
 void MeasurementSession::DrainQueuedReports() {
-    InputReport report;
-    int taken = 0;
-    while (taken < kMaxDrainedReports && m_hid.IsConnected()) {
-        if (ReadReport(report, 0) != ERROR_SUCCESS_CODE) break;
-        TakeReport(report);
-        ++taken;
-        // A full queue lost the reports that came after it: the frame they would have completed
-        // must not be completed by the reports that arrive while the queue is emptied.
-        if (taken == kHostQueueCapacity) {
-            m_assembler.DropPartialFrame();
-            if (IsMeasuring()) ++m_snapshot.losses.queueOverflows;
-        }
+    for (int taken = 0; taken < kMaxDrainedReports && m_hid.IsConnected(); ++taken) {
+        if (ReadReport(0) != ERROR_SUCCESS_CODE) break;
+    }
+}
+
+void MeasurementSession::PollReportsUntil(TimePoint until, const std::atomic<bool>* stop) {
+    for (;;) {
+        DrainQueuedReports();
+        if (!m_hid.IsConnected() || (stop != nullptr && stop->load(std::memory_order_acquire))) return;
+        const TimePoint now = m_clock->Now();
+        if (now >= until) return;
+        m_clock->SleepUntil(std::min<TimePoint>(until, now + kPollInterval));
     }
 }
 
 void MeasurementSession::DiscardQueuedReports() {
     DrainQueuedReports();
-    m_assembler.DropPartialFrame();
-    m_newestFrameUnused = false;
-    m_keptFrames.clear();
+    DropFramesUnderWay();
+}
+
+int MeasurementSession::ReadTimeLimitMs() const {
+    const auto oldFramesLeft = std::max(m_oldFramesUntil - m_clock->Now(), Clock::Duration::zero());
+    return FrameReadTimeLimitMs(m_boardRegisters) +
+           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft).count());
 }
 
 MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimitMs) {
     DrainQueuedReports();
     if (!m_hid.IsConnected()) return ReadOutcome::BoardLost;
-    const auto deadline = EngineClock::now() + std::chrono::milliseconds(timeLimitMs);
-    InputReport report;
+    const auto deadline = m_clock->Now() + std::chrono::milliseconds(timeLimitMs);
     while (!m_newestFrameUnused) {
         if (Interrupted()) return ReadOutcome::Interrupted;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EngineClock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now()).count();
         if (left <= 0) return ReadOutcome::NoFrame;
-        const int result = ReadReport(report, static_cast<int>(std::min<long long>(left, kReadSliceMs)));
+        // What has come is taken first, so that the wait below starts on an empty queue and its
+        // report's arrival time is known.
+        DrainQueuedReports();
+        if (m_newestFrameUnused) break;
+        if (!m_hid.IsConnected()) return ReadOutcome::BoardLost;
+        const int result = ReadReport(static_cast<int>(std::min<long long>(left, kReadSliceMs)));
         if (result == ERROR_DEVICE_NOT_CONNECTED) return ReadOutcome::BoardLost;
-        if (result == ERROR_TIMEOUT_CODE) continue;
         // Any other failure would fail again at once: the frame is not coming.
-        if (result != ERROR_SUCCESS_CODE) return ReadOutcome::NoFrame;
-        TakeReport(report);
+        if (result != ERROR_SUCCESS_CODE && result != ERROR_TIMEOUT_CODE) return ReadOutcome::TransferFailed;
     }
     m_newestFrameUnused = false;
-    m_snapshot.frameReadAt = EngineClock::now();
     return ReadOutcome::Frame;
 }
 
 void MeasurementSession::BeginMeasuring(MeasurementMode mode) {
     if (!RequireConnection()) return;
     const bool wasIdle = m_snapshot.mode == MeasurementMode::Idle;
-    if (!SendConfiguration(1)) return;
+    if (!ApplyConfiguration(1)) return;
     if (wasIdle) DiscardQueuedReports();
-    if (m_hid.IsConnected()) m_snapshot.mode = mode;
+    if (!m_hid.IsConnected()) return;
+    m_snapshot.mode = mode;
+    EngineEvent event;
+    event.kind = EngineEvent::Kind::Started;
+    event.mode = mode;
+    Emit(event);
 }
 
 void MeasurementSession::StartContinuous() { BeginMeasuring(MeasurementMode::Continuous); }
@@ -204,7 +322,7 @@ void MeasurementSession::StartSingle() { BeginMeasuring(MeasurementMode::SingleP
 
 void MeasurementSession::Stop() {
     // A closed link fails the write without effect.
-    SendConfiguration(0);
+    ApplyConfiguration(0);
     m_snapshot.mode = MeasurementMode::Idle;
     EngineEvent event;
     event.kind = EngineEvent::Kind::Stopped;
@@ -213,37 +331,39 @@ void MeasurementSession::Stop() {
 
 void MeasurementSession::RunCycle() {
     if (!IsMeasuring()) return;
-    const int timeLimitMs = FrameReadTimeLimitMs(m_boardRegisters);
+    const int timeLimitMs = ReadTimeLimitMs();
     const ReadOutcome outcome = ReadFreshFrame(timeLimitMs);
     // Kept frames (a recording) that came before the newest one, or before the board was lost,
     // are measured first, in order.
     const size_t newest = outcome == ReadOutcome::Frame ? 1 : 0;
     while (m_keptFrames.size() > newest) {
-        const int count = MeasureFrame(m_keptFrames.front().reports, m_keptFrames.front().registers);
+        const int count = MeasureFrame(m_keptFrames.front().reports);
         ProcessMeasuredFrame(count, m_keptFrames.front().readAt);
         m_keptFrames.pop_front();
     }
     if (outcome == ReadOutcome::BoardLost || outcome == ReadOutcome::Interrupted) return;
 
     const bool continuous = m_snapshot.mode == MeasurementMode::Continuous;
-    if (outcome == ReadOutcome::NoFrame) {
+    if (outcome != ReadOutcome::Frame) {
         ++m_snapshot.losses.cyclesWithoutFrame;
-        EmitFailure(EngineEvent::Kind::NoFrame, FailureCause::NoFrame, 0, timeLimitMs);
+        const FailureCause cause = outcome == ReadOutcome::NoFrame ? FailureCause::NoFrame : FailureCause::TransferFailed;
+        EmitFailure(EngineEvent::Kind::NoFrame, cause, 0, timeLimitMs);
         // The board is told to go on (or to stop) all the same: it may have missed the last report.
-        SendConfiguration(continuous ? 1 : 0);
+        ApplyConfiguration(continuous ? 1 : 0);
         if (!continuous) m_snapshot.mode = MeasurementMode::Idle;
         return;
     }
 
-    const int count = MeasureFrame(m_newestFrame, m_newestFrameRegisters);
-    SendConfiguration(continuous ? 1 : 0);
+    const int count = MeasureFrame(m_newestFrame);
     ProcessMeasuredFrame(count, m_newestFrameReadAt);
+    ApplyConfiguration(continuous ? 1 : 0);
     m_keptFrames.clear();
     if (m_snapshot.mode == MeasurementMode::SinglePending) m_snapshot.mode = MeasurementMode::Idle;
 }
 
-int MeasurementSession::MeasureFrame(const FrameReports& frame, const RegisterSet& frameRegisters) {
-    UnpackFrame(frame, frameRegisters, m_snapshot.raw);
+int MeasurementSession::MeasureFrame(const FrameReports& frame) {
+    // Every frame that reaches here was measured with the settings the board has now.
+    UnpackFrame(frame, m_boardRegisters, m_snapshot.raw);
     const int count = m_frameCount;
     EngineEvent measured;
     measured.kind = EngineEvent::Kind::FrameMeasured;
@@ -255,18 +375,20 @@ int MeasurementSession::MeasureFrame(const FrameReports& frame, const RegisterSe
     return count;
 }
 
-void MeasurementSession::ProcessMeasuredFrame(int frameCount, EngineClock::time_point readAt) {
-    const RegisterSet& r = m_registers;
+void MeasurementSession::ProcessMeasuredFrame(int frameCount, TimePoint readAt) {
+    const RegisterSet r = FrameRegisters();
     const ProcessingParameters parameters{r.thresh, r.stretch, r.filt};
     ProcessValues(m_snapshot.raw, m_snapshot.baseline, m_snapshot.calibrated, parameters, r.ROWEND, r.COLEND,
                   m_filterState, m_snapshot.display);
     m_snapshot.registers = r;
-    m_snapshot.registersGeneration = m_registersGeneration;
+    m_snapshot.registersGeneration = FrameGeneration();
+    m_snapshot.frameReadAt = readAt;
     if (!m_keepEveryFrame) return;
     MeasuredFrame frame;
     frame.frameCount = frameCount;
     frame.readAt = readAt;
     frame.registers = r;
+    frame.generation = m_snapshot.registersGeneration;
     frame.raw = m_snapshot.raw;
     frame.display = m_snapshot.display;
     frame.losses = m_snapshot.losses;
@@ -276,7 +398,7 @@ void MeasurementSession::ProcessMeasuredFrame(int frameCount, EngineClock::time_
 void MeasurementSession::Calibrate() {
     if (!RequireConnection()) return;
     const bool wasIdle = m_snapshot.mode == MeasurementMode::Idle;
-    if (!SendConfiguration(1)) {
+    if (!ApplyConfiguration(1)) {
         EmitFailure(EngineEvent::Kind::CalibrationFailed, FailureCause::BoardLost, 0, 0);
         return;
     }
@@ -286,22 +408,24 @@ void MeasurementSession::Calibrate() {
     Emit(started);
     if (m_progressHandler) m_progressHandler();
 
-    // The scan range as the calibration started; a new baseline replaces the old one only whole.
-    const RegisterSet registers = m_registers;
+    // The settings as the calibration started: commands wait until it ends, so every frame it
+    // reads was measured with them. A new baseline replaces the old one only whole.
+    const RegisterSet registers = FrameRegisters();
     ValueMatrix baseline = m_snapshot.baseline;
     FailureCause cause = FailureCause::None;
     int passesDone = 0;
     int timeLimitMs = 0;
     for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
-        timeLimitMs = FrameReadTimeLimitMs(m_boardRegisters);
+        timeLimitMs = ReadTimeLimitMs();
         const ReadOutcome outcome = ReadFreshFrame(timeLimitMs);
         if (outcome != ReadOutcome::Frame) {
-            cause = outcome == ReadOutcome::NoFrame     ? FailureCause::NoFrame
-                    : outcome == ReadOutcome::BoardLost ? FailureCause::BoardLost
-                                                        : FailureCause::Cancelled;
+            cause = outcome == ReadOutcome::NoFrame          ? FailureCause::NoFrame
+                    : outcome == ReadOutcome::TransferFailed ? FailureCause::TransferFailed
+                    : outcome == ReadOutcome::BoardLost      ? FailureCause::BoardLost
+                                                             : FailureCause::Cancelled;
             break;
         }
-        UnpackFrame(m_newestFrame, m_newestFrameRegisters, m_snapshot.raw);
+        UnpackFrame(m_newestFrame, m_boardRegisters, m_snapshot.raw);
         AccumulateBaseline(pass, m_snapshot.raw, registers.ROWEND, registers.COLEND, baseline);
         passesDone = pass;
         EngineEvent progress;
@@ -320,7 +444,8 @@ void MeasurementSession::Calibrate() {
     } else {
         EmitFailure(EngineEvent::Kind::CalibrationFailed, cause, passesDone, timeLimitMs);
     }
-    if (m_hid.IsConnected()) SendConfiguration(m_snapshot.mode == MeasurementMode::Continuous ? 1 : 0);
+    // The board goes on for a running measurement, a pending Single included, and stops otherwise.
+    if (m_hid.IsConnected()) ApplyConfiguration(IsMeasuring() ? 1 : 0);
 }
 
 void MeasurementSession::ClearCalibration() {
@@ -329,12 +454,10 @@ void MeasurementSession::ClearCalibration() {
 }
 
 void MeasurementSession::Settle(int milliseconds) {
-    const auto until = EngineClock::now() + std::chrono::milliseconds(std::clamp(milliseconds, 0, kMaxSettleMs));
-    while (!Interrupted()) {
-        const auto now = EngineClock::now();
-        if (now >= until) return;
-        std::this_thread::sleep_for(std::min<EngineClock::duration>(until - now, std::chrono::milliseconds(kReadSliceMs)));
-    }
+    const auto until = m_clock->Now() + std::chrono::milliseconds(std::clamp(milliseconds, 0, kMaxSettleMs));
+    m_oldFramesUntil = std::max(m_oldFramesUntil, until);
+    m_settling = true;
+    DropFramesUnderWay();
 }
 
 void MeasurementSession::SetFrameCount(int count) {

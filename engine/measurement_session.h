@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/register_set.h"
 #include "core/report.h"
 #include "engine/engine_types.h"
@@ -17,6 +18,10 @@
 // done or has failed; a failure is reported as an event, never as a call back into a window.
 // Reads wait at most the frame read's time limit, in short slices, and an interrupt request ends
 // a wait early.
+//
+// Every frame is measured with the settings the board had when it scanned it, and carries them:
+// a new configuration reaches the board in one step (see ApplyConfiguration), after which no frame
+// the board may have begun before it is used.
 class MeasurementSession {
 public:
     // The Interface Board's identity on USB.
@@ -35,8 +40,13 @@ public:
     static constexpr int kMaxSettleMs = 1000;
     // Complete frames that may wait for a cycle when every frame is kept; more are superseded.
     static constexpr int kMaxKeptFrames = 8192;
+    // The reports of one frame follow one another at the report interval (1 ms); a longer pause
+    // before a report means a new frame began.
+    static constexpr std::chrono::microseconds kFrameGap{2000};
+    // How late after its due time a board's last report of a frame may still arrive.
+    static constexpr std::chrono::microseconds kReportSlack{2000};
 
-    explicit MeasurementSession(std::shared_ptr<HidBackend> backend);
+    explicit MeasurementSession(std::shared_ptr<HidBackend> backend, std::shared_ptr<Clock> clock = SteadyClock());
 
     // While the flag is set, waits end early and a calibration is cancelled.
     void SetInterruptFlag(const std::atomic<bool>* flag) { m_interrupt = flag; }
@@ -48,31 +58,45 @@ public:
     void KeepEveryFrame(bool keep);
 
     // Commands.
+    // A register set that changes what the board measures reaches a measuring board at once; an
+    // idle board gets it with the next start. One that changes only the processing applies to
+    // frames processed from now on.
     void SetRegisters(const RegisterSet& registers, std::uint64_t generation);
     void ToggleConnection();
     void Connect();  // when not connected
+    // Stops a measuring board first.
     void Disconnect();
     void StartContinuous();
     void StartSingle();
     void Stop();
     void Calibrate();
     void ClearCalibration();
+    // Frames the board begins within this many milliseconds (at most kMaxSettleMs) are not used:
+    // the front end settles after new settings.
     void Settle(int milliseconds);
     void SetFrameCount(int count);
+    // The end of the session (the program closes): a measuring board is told to stop.
+    void StopBoard();
 
     // The cycle: reads the newest complete frame the board has sent (waiting only when nothing
     // newer than the last frame used has come), counts it, keeps the board going or stops it, and
     // processes the values. Does nothing while idle.
     void RunCycle();
     // Takes the reports the host has queued, keeping the newest complete frame for the next
-    // cycle, so that the host's queue never overflows between cycles.
+    // cycle. Called often between cycles (every kPollInterval), so that the host's queue never
+    // fills and each report's read time is close to its arrival.
     void DrainQueuedReports();
+    static constexpr std::chrono::microseconds kPollInterval{500};
+    // Between cycles: drains the host's queue every kPollInterval until the given time, or until
+    // the link closes or stop is set.
+    void PollReportsUntil(Clock::TimePoint until, const std::atomic<bool>* stop);
 
     bool IsConnected() const { return m_hid.IsConnected(); }
     MeasurementMode Mode() const { return m_snapshot.mode; }
     bool IsMeasuring() const { return m_snapshot.mode != MeasurementMode::Idle; }
     // The period of the cycle in milliseconds, at least 1.
     int UpdateRateMs() const;
+    Clock& TimeBase() const { return *m_clock; }
 
     const EngineSnapshot& Snapshot() const { return m_snapshot; }
     // Events since the last call, oldest first.
@@ -81,29 +105,49 @@ public:
     std::vector<MeasuredFrame> TakeMeasuredFrames();
 
 private:
-    enum class ReadOutcome { Frame, NoFrame, BoardLost, Interrupted };
+    using TimePoint = Clock::TimePoint;
+    enum class ReadOutcome { Frame, NoFrame, TransferFailed, BoardLost, Interrupted };
 
     bool Interrupted() const;
     void Emit(EngineEvent event) { m_events.push_back(event); }
     void EmitFailure(EngineEvent::Kind kind, FailureCause cause, int pass, int timeLimitMs);
     // The "not connected" answer of the commands that need a board; true when one is connected.
     bool RequireConnection();
-    // Sends the configuration report with the current registers; false when the board was lost.
-    bool SendConfiguration(int run);
+    // Sends the configuration report with the current registers and the run bit: the one step
+    // that applies new settings. When they change what the board measures, or the board may still
+    // be sending a frame from before, every frame it may have begun before the report is dropped:
+    // what was queued, the partial frame and the frame still being scanned. False when the board
+    // was lost.
+    bool ApplyConfiguration(int run);
     void CloseLink(FailureCause cause);
     void BeginMeasuring(MeasurementMode mode);
     // Drops whatever the board queued before now: a new measurement shows what it measures now.
     void DiscardQueuedReports();
-    // One report, waiting at most timeoutMs; an unplugged board closes the link.
-    int ReadReport(InputReport& report, int timeoutMs);
+    // Forgets every frame under way or waiting: they were measured otherwise.
+    void DropFramesUnderWay();
+    // One report, waiting at most timeoutMs; an unplugged board closes the link. Keeps the times
+    // that tell frames apart: when the queue was last seen empty, when the last report came.
+    // Returns the read's result.
+    int ReadReport(int timeoutMs);
     // Feeds a report to the assembler; true when it completed a frame, now the newest one.
-    bool TakeReport(const InputReport& report);
+    bool TakeReport(const InputReport& report, TimePoint arrivedAfter, TimePoint readAt);
+    // Whether the host's queue, found full, filled for longer than the board needs to fill it:
+    // then reports were lost.
+    bool QueueOverflowed(TimePoint now) const;
     ReadOutcome ReadFreshFrame(int timeLimitMs);
+    // The time limit of a frame read now: the frame time of the settings, and the frames the
+    // board may still send from before the last change.
+    int ReadTimeLimitMs() const;
+    // The settings a frame measured now carries: what the board has, processed as the newest set
+    // says.
+    RegisterSet FrameRegisters() const;
+    std::uint64_t FrameGeneration() const;
     // The parts of a cycle that use a frame: unpacking and counting it (returns the count it
     // shows), then processing it.
-    int MeasureFrame(const FrameReports& frame, const RegisterSet& frameRegisters);
-    void ProcessMeasuredFrame(int frameCount, EngineClock::time_point readAt);
+    int MeasureFrame(const FrameReports& frame);
+    void ProcessMeasuredFrame(int frameCount, TimePoint readAt);
 
+    std::shared_ptr<Clock> m_clock;
     UsbHidDevice m_hid;
     const std::atomic<bool>* m_interrupt = nullptr;
     std::function<void()> m_progressHandler;
@@ -112,19 +156,28 @@ private:
     std::uint64_t m_registersGeneration = 0;
     RegisterSet m_boardRegisters;        // as the last configuration report sent them
     std::uint64_t m_boardGeneration = 0;
+    bool m_boardSettingsKnown = false;   // false until the first configuration report since connecting
+    bool m_boardRunning = false;         // the last run bit sent was 1
+    // Until then a board told to stop (or found connected) may still send its last frame.
+    TimePoint m_boardQuietAfter{};
+    // Until then a board may still send frames begun before the last configuration report.
+    TimePoint m_oldFramesUntil{};
+    // From a change until the first frame after it: reports skipped on the way are no loss.
+    bool m_settling = false;
+    // When the host's queue was last seen empty, and when the last report was read.
+    TimePoint m_lastEmptyAt{};
+    TimePoint m_lastReportAt{};
+    int m_reportsSinceEmpty = 0;
 
     FrameAssembler m_assembler;
-    RegisterSet m_partialFrameRegisters;  // the board's settings when the partial frame began
     FrameReports m_newestFrame{};
-    RegisterSet m_newestFrameRegisters;
     bool m_newestFrameUnused = false;
-    EngineClock::time_point m_newestFrameReadAt{};
+    TimePoint m_newestFrameReadAt{};
 
     // Every complete frame while a measurement runs, when every frame is kept.
     struct KeptFrame {
         FrameReports reports{};
-        RegisterSet registers;
-        EngineClock::time_point readAt{};
+        TimePoint readAt{};
     };
     bool m_keepEveryFrame = false;
     std::deque<KeptFrame> m_keptFrames;

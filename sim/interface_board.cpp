@@ -10,7 +10,7 @@
 
 namespace {
 
-using TimePoint = BoardClock::TimePoint;
+using TimePoint = Clock::TimePoint;
 using Duration = std::chrono::steady_clock::duration;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
@@ -34,15 +34,9 @@ constexpr unsigned char kStatusContinuation = 0x80;
 constexpr int kMaxValue = 1023;
 constexpr int kLastIndex = kMatrixSize - 1;
 
-class SteadyClock : public BoardClock {
-public:
-    TimePoint Now() override { return std::chrono::steady_clock::now(); }
-    void SleepUntil(TimePoint when) override { std::this_thread::sleep_until(when); }
-};
-
 // The time of an unpaced board: it stands still until the board waits for its next report,
 // and then jumps there.
-class JumpingClock : public BoardClock {
+class JumpingClock : public Clock {
 public:
     TimePoint Now() override { return m_now; }
     void SleepUntil(TimePoint when) override { m_now = std::max(m_now, when); }
@@ -147,7 +141,7 @@ struct SimInterfaceBoard::State {
     std::mutex mutex;
     std::shared_ptr<ValueSource> source;
     BoardPacing pacing = BoardPacing::None;
-    std::shared_ptr<BoardClock> clock;
+    std::shared_ptr<Clock> clock;
     TimePoint epoch;
 
     BoardSettings settings;
@@ -165,6 +159,7 @@ struct SimInterfaceBoard::State {
     bool markEveryReport = false;
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
+    Duration stallHost = Duration::zero();
     int readCount = 0;
     int framesSent = 0;
 
@@ -249,17 +244,17 @@ SimInterfaceBoard::SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardP
     : SimInterfaceBoard(std::move(source), pacing, nullptr) {}
 
 SimInterfaceBoard::SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing,
-                                     std::shared_ptr<BoardClock> clock)
+                                     std::shared_ptr<Clock> clock)
     : SimDevice(HidAttributes{kBoardVendorId, kBoardProductId, kBoardVersion}), m_state(std::make_shared<State>()) {
     State& state = *m_state;
     state.source = std::move(source);
     state.pacing = pacing;
-    if (pacing == BoardPacing::None) {
-        state.clock = std::make_shared<JumpingClock>();
-    } else if (clock) {
+    if (clock) {
         state.clock = std::move(clock);
+    } else if (pacing == BoardPacing::None) {
+        state.clock = std::make_shared<JumpingClock>();
     } else {
-        state.clock = std::make_shared<SteadyClock>();
+        state.clock = SteadyClock();
     }
     state.epoch = state.clock->Now();
     state.nextFrameStart = state.epoch;
@@ -306,6 +301,11 @@ void SimInterfaceBoard::UnplugBeforeWrite(int n) {
     m_state->unplugBeforeWrite = n;
 }
 
+void SimInterfaceBoard::StallHost(std::chrono::milliseconds duration) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->stallHost = std::max<Duration>(duration, Duration::zero());
+}
+
 int SimInterfaceBoard::ReadCount() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->readCount;
@@ -322,6 +322,13 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
     std::unique_lock lock(state.mutex);
     ++state.readCount;
     if (CountDown(state.unplugBeforeRead)) Unplug();
+    if (state.stallHost > Duration::zero()) {
+        const TimePoint until = state.clock->Now() + state.stallHost;
+        state.stallHost = Duration::zero();
+        lock.unlock();
+        state.clock->SleepUntil(until);
+        lock.lock();
+    }
     const bool paced = state.pacing == BoardPacing::RealTime;
     const TimePoint deadline = state.clock->Now() + milliseconds(std::max(timeoutMs, 0));
     // Ends: an unpaced board jumps straight to its next report or fails at once; a paced one
@@ -341,7 +348,12 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
         }
         if (!paced) {
             // A zero time limit takes only what has arrived; the unpaced board produces on demand.
-            if (!due || timeoutMs <= 0) return ERROR_TIMEOUT_CODE;
+            if (timeoutMs <= 0) return ERROR_TIMEOUT_CODE;
+            if (!due) {
+                // Nothing will come: the read waits out its time limit.
+                state.clock->SleepUntil(deadline);
+                return ERROR_TIMEOUT_CODE;
+            }
             state.clock->SleepUntil(*due);
             continue;
         }

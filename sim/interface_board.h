@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/report.h"
 #include "core/value_matrix.h"
 #include "sim/sim_bus.h"
@@ -47,24 +48,16 @@ enum class BoardPacing {
     RealTime,  // about 1 ms per report on the wire plus the scan time of each frame (the demo)
 };
 
-// The time base of a board paced in real time: the steady clock, or a test's own clock that
-// moves only when the board sleeps or the test moves it.
-class BoardClock {
-public:
-    using TimePoint = std::chrono::steady_clock::time_point;
-    virtual ~BoardClock() = default;
-    virtual TimePoint Now() = 0;
-    virtual void SleepUntil(TimePoint when) = 0;
-};
-
 // The simulated Interface Board: decodes configuration reports, measures while the run bit is 1
 // and sends each frame as 1 to 3 input reports packed as the real firmware packs them.
 class SimInterfaceBoard : public SimDevice {
 public:
     explicit SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing = BoardPacing::None);
-    // With BoardPacing::RealTime the board runs on the given clock (null: the steady clock); with
-    // BoardPacing::None it keeps its own time, which moves only by the frames it measures.
-    SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing, std::shared_ptr<BoardClock> clock);
+    // With BoardPacing::RealTime the board runs on the given clock (null: the steady clock). With
+    // BoardPacing::None its time moves only when a read waits for its next report: its own, or
+    // the given clock, which must then be one that jumps when slept on (tests share it with the
+    // engine).
+    SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing, std::shared_ptr<Clock> clock);
 
     // Test controls and records.
     std::vector<OutputReport> WrittenReports() const;     // every report written, in order (the last 100000)
@@ -75,6 +68,7 @@ public:
     void MarkEveryReport(bool mark);                       // true: every report sent has status bit 7, so none starts a frame
     void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
     void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
+    void StallHost(std::chrono::milliseconds duration);   // the next read returns only after this long, as a reader held up elsewhere: the host's queue fills and reports are lost
     int ReadCount() const;                                 // reads since creation, whatever their result
     int FramesSent() const;                                // frames measured and put on the wire
 

@@ -35,7 +35,7 @@ private:
 };
 
 // A clock that moves only when the board sleeps or the test moves it.
-class ManualClock : public BoardClock {
+class ManualClock : public Clock {
 public:
     TimePoint Now() override { return now; }
     void SleepUntil(TimePoint when) override { now = std::max(now, when); }
@@ -98,7 +98,7 @@ auto Fields(const BoardSettings& s) {
 class SimBoardTest : public testing::Test {
 protected:
     void Make(std::shared_ptr<ValueSource> values, BoardPacing pacing = BoardPacing::None,
-              std::shared_ptr<BoardClock> clock = nullptr) {
+              std::shared_ptr<Clock> clock = nullptr) {
         board = std::make_shared<SimInterfaceBoard>(std::move(values), pacing, std::move(clock));
         bus = std::make_shared<SimBus>();
         bus->AddDevice(board);
@@ -371,7 +371,7 @@ protected:
 
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<FunctionSource> source;
-    BoardClock::TimePoint start;
+    Clock::TimePoint start;
 };
 
 TEST_F(PacedBoardTest, AStoppedBoardLetsAReadWaitItsWholeTimeLimit) {

@@ -20,7 +20,7 @@ inline std::vector<EngineEvent::Kind> Kinds(const std::vector<EngineEvent>& even
 }
 
 // A session on a simulated bus holding one Interface Board fed with scripted values, answering
-// at once.
+// at once; the board's time and the session's are one clock.
 class SessionTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -36,7 +36,8 @@ protected:
     }
 
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
-    std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values, BoardPacing::None, clock);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
-    MeasurementSession session{bus};
+    MeasurementSession session{bus, clock};
 };

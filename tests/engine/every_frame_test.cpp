@@ -43,7 +43,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(frames, BoardPacing::RealTime, clock);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
-    MeasurementSession session{bus};
+    MeasurementSession session{bus, clock};
 };
 
 TEST_F(KeepingTest, EveryFrameBetweenTwoCyclesIsMeasuredInOrderWithItsOwnTime) {

@@ -28,8 +28,9 @@ TEST_F(SessionTest, ASingleMeasurementReadsOneFrameCountsItAndStopsTheBoard) {
     EXPECT_EQ(session.Snapshot().raw, ScriptedValues::Filled(321));
     EXPECT_EQ(session.Snapshot().display, ScriptedValues::Filled(321)) << "T 0, S 1, F 1: display follows raw";
     const std::vector<EngineEvent> events = session.TakeEvents();
-    ASSERT_THAT(Kinds(events), ElementsAre(Kind::FrameMeasured));
-    EXPECT_EQ(events[0].frameCount, 0);
+    ASSERT_THAT(Kinds(events), ElementsAre(Kind::Started, Kind::FrameMeasured));
+    EXPECT_EQ(events[0].mode, MeasurementMode::SinglePending);
+    EXPECT_EQ(events[1].frameCount, 0);
     EXPECT_EQ(session.Snapshot().nextFrameCount, 1);
 }
 
@@ -64,8 +65,9 @@ TEST_F(SessionTest, ASilentBoardEndsTheReadAtItsTimeLimitAndNothingIsCounted) {
     session.StartSingle();
     session.RunCycle();
     const std::vector<EngineEvent> events = session.TakeEvents();
-    ASSERT_THAT(Kinds(events), ElementsAre(Kind::NoFrame));
-    EXPECT_EQ(events[0].timeLimitMs, FrameReadTimeLimitMs(RegisterSet{}));
+    ASSERT_THAT(Kinds(events), ElementsAre(Kind::Started, Kind::NoFrame));
+    EXPECT_EQ(events[1].cause, FailureCause::NoFrame);
+    EXPECT_EQ(events[1].timeLimitMs, FrameReadTimeLimitMs(RegisterSet{}));
     EXPECT_EQ(session.Snapshot().raw, ScriptedValues::Filled(250));
     EXPECT_EQ(session.Snapshot().nextFrameCount, 1);
     EXPECT_EQ(session.Mode(), MeasurementMode::Idle);
@@ -190,24 +192,37 @@ TEST_F(SessionTest, ClearingTheCalibrationZeroesOnlyTheLeadingRectangle) {
             EXPECT_EQ(session.Snapshot().baseline[row][column], row < 5 && column < 5 ? 0 : 400);
 }
 
-TEST_F(SessionTest, ANewScanRangeUnpacksFramesWithTheRangeTheBoardMeasured) {
+TEST_F(SessionTest, ANewScanRangeReachesAMeasuringBoardAtOnceAndItsFramesCarryIt) {
     ValueMatrix frame{};
     for (int r = 0; r < kMatrixSize; ++r)
         for (int c = 0; c < kMatrixSize; ++c) frame[r][c] = 100 * r + c;
     values->last = frame;
     session.StartContinuous();
+    session.RunCycle();
+    board->ClearWrittenReports();
     RegisterSet small;
     small.ROWSTART = 4;
     small.ROWEND = 6;
     small.COLSTART = 3;
     small.COLEND = 5;
     session.SetRegisters(small, 1);
-    // The frame on its way was measured with the whole matrix; the next one with the new range.
-    session.RunCycle();
-    EXPECT_EQ(session.Snapshot().raw, frame);
+    ASSERT_EQ(board->WrittenReports().size(), 1u) << "written without waiting for a cycle";
+    EXPECT_EQ(board->Settings().rowStart, 3);
+
     session.RunCycle();
     EXPECT_EQ(session.Snapshot().registers, small);
     EXPECT_EQ(session.Snapshot().registersGeneration, 1u);
+    for (int r = 3; r <= 5; ++r)
+        for (int c = 2; c <= 4; ++c) EXPECT_EQ(session.Snapshot().raw[r][c], 100 * r + c) << r << "," << c;
+
+    // A change of the processing alone sends nothing, and the next frame carries it.
+    RegisterSet threshold = small;
+    threshold.thresh = 3;
+    session.SetRegisters(threshold, 2);
+    EXPECT_EQ(board->WrittenReports().size(), 2u) << "only the cycle's report";
+    session.RunCycle();
+    EXPECT_EQ(session.Snapshot().registers, threshold);
+    EXPECT_EQ(session.Snapshot().registersGeneration, 2u);
 }
 
 // A board paced in real time on a clock the test moves.
@@ -224,7 +239,7 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(frames, BoardPacing::RealTime, clock);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
-    MeasurementSession session{bus};
+    MeasurementSession session{bus, clock};
 };
 
 TEST_F(RealTimeSessionTest, ACycleUsesTheNewestFrameAndDropsTheOlderOnes) {
@@ -332,7 +347,8 @@ private:
 
 TEST(SessionQueueOverflow, AFrameIsNeverCompletedFromReportsOnBothSidesOfALoss) {
     auto backend = std::make_shared<QueueBackend>();
-    MeasurementSession session(backend);
+    auto clock = std::make_shared<ManualClock>();
+    MeasurementSession session(backend, clock);
     session.Connect();
     session.StartContinuous();  // the whole matrix: three reports a frame
     // The queue filled up with frames 1 to 21 and the start of frame 22; the rest of frame 22 and
@@ -343,7 +359,10 @@ TEST(SessionQueueOverflow, AFrameIsNeverCompletedFromReportsOnBothSidesOfALoss) 
     state.queue.push_back(QueueBackend::FrameReport(22, 0));
     ASSERT_EQ(state.queue.size(), static_cast<size_t>(MeasurementSession::kHostQueueCapacity));
     state.arriving[state.reads + 1] = {QueueBackend::FrameReport(23, 1), QueueBackend::FrameReport(23, 2)};
+    // The queue filled over a second: far more reports came than it holds.
+    clock->now += std::chrono::seconds(1);
 
     session.RunCycle();
     EXPECT_EQ(UniformValue(session.Snapshot().raw, RegisterSet{}), 21) << "the newest whole frame";
+    EXPECT_EQ(session.Snapshot().losses.queueOverflows, 1u);
 }

@@ -9,7 +9,7 @@
 #include "sim/interface_board.h"
 
 // A clock that moves only when the board sleeps or the test moves it. One thread only.
-class ManualClock : public BoardClock {
+class ManualClock : public Clock {
 public:
     TimePoint Now() override { return now; }
     void SleepUntil(TimePoint when) override { now = std::max(now, when); }
