@@ -21,6 +21,9 @@ void calibpanel::ShowCalibrationFailure(const EngineEvent& event) {
     case FailureCause::NoFrame:
         why = wxString::Format("no frame came from the board within %i ms", event.timeLimitMs);
         break;
+    case FailureCause::TransferFailed:
+        why = "reading from the board failed";
+        break;
     case FailureCause::BoardLost:
         why = "the TQ3620 Interface Board was disconnected";
         break;

@@ -82,6 +82,10 @@ void calibpanel::HandleEngineEvent(const EngineEvent& event) {
     case Kind::NotConnected:
         wxMessageBox("Please connect TQ3620 Interface Board !!!!", "alarm", wxOK | wxICON_ERROR, nullptr);
         break;
+    case Kind::Started:
+        // Until its first frame comes, a measurement shows that it runs.
+        ShowMeasurementState("measuring");
+        break;
     case Kind::Stopped:
         ShowMeasurementState("stopped");
         break;
@@ -90,7 +94,8 @@ void calibpanel::HandleEngineEvent(const EngineEvent& event) {
         InputRecorded();
         break;
     case Kind::NoFrame:
-        ShowMeasurementState("no frame came from the board");
+        ShowMeasurementState(event.cause == FailureCause::TransferFailed ? "reading from the board failed"
+                                                                         : "no frame came from the board");
         break;
     case Kind::CalibrationProgress:
         m_calibrationPass = event.pass;

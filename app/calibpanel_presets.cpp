@@ -65,18 +65,23 @@ void calibpanel::LoadPreset(const wxString& path) {
 
     ApplyPresetToControls(preset);
 
-    // The engine carries these out in order; connecting does nothing when a board is connected.
+    // The engine carries these out in order, as one batch: without a board its alarm shows once.
+    // Connecting does nothing when a board is connected; the new settings reach the board and
+    // settle before the calibration measures.
+    m_engine->BeginBatch();
     if (m_autoconnect) m_engine->Connect();
     UpdateRegisters();
     m_engine->Settle(MeasurementEngine::kDefaultSettleMs);
-    if (m_calibrateOnLoad) OnCalibration(m_commandEvent);
+    if (m_calibrateOnLoad) m_engine->Calibrate();
     if (m_openWindow == 1) {
         m_valueTable->Show(true);
-        OnContinuous(m_commandEvent);
+        m_engine->StartContinuous();
     } else if (m_openWindow == 2) {
         m_valueGrid->Show(true);
-        OnContinuous(m_commandEvent);
+        m_engine->StartContinuous();
     }
+    m_engine->EndBatch();
+    DeliverEngineOutput();
 }
 
 void calibpanel::ApplyPresetToControls(const Preset& preset) {

@@ -29,7 +29,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 using std::chrono::duration;
 using std::chrono::milliseconds;
 
@@ -67,13 +67,6 @@ public:
     double measuredAt[kSerials + 1] = {};
 };
 
-// The steady clock, with the moment the board's time counts from.
-class EpochClock : public Clock {
-public:
-    TimePoint Now() override { return Clock::now(); }
-    void SleepUntil(TimePoint when) override { std::this_thread::sleep_until(when); }
-};
-
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -99,8 +92,8 @@ struct Scenario {
 
 Result Run(const Scenario& scenario) {
     auto frames = std::make_shared<SerialFrames>();
-    auto clock = std::make_shared<EpochClock>();
-    const Clock::time_point boardEpoch = Clock::now();
+    auto clock = SteadyClock();
+    const Steady::time_point boardEpoch = Steady::now();
     auto board = std::make_shared<SimInterfaceBoard>(frames, scenario.pacing, clock);
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(board);
@@ -148,7 +141,7 @@ Result Run(const Scenario& scenario) {
         if (!shown.ToLong(&value)) return;
         const double measured = frames->MeasuredAt(static_cast<int>(value));
         if (measured < 0) return;
-        const double now = duration<double>(Clock::now() - boardEpoch).count();
+        const double now = duration<double>(Steady::now() - boardEpoch).count();
         ages.push_back((now - measured) * 1000);
     });
     sampler.Start(2);
@@ -159,8 +152,8 @@ Result Run(const Scenario& scenario) {
     std::atomic<bool> posting{true};
     std::thread poster([&] {
         while (posting.load()) {
-            const Clock::time_point posted = Clock::now();
-            wxTheApp->CallAfter([waits, posted] { waits->push_back(duration<double, std::milli>(Clock::now() - posted).count()); });
+            const Steady::time_point posted = Steady::now();
+            wxTheApp->CallAfter([waits, posted] { waits->push_back(duration<double, std::milli>(Steady::now() - posted).count()); });
             std::this_thread::sleep_for(milliseconds(5));
         }
     });
@@ -170,9 +163,9 @@ Result Run(const Scenario& scenario) {
     const int countBefore = panel->FrameCount();
     const int boardBefore = board->FramesSent();
     const double cpuBefore = CpuSeconds();
-    const Clock::time_point start = Clock::now();
+    const Steady::time_point start = Steady::now();
     runFor(scenario.seconds);
-    const double elapsed = duration<double>(Clock::now() - start).count();
+    const double elapsed = duration<double>(Steady::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
     const int counted = (panel->FrameCount() - countBefore + 100000000) % 100000000;
     const int produced = board->FramesSent() - boardBefore;

@@ -3,7 +3,9 @@
 #include <hidapi.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,14 +29,23 @@ public:
 
     int Read(unsigned char* buffer, int length, int timeoutMs) override {
         if (buffer == nullptr || length < 2) return ERROR_GEN_FAILURE_CODE;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         // The board's reports are unnumbered: hidraw delivers the data alone, which go after
-        // byte 0, the report id 0.
-        errno = 0;
-        const int received = hid_read_timeout(m_device, buffer + 1, static_cast<size_t>(length - 1), timeoutMs);
-        if (received == 0) return ERROR_TIMEOUT_CODE;
-        if (received < 0) return FailureCode(errno);
-        buffer[0] = 0;
-        return ERROR_SUCCESS_CODE;
+        // byte 0, the report id 0. A signal that interrupts the wait is no failure: the wait goes
+        // on for the time left.
+        for (int attempt = 0;; ++attempt) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            errno = 0;
+            const int received = hid_read_timeout(m_device, buffer + 1, static_cast<size_t>(length - 1),
+                                                  static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (received < 0 && errno == EINTR && attempt < kMaxInterruptedReads) continue;
+            if (received == 0) return ERROR_TIMEOUT_CODE;
+            if (received < 0) return FailureCode(errno);
+            // A report is always whole; fewer bytes are a broken transfer, not a report.
+            if (received < length - 1) return ERROR_GEN_FAILURE_CODE;
+            buffer[0] = 0;
+            return ERROR_SUCCESS_CODE;
+        }
     }
 
     int Write(const unsigned char* buffer, int length) override {
@@ -56,6 +67,8 @@ public:
 
 private:
     static constexpr int kMaxReportBytes = 64;
+    // Signals arriving faster than this are a storm, not an interrupted wait.
+    static constexpr int kMaxInterruptedReads = 16;
     static constexpr int kMaxDiscardedReports = 256;
 
     // hidraw answers writes to an unplugged device with ENODEV; reads see a hang-up, after which

@@ -379,13 +379,12 @@ TEST_F(PresetTest, OpenWindowOneShowsTheTableAndAutoconnectKeepsAConnection) {
     Command(&calibpanel::OnStop);
 }
 
-TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarms) {
+TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarmOnce) {
     board->Unplug();
     const wxString path = PathOf("noboard.txt");
     WriteText(path.utf8_string(), "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
-    wxTEST_DIALOG(panel->LoadPreset(path),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the calibration"),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm of the measurement"));
+    // The calibration and the measurement both find no board: one alarm says it.
+    wxTEST_DIALOG(panel->LoadPreset(path), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the alarm"));
     EXPECT_FALSE(panel->IsConnected());
     EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
     EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);

@@ -197,6 +197,27 @@ TEST_F(HidapiStandinTest, FailuresMapToNotConnectedOnlyWhenTheBoardIsGone) {
     }
 }
 
+// A read interrupted by a signal goes on waiting; a short report is a failed transfer, never a
+// report holding the previous one's tail.
+TEST_F(HidapiStandinTest, AnInterruptedReadIsRetriedAndAShortOneFails) {
+    const int board = PlugInBoard();
+    std::unique_ptr<HidInterface> interface = backend->OpenInterface(0);
+    ASSERT_NE(interface, nullptr);
+    InputReport buffer;
+
+    standin::FailNextTransfer(board, EINTR);
+    standin::QueueReport(board, BoardReport(0x10));
+    ASSERT_EQ(interface->Read(buffer.data(), kReportSize, 100), ERROR_SUCCESS_CODE);
+    EXPECT_EQ(buffer[1], 0x10);
+
+    standin::QueueReport(board, standin::Bytes(40, 0x77));
+    buffer.fill(0xEE);
+    EXPECT_EQ(interface->Read(buffer.data(), kReportSize, 100), ERROR_GEN_FAILURE_CODE);
+    standin::QueueReport(board, BoardReport(0x20));
+    ASSERT_EQ(interface->Read(buffer.data(), kReportSize, 100), ERROR_SUCCESS_CODE);
+    EXPECT_EQ(buffer[64], 0x20 + 63);
+}
+
 TEST_F(HidapiStandinTest, AnUnpluggedBoardAnswersNotConnectedAndIsFoundAgainOnlyOncePluggedBackIn) {
     const int board = PlugInBoard();
     UsbHidDevice hid(backend);
