@@ -57,7 +57,8 @@ public:
     // Register sets replace one another while queued: only the last one counts. A measuring board
     // gets a set that changes its measurement at once, and no frame it began before is used.
     void SetRegisters(const RegisterSet& registers, std::uint64_t generation);
-    // Frames the board begins within this time (at most MeasurementSession::kMaxSettleMs) are not
+    // Frames the board begins within this time (at most MeasurementSession::kMaxSettleMs) of the
+    // last change of its settings, or of the next one when they have not reached it yet, are not
     // used.
     void Settle(int milliseconds);
     void SetFrameCount(int count);

@@ -157,12 +157,18 @@ bool MeasurementSession::ApplyConfiguration(int run) {
     const TimePoint now = m_clock->Now();
     if (changes) {
         // The frame the board is scanning was begun with the old settings: it may end as late as
-        // a whole frame of them from now.
+        // a whole frame of them from now. The front end may have been asked time to settle.
         if (mayBeSending) {
             const RegisterSet& old = m_boardSettingsKnown ? m_boardRegisters : m_registers;
             m_oldFramesUntil = std::max(m_oldFramesUntil, now + FrameTime(old) + kReportSlack);
             m_settling = true;
         }
+        if (m_settleAfterChange > Clock::Duration::zero()) {
+            m_oldFramesUntil = std::max(m_oldFramesUntil, now + m_settleAfterChange);
+            m_settling = true;
+            m_settleAfterChange = Clock::Duration::zero();
+        }
+        m_lastChangeAt = now;
         DropFramesUnderWay();
     }
     m_boardRegisters = m_registers;
@@ -282,22 +288,21 @@ int MeasurementSession::ReadTimeLimitMs() const {
 }
 
 MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimitMs) {
-    DrainQueuedReports();
-    if (!m_hid.IsConnected()) return ReadOutcome::BoardLost;
     const auto deadline = m_clock->Now() + std::chrono::milliseconds(timeLimitMs);
-    while (!m_newestFrameUnused) {
-        if (Interrupted()) return ReadOutcome::Interrupted;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now()).count();
-        if (left <= 0) return ReadOutcome::NoFrame;
-        // What has come is taken first, so that the wait below starts on an empty queue and its
-        // report's arrival time is known.
+    for (;;) {
+        // What has come is taken first, so that the wait below starts on an empty queue and the
+        // report it gets arrived as it returns.
         DrainQueuedReports();
         if (m_newestFrameUnused) break;
         if (!m_hid.IsConnected()) return ReadOutcome::BoardLost;
+        if (Interrupted()) return ReadOutcome::Interrupted;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now()).count();
+        if (left <= 0) return ReadOutcome::NoFrame;
         const int result = ReadReport(static_cast<int>(std::min<long long>(left, kReadSliceMs)));
         if (result == ERROR_DEVICE_NOT_CONNECTED) return ReadOutcome::BoardLost;
         // Any other failure would fail again at once: the frame is not coming.
         if (result != ERROR_SUCCESS_CODE && result != ERROR_TIMEOUT_CODE) return ReadOutcome::TransferFailed;
+        if (m_newestFrameUnused) break;
     }
     m_newestFrameUnused = false;
     return ReadOutcome::Frame;
@@ -454,8 +459,15 @@ void MeasurementSession::ClearCalibration() {
 }
 
 void MeasurementSession::Settle(int milliseconds) {
-    const auto until = m_clock->Now() + std::chrono::milliseconds(std::clamp(milliseconds, 0, kMaxSettleMs));
-    m_oldFramesUntil = std::max(m_oldFramesUntil, until);
+    const std::chrono::milliseconds time(std::clamp(milliseconds, 0, kMaxSettleMs));
+    // Settings not yet on the board settle from when they reach it.
+    if (!m_boardSettingsKnown || !SameBoardSettings(m_registers, m_boardRegisters)) {
+        m_settleAfterChange = time;
+        return;
+    }
+    const TimePoint until = m_lastChangeAt + time;
+    if (until <= m_clock->Now() || until <= m_oldFramesUntil) return;
+    m_oldFramesUntil = until;
     m_settling = true;
     DropFramesUnderWay();
 }

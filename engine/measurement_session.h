@@ -71,8 +71,9 @@ public:
     void Stop();
     void Calibrate();
     void ClearCalibration();
-    // Frames the board begins within this many milliseconds (at most kMaxSettleMs) are not used:
-    // the front end settles after new settings.
+    // Frames the board begins within this many milliseconds (at most kMaxSettleMs) of the last
+    // change of its settings, or of the next one when the newest set has not reached it yet, are
+    // not used: the front end settles after new settings.
     void Settle(int milliseconds);
     void SetFrameCount(int count);
     // The end of the session (the program closes): a measuring board is told to stop.
@@ -164,6 +165,8 @@ private:
     TimePoint m_oldFramesUntil{};
     // From a change until the first frame after it: reports skipped on the way are no loss.
     bool m_settling = false;
+    TimePoint m_lastChangeAt{};                 // the last change of the board's settings
+    Clock::Duration m_settleAfterChange{};      // asked for the next change
     // When the host's queue was last seen empty, and when the last report was read.
     TimePoint m_lastEmptyAt{};
     TimePoint m_lastReportAt{};

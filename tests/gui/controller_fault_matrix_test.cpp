@@ -89,6 +89,9 @@ constexpr Points kAll{1, 0};
 constexpr Points kNone{0, 0};
 const End kLost{};  // disconnected, stopped, old baseline
 const char* const kNoFrame = "no frame came from the board";
+// A frame of the whole matrix from a board that answers at once: three reports, each read after
+// a look at the host's queue that finds it empty.
+constexpr int kReadsPerFrame = 6;
 const char* const kPleaseConnect = "Please connect TQ3620 Interface Board !!!!";
 const char* const kCalibrationLost = "frames: the TQ3620 Interface Board was disconnected.\nThe previous baseline is kept.";
 const char* const kCalibrationNoFrame = "Calibration failed after 0 of 20 frames: no frame came from the board within ";
@@ -108,13 +111,13 @@ const FaultRow kRows[] = {
     {"CalibrationAfterItsBaseline", BoardKind::ZeroLatency, Manual, Action::Calibration, Fault::LossAtEachPoint,
      kNone, {2, 2}, {.baseline = BaselineEnd::New}},
     {"LoadPresetWithoutABoard", BoardKind::ZeroLatency, Manual, Action::LoadPreset, Fault::Absent, kNone, kNone,
-     {.messages = {kPleaseConnect, kPleaseConnect}}},
+     {.messages = {kPleaseConnect}}},
     {"LoadPresetInItsCalibration", BoardKind::ZeroLatency, Manual, Action::LoadPreset, Fault::LossAtEachPoint,
-     {1, kCalibrationPasses * 4 + 1}, {1, 1}, {.messages = {kCalibrationLost, kPleaseConnect}}},
+     {1, kCalibrationPasses * kReadsPerFrame + 1}, {1, 1}, {.messages = {kCalibrationLost, kPleaseConnect}}},
     {"LoadPresetAfterItsBaseline", BoardKind::ZeroLatency, Manual, Action::LoadPreset, Fault::LossAtEachPoint, kNone,
      {2, 2}, {.baseline = BaselineEnd::New, .messages = {kPleaseConnect}}},
     {"LoadPresetInItsMeasurement", BoardKind::ZeroLatency, Manual, Action::LoadPreset, Fault::LossAtEachPoint,
-     {kCalibrationPasses * 4 + 2, 0}, {3, 3}, {.baseline = BaselineEnd::New}},
+     {kCalibrationPasses * kReadsPerFrame + 2, 0}, {3, 3}, {.baseline = BaselineEnd::New}},
     {"SilentInACycle", BoardKind::RealTime, Manual, Action::ContinuousCycle, Fault::Silent, kNone, kNone,
      {.connected = true, .mode = Continuous, .values = ValuesEnd::Kept, .status = kNoFrame}},
     {"SilentInASingleMeasurement", BoardKind::RealTime, Manual, Action::SingleCycle, Fault::Silent, kNone, kNone,

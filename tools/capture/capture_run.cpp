@@ -168,6 +168,7 @@ private:
     EngineSnapshot m_snapshot;
     std::vector<EngineEvent> m_events;  // of the last look
     int m_timeLimitMs = 0;               // of the last cycle without a frame
+    FailureCause m_noFrameCause = FailureCause::NoFrame;  // and why it got none
     bool m_boardLost = false;
     bool m_stopped = false;
 
@@ -242,7 +243,10 @@ int Capture::NoBoard(HidBackend& backend) {
 void Capture::TakeOutput() {
     m_engine->TakeOutput(m_events, m_snapshot);
     for (const EngineEvent& event : m_events) {
-        if (event.kind == Kind::NoFrame) m_timeLimitMs = event.timeLimitMs;
+        if (event.kind == Kind::NoFrame) {
+            m_timeLimitMs = event.timeLimitMs;
+            m_noFrameCause = event.cause;
+        }
         if (event.kind == Kind::Disconnected && event.cause == FailureCause::BoardLost) m_boardLost = true;
         if (event.kind == Kind::Stopped) m_stopped = true;
         if (event.kind == Kind::CalibrationProgress) {
@@ -279,6 +283,10 @@ std::optional<int> Capture::Calibrate() {
     if (cause == FailureCause::NoFrame) {
         m_diagnostics.Message("the calibration got no frame from the board within " +
                               std::to_string(result->timeLimitMs) + " ms");
+        return kExitNoFrames;
+    }
+    if (cause == FailureCause::TransferFailed) {
+        m_diagnostics.Message("reading from the board failed during the calibration");
         return kExitNoFrames;
     }
     if (cause == FailureCause::BoardLost) {
@@ -433,8 +441,13 @@ int Capture::Finish(Outcome outcome) {
         m_diagnostics.Message("the board was unplugged during the capture: " + counted);
         return kExitBoardGone;
     case Outcome::NoFrames:
-        m_diagnostics.Message("no frame came from the board within " + std::to_string(m_timeLimitMs) + " ms, " +
-                              std::to_string(kNoFrameCyclesInARow) + " times in a row: " + counted);
+        if (m_noFrameCause == FailureCause::TransferFailed) {
+            m_diagnostics.Message("reading from the board failed, " + std::to_string(kNoFrameCyclesInARow) +
+                                  " times in a row: " + counted);
+        } else {
+            m_diagnostics.Message("no frame came from the board within " + std::to_string(m_timeLimitMs) + " ms, " +
+                                  std::to_string(kNoFrameCyclesInARow) + " times in a row: " + counted);
+        }
         return kExitNoFrames;
     case Outcome::OutputFailed:
         return kExitOutputFailed;
