@@ -33,8 +33,9 @@ FingerSet Fingers(std::initializer_list<Finger> list) {
 // baseline, then the touched frames filtered against it (enough of them to settle the filter).
 class CalibratedPanel {
 public:
-    explicit CalibratedPanel(TouchMatrixModel& model, const BoardSettings& settings = {})
-        : m_model(model), m_settings(settings) {
+    explicit CalibratedPanel(TouchMatrixModel& model, const BoardSettings& settings = {},
+                             const ProcessingParameters& processing = kDemoProcessing)
+        : m_model(model), m_settings(settings), m_processing(processing) {
         ValueMatrix raw{};
         for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
             m_model.MeasureWith(m_settings, {}, raw);
@@ -46,7 +47,7 @@ public:
         ValueMatrix raw{};
         for (int frame = 0; frame < 16; ++frame) {
             m_model.MeasureWith(m_settings, fingers, raw);
-            ProcessValues(raw, m_baseline, true, kDemoProcessing, kMatrixSize, kMatrixSize, m_filterState, m_display);
+            ProcessValues(raw, m_baseline, true, m_processing, kMatrixSize, kMatrixSize, m_filterState, m_display);
         }
         return LocateTouches(kMatrixSize, kMatrixSize, 1, 1, m_display);
     }
@@ -56,6 +57,7 @@ public:
 private:
     TouchMatrixModel& m_model;
     BoardSettings m_settings;
+    ProcessingParameters m_processing;
     ValueMatrix m_baseline{};
     ValueMatrix m_filterState{};
     ValueMatrix m_display{};
@@ -256,6 +258,37 @@ TEST(SimTouchModel, FingerOnACellIsLocatedOnThatCellAfterCalibration) {
         // The display dips well below the neutral 500 under the finger and stays near it elsewhere.
         EXPECT_LT(panel.Display()[cell.row][cell.col], 300);
         EXPECT_NEAR(panel.Display()[(cell.row + 5) % 10][(cell.col + 5) % 10], 500, 5);
+    }
+}
+
+// The controls' defaults (Threshold 0, Stretch 1, Filter 1) leave the untouched cells' noise in
+// the display, a few counts either side of 500; a finger is still found on its own cell.
+TEST(SimTouchModel, FingerIsFoundOnItsCellAtDefaultProcessing) {
+    constexpr ProcessingParameters kDefaults{0, 1, 1};
+    for (const Finger finger : {Finger{4, 4, 1}, Finger{1, 8, 1}, Finger{8, 1, 1}, Finger{0, 0, 1}, Finger{9, 9, 1}}) {
+        TouchMatrixModel model;
+        CalibratedPanel panel(model, {}, kDefaults);
+        const TouchResult result = panel.Touch(Fingers({finger}));
+        ASSERT_GE(result.count, 1) << finger.row << "," << finger.col;
+        EXPECT_TRUE(NearCell(result.points[0], finger.row, finger.col, 50))
+            << finger.row << "," << finger.col << " found at " << result.points[0].x << "," << result.points[0].y;
+    }
+}
+
+// From Threshold 5 on no untouched cell shows above 500, so no cell ever had a negative weight and
+// positions are what they were before such cells were given weight zero.
+TEST(SimTouchModel, NoCellAboveUntouchedLevelFromThresholdFive) {
+    for (const ProcessingParameters processing : {ProcessingParameters{5, 1, 1}, kDemoProcessing, ProcessingParameters{8, 4, 3}}) {
+        TouchMatrixModel model;
+        CalibratedPanel panel(model, {}, processing);
+        for (const FingerSet& fingers : {FingerSet{}, Fingers({{3, 3, 1}}), Fingers({{2, 2, 1}, {7, 6, 1}}), FingerSet{}}) {
+            panel.Touch(fingers);
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int col = 0; col < kMatrixSize; ++col) {
+                    EXPECT_LE(panel.Display()[row][col], 500) << "T " << processing.thresh << " at " << row << "," << col;
+                }
+            }
+        }
     }
 }
 
