@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,8 @@ private:
     // Hands the register set to the engine if it differs from the last one handed over.
     void SendRegisters(const RegisterSet& registers);
     void ApplyPresetToControls(const Preset& preset);
+    // Marks the wait and processing fields whose text is not the number in use.
+    void ShowLimitedFields();
 
     void ApplySnapshot(const EngineSnapshot& snapshot);
     void HandleEngineEvent(const EngineEvent& event);
@@ -163,4 +166,5 @@ private:
     wxString m_measurementState;  // what status field 1 shows when no calibration runs
     int m_calibrationPass = -1;   // frames of a running calibration that are in; -1 when none runs
     FileChooser m_fileChooser = ShowFileDialog;
+    std::map<const wxTextCtrl*, wxString> m_ownFieldTips;
 };

@@ -3,6 +3,7 @@
 #include "capture_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -124,6 +125,46 @@ TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOp
     EXPECT_EQ(sent.waitRow, 7);
     EXPECT_EQ(sent.waitCol, 9);
     std::remove(preset.c_str());
+}
+
+// A file that is no preset stops the capture before anything is measured; one with lines that set
+// nothing is used, each such line named on standard error.
+TEST_F(CaptureTest, APresetThatIsNoPresetIsAUsageErrorAndUnusedLinesAreNamed) {
+    const std::string folder = testing::TempDir() + "capture_run_test_presets";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        const char* text;  // nullptr: the folder itself
+        int status;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"empty.txt", "", kExitUsage, {"holds no preset entry"}},
+        {"comments.txt", "; nothing here\n\n# nor here\nunknown=3\n", kExitUsage, {"holds no preset entry"}},
+        {"folder", nullptr, kExitUsage, {"cannot read the preset " + folder + ": it is a folder"}},
+        {"partly.txt", "thresh=4\nvolume=11\nnonsense\nfilt=x\n", kExitSuccess,
+         {"line 2: volume=11 (unknown key)", "line 3: nonsense (not a key=value entry)",
+          "line 4: filt=x (not a whole number; the default is used)", "1 frame, none lost"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder;
+        if (c.text) {
+            path = folder + "/" + c.name;
+            std::ofstream(path) << c.text;
+        }
+        values->last = ScriptedValues::Filled(500);
+        const CaptureResult result = Run({"--preset", path, "--frames", "1"});
+        EXPECT_EQ(result.status, c.status);
+        ASSERT_EQ(result.errLines.size(), c.messages.size()) << result.err;
+        for (std::size_t line = 0; line < c.messages.size(); ++line) EXPECT_THAT(result.errLines[line], HasSubstr(c.messages[line]));
+        if (c.status == kExitSuccess) {
+            EXPECT_EQ(Parse(result).header.registers.thresh, 4);
+        } else {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(board->FramesSent(), 0);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Four frames whose statistics are known: cell (0, 0) 500, 504, 500, 504; cell (0, 1) always 700;

@@ -225,7 +225,7 @@ it is a terminal. Ctrl-C ends the capture with the output complete to the last f
 Exit status:
   0  done (also a capture without limit ended by Ctrl-C)
   1  the output could not be written
-  2  wrong usage, or the preset file cannot be read
+  2  wrong usage, or the preset file cannot be read or holds no preset entry
   3  no board found
   4  the board is there but may not be opened (udev rule 70-tq3620-eval.rules)
   5  the board was unplugged

@@ -192,14 +192,20 @@ std::optional<int> Capture::ReadSettings() {
     m_calibrate = m_options.calibrate;
     if (m_options.presetPath) {
         const std::string& path = *m_options.presetPath;
-        // A preset file that is not there reads as all defaults in the application; on the
-        // command line that is almost always a mistyped name.
-        std::ifstream probe(path);
-        if (!probe) {
-            m_diagnostics.Message("cannot read the preset " + path + ": " + std::strerror(errno));
+        // As Load Preset: a file that is no preset is refused rather than read as all defaults.
+        const PresetReading reading = ReadPreset(wxString::FromUTF8(path));
+        if (reading.outcome == PresetReading::Outcome::Unreadable) {
+            m_diagnostics.Message("cannot read the preset " + path + ": " + reading.reason);
             return kExitUsage;
         }
-        const Preset preset = ReadPresetFile(wxString::FromUTF8(path));
+        if (reading.outcome == PresetReading::Outcome::NoPresetKey) {
+            m_diagnostics.Message("the file " + path + " holds no preset entry");
+            return kExitUsage;
+        }
+        for (const std::string& unused : reading.unused) {
+            m_diagnostics.Message("warning: the preset " + path + " sets nothing on " + unused);
+        }
+        const Preset& preset = reading.preset;
         m_registers = preset.registers;
         m_calibrate = m_calibrate || preset.calibrate;
     }
