@@ -2,9 +2,11 @@
 // exit statuses, interruption, replay.
 #include "capture_fixture.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <streambuf>
 
 #include <nlohmann/json.hpp>
 
@@ -307,11 +309,91 @@ const ExitCase kExitCases[] = {
          };
      },
      kExitSuccess, "interrupted: 3 frames", 3},
+    {"TerminatedBeforeTheLimit", {"--frames", "100"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.onFrame = [&test](std::int64_t frame) {
+             if (frame != 3) return;
+             test.signal = SIGTERM;
+             test.interrupted = true;
+         };
+     },
+     128 + SIGTERM, "ended by SIGTERM: 4 frames", 4},
+    {"HangUpWithoutALimit", {},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.onFrame = [&test](std::int64_t frame) {
+             if (frame != 1) return;
+             test.signal = SIGHUP;
+             test.interrupted = true;
+         };
+     },
+     kExitSuccess, "ended by SIGHUP: 2 frames", 2},
+    {"HangUpDuringTheCalibration", {"--calibrate", "--frames", "10"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.signal = SIGHUP;
+         test.interrupted = true;
+     },
+     128 + SIGHUP, "ended by SIGHUP", -1},
     {"EnoughSeconds", {"--seconds", "0.05"}, nullptr, kExitSuccess, "7 frames, none lost", 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, CaptureExits, testing::ValuesIn(kExitCases),
                          [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// An output that takes everything until a text it is given comes, and then fails: a full disk or
+// a closed pipe at that point.
+class FailingAt : public std::streambuf {
+public:
+    explicit FailingAt(std::string marker) : m_marker(std::move(marker)) {}
+    const std::string& Taken() const { return m_taken; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (m_failing) return 0;
+        m_taken.append(text, static_cast<size_t>(count));
+        if (m_taken.find(m_marker) == std::string::npos) return count;
+        m_failing = true;
+        m_taken.resize(m_taken.size() - static_cast<size_t>(count));
+        return 0;
+    }
+
+private:
+    std::string m_marker;
+    std::string m_taken;
+    bool m_failing = false;
+};
+
+// The end line tells a reader that the capture is whole; when it cannot be written the capture
+// is not a success, whatever else went well.
+TEST_F(CaptureTest, AnEndLineThatCannotBeWrittenIsAFailedOutput) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* marker;
+    } cases[] = {
+        {"csv", {"--frames", "3"}, "# end:"},
+        {"jsonl", {"--frames", "3", "--format", "jsonl"}, "\"type\":\"end\""},
+        {"noise", {"--noise", "3"}, "# end:"},
+        {"frame", {"--frames", "3"}, "\n2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        values->last = ScriptedValues::Filled(500);
+        FailingAt stream(c.marker);
+        std::ostream out(&stream);
+        output = &out;
+        const CaptureResult result = Run(c.arguments);
+        EXPECT_EQ(result.status, kExitOutputFailed) << result.err;
+        ASSERT_FALSE(result.errLines.empty());
+        EXPECT_THAT(result.errLines.back(), HasSubstr("cannot write standard output"));
+        EXPECT_EQ(stream.Taken().find(c.marker), std::string::npos);
+    }
+    output = nullptr;
+}
 
 TEST_F(CaptureTest, TheProgressBarShowsOnlyOnATerminal) {
     values->last = ScriptedValues::Filled(500);

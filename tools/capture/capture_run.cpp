@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +138,18 @@ private:
     enum class Outcome { Capturing, Complete, Interrupted, BoardGone, NoFrames, OutputFailed };
 
     bool Interrupted() const { return m_environment.interrupted != nullptr && m_environment.interrupted->load(); }
+    int Signal() const {
+        const int number = m_environment.signal != nullptr ? m_environment.signal->load() : 0;
+        return number > 0 ? number : SIGINT;
+    }
+    // The exit status of a capture a signal ended before it was complete: 128 + the signal.
+    int InterruptedStatus() const { return Signal() == SIGINT ? kExitInterrupted : 128 + Signal(); }
+    // "interrupted" for Ctrl-C, otherwise the signal's name.
+    std::string InterruptedText() const {
+        if (Signal() == SIGTERM) return "ended by SIGTERM";
+        if (Signal() == SIGHUP) return "ended by SIGHUP";
+        return "interrupted";
+    }
     // Cycles without a frame since the last frame.
     std::uint64_t NoFrameCyclesInARow() const {
         const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
@@ -291,8 +304,8 @@ std::optional<int> Capture::Calibrate() {
         m_diagnostics.Message("the board was unplugged during the calibration");
         return kExitBoardGone;
     }
-    m_diagnostics.Message("interrupted during the calibration");
-    return kExitInterrupted;
+    m_diagnostics.Message(InterruptedText() + " during the calibration");
+    return InterruptedStatus();
 }
 
 bool Capture::OpenOutput() {
@@ -433,8 +446,8 @@ int Capture::Finish(Outcome outcome) {
         m_diagnostics.Message(counted);
         return kExitSuccess;
     case Outcome::Interrupted:
-        m_diagnostics.Message("interrupted: " + counted);
-        return unlimited ? kExitSuccess : kExitInterrupted;
+        m_diagnostics.Message(InterruptedText() + ": " + counted);
+        return unlimited ? kExitSuccess : InterruptedStatus();
     case Outcome::BoardGone:
         m_diagnostics.Message("the board was unplugged during the capture: " + counted);
         return kExitBoardGone;
@@ -466,8 +479,8 @@ int Capture::Run() {
     const std::optional<EngineEvent> connected = Await({Kind::Connected});
     if (!connected || !connected->connected) return NoBoard(*backend);
     if (Interrupted()) {
-        m_diagnostics.Message("interrupted");
-        return kExitInterrupted;
+        m_diagnostics.Message(InterruptedText());
+        return InterruptedStatus();
     }
     if (m_calibrate) {
         if (const std::optional<int> status = Calibrate()) return *status;
