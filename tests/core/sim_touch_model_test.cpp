@@ -292,6 +292,48 @@ TEST(SimTouchModel, NoCellAboveUntouchedLevelFromThresholdFive) {
     }
 }
 
+// Right after a calibration the untouched panel shows no touch, not two phantom ones while the
+// filter rises from 0.
+TEST(SimTouchModel, NoTouchRightAfterACalibration) {
+    for (const ProcessingParameters processing : {ProcessingParameters{0, 1, 1}, kDemoProcessing}) {
+        TouchMatrixModel model;
+        ValueMatrix raw{}, baseline{}, filterState{}, display{};
+        for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
+            model.MeasureWith({}, {}, raw);
+            AccumulateBaseline(pass, raw, kMatrixSize, kMatrixSize, baseline);
+        }
+        StartFilterAtUntouchedLevel(kMatrixSize, kMatrixSize, filterState);
+        for (int frame = 0; frame < 5; ++frame) {
+            model.MeasureWith({}, {}, raw);
+            ProcessValues(raw, baseline, true, processing, kMatrixSize, kMatrixSize, filterState, display);
+            EXPECT_EQ(LocateTouches(kMatrixSize, kMatrixSize, 1, 1, display).count, 0) << "frame " << frame;
+        }
+    }
+}
+
+// The calibration's frames tell an untouched panel from one a finger moved on.
+TEST(SimTouchModel, AFingerMovingDuringTheCalibrationIsSeenAndNoiseIsNot) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        TouchMatrixModel model(seed);
+        CalibrationSpread untouched;
+        ValueMatrix raw{};
+        for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
+            model.MeasureWith({}, {}, raw);
+            untouched.Add(raw, kMatrixSize, kMatrixSize);
+        }
+        EXPECT_FALSE(untouched.Touched()) << "seed " << seed << ", largest move " << untouched.LargestMove();
+
+        CalibrationSpread touched;
+        for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
+            // A finger gliding across the panel, a fifth of a cell a frame.
+            const double col = 2.0 + 0.2 * pass;
+            model.MeasureWith({}, Fingers({{4.0, col, 1.0}}), raw);
+            touched.Add(raw, kMatrixSize, kMatrixSize);
+        }
+        EXPECT_TRUE(touched.Touched()) << "seed " << seed;
+    }
+}
+
 TEST(SimTouchModel, TwoFingersFarApartAreTwoTouches) {
     struct Case {
         const char* name;
