@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -60,6 +61,16 @@ public:
     // Calibration.
     void OnCalibration(wxCommandEvent& event) override;
     void OnClearCalibration(wxCommandEvent& event) override;
+    // A calibration ended with a new baseline; touched: a cell moved during its frames by more
+    // than noise allows, so the baseline holds a touch and the user is told to calibrate again.
+    void ShowCalibrationDone(bool touched);
+    // Told true as a calibration is sent to the board and false when it has ended, whether done
+    // or not: the demo keeps its own fingers off the panel meanwhile.
+    void SetCalibrationWatcher(std::function<void(bool calibrating)> watcher) {
+        m_calibrationWatcher = std::move(watcher);
+    }
+    // What status field 0 says while a board is connected; the demo names a replayed file.
+    void SetConnectedText(const wxString& text);
 
     // Register controls.
     void OnScroll(wxScrollEvent& event) override;
@@ -129,6 +140,9 @@ private:
     // Shows the last measurement state, or the calibration's progress, in status field 1.
     void ShowRecordedInput() override;
     void ShowCalibrationFailure(const EngineEvent& event);
+    void EndCalibration();
+    // Field 1's text: the measurement state, or a warning that the scan range is empty.
+    wxString MeasurementStateText() const;
 
     RegisterSet m_registers;
     ValueMatrix m_display{};
@@ -167,4 +181,7 @@ private:
     int m_calibrationPass = -1;   // frames of a running calibration that are in; -1 when none runs
     FileChooser m_fileChooser = ShowFileDialog;
     std::map<const wxTextCtrl*, wxString> m_ownFieldTips;
+    std::function<void(bool)> m_calibrationWatcher;
+    bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
+    wxString m_connectedText;
 };

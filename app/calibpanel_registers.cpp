@@ -97,4 +97,6 @@ void calibpanel::OnChoice(wxCommandEvent&) {
     // A new scan range: the table shows zeros until a cycle with the new range writes it.
     m_firstShownGeneration = m_registersGeneration;
     m_valueTable->UpdateValues(kMatrixSize, kMatrixSize, 1, 1, m_blankValues);
+    // An empty range is told at once, not with the next frame.
+    if (m_calibrationPass < 0) SetStatusText(MeasurementStateText(), 1);
 }

@@ -8,8 +8,10 @@
 #include <string>
 
 #include <wx/display.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include "app/calibpanel.h"
 #include "app/tq3620_main.h"
 #include "recording/capture_file.h"
 #include "sim/gui/sim_touch_window.h"
@@ -85,10 +87,16 @@ public:
 
         if (!TQ3620_main::OnInit()) return false;
         wxWindow* mainWindow = GetTopWindow();
+        auto* panel = dynamic_cast<calibpanel*>(mainWindow);
         if (m_recording) {
             // The recording decides what the board measures: no fingers to place.
             std::cerr << kProgram << ": playing " << *replayPath << " (" << m_recording->frames.size() << " frames) as the board\n";
+            if (panel) panel->SetConnectedText("Replaying " + wxFileName(wxString::FromUTF8(*replayPath)).GetFullName());
         } else {
+            // The automatic fingers keep off the panel until a baseline is taken and during every
+            // calibration, which would otherwise keep a finger in the baseline.
+            m_touchModel->HoldScriptOff(true);
+            if (panel) panel->SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
             auto* touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
             if (mainWindow) PlaceBeside(*mainWindow, *touchWindow);
             touchWindow->Show(true);
