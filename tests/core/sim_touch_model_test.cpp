@@ -415,6 +415,31 @@ TEST(SimTouchModel, ScriptSwitchedOffLeavesThePanelUntouched) {
     EXPECT_LT(cells[5][5], model.UntouchedLevel(settings, 5, 5) - 100);
 }
 
+// Held off (the demo, until a baseline is taken), the script's fingers keep off the panel while
+// the user's choice stays as it was; released, they come back.
+TEST(SimTouchModel, ScriptHeldOffKeepsOffThePanelUntilReleased) {
+    TouchMatrixModel model;
+    model.HoldScriptOff(true);
+    const BoardSettings settings;
+    ValueMatrix cells{};
+    bool touchedAfterRelease = false;
+    for (double time = 0.0; time < FingerScript::kCycleSeconds * 2; time += 0.05) {
+        if (time >= FingerScript::kCycleSeconds) model.HoldScriptOff(false);
+        model.Measure(settings, time, cells);
+        if (time < FingerScript::kCycleSeconds) {
+            ASSERT_EQ(model.CurrentFingers().count, 0) << time;
+        } else {
+            touchedAfterRelease = touchedAfterRelease || model.CurrentFingers().count > 0;
+        }
+    }
+    EXPECT_TRUE(model.ScriptEnabled());
+    EXPECT_TRUE(touchedAfterRelease);
+    model.HoldScriptOff(true);
+    model.SetManualFingers(Fingers({{5, 5, 1.0}}));
+    model.Measure(settings, 30.0, cells);
+    EXPECT_LT(cells[5][5], model.UntouchedLevel(settings, 5, 5) - 100) << "a manual finger still touches";
+}
+
 // Walks the script over two cycles at the board's frame rate and records what it does.
 TEST(SimFingerScript, MovesOneFingerSmoothlyAndNowAndThenASecondFarAway) {
     FingerScript script;
