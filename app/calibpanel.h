@@ -88,7 +88,7 @@ public:
 
     // Information dialogs.
     void OnAbout(wxCommandEvent& event) override;
-    virtual void OnHistory();
+    void OnHistory(wxCommandEvent& event) override;
 
     // Takes the engine's events and newest results and shows them. Runs at the display's pace;
     // commands run it too, so that what they change shows at once where the engine is quick.

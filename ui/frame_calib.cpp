@@ -205,6 +205,13 @@ void frame_calib::CreateMenu() {
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    // History is reachable from here only; About also from the toolbar.
+    m_menuHelp = new wxMenu();
+    m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About", wxEmptyString, wxITEM_NORMAL);
+    m_menuHelp->Append(m_menuItemAbout);
+    m_menuItemHistory = new wxMenuItem(m_menuHelp, wxID_ANY, "&History", wxEmptyString, wxITEM_NORMAL);
+    m_menuHelp->Append(m_menuItemHistory);
+    m_menubar->Append(m_menuHelp, "&Help");
     SetMenuBar(m_menubar);
 }
 
@@ -427,6 +434,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, ID_TOOL_SAVE_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, ID_TOOL_ABOUT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, m_menuItemAbout->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnHistory, this, m_menuItemHistory->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
     Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
          &frame_calib::OnNotebookPageChanged, this);

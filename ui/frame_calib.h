@@ -34,6 +34,9 @@ protected:
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuHelp = nullptr;
+    wxMenuItem* m_menuItemAbout = nullptr;
+    wxMenuItem* m_menuItemHistory = nullptr;
     wxToolBar* m_toolBar = nullptr;
     wxStatusBar* m_statusBar = nullptr;
     wxFlatNotebook* m_notebook = nullptr;
@@ -99,6 +102,7 @@ protected:
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNotebookPageChanged(wxFlatNotebookEvent& event) { event.Skip(); }
     virtual void OnScroll(wxScrollEvent& event) { event.Skip(); }
     virtual void OnValueChanged(wxCommandEvent& event) { event.Skip(); }

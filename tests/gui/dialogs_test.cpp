@@ -457,14 +457,17 @@ private:
     wxWindow* m_parent;
 };
 
-// The main window's about tool and its history command each open their dialog modally.
+// The main window's about tool and its Help menu each open their dialog modally.
 using DialogOpenerTest = ControllerTest;
 
-TEST_F(DialogOpenerTest, AboutToolAndHistoryCommandOpenTheirDialogs) {
+TEST_F(DialogOpenerTest, AboutToolAndHelpMenuOpenTheirDialogs) {
     wxCommandEvent tool(wxEVT_TOOL, ID_TOOL_ABOUT);
     tool.SetEventObject(panel->m_toolBar);
     wxTEST_DIALOG(panel->ProcessWindowEvent(tool), ExpectModalOver<CAboutDialog>(panel));
-    wxTEST_DIALOG(panel->OnHistory(), ExpectModalOver<CHistoryDialog>(panel));
+    wxCommandEvent history(wxEVT_MENU, panel->m_menuItemHistory->GetId());
+    wxTEST_DIALOG(panel->ProcessWindowEvent(history), ExpectModalOver<CHistoryDialog>(panel));
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    wxTEST_DIALOG(panel->ProcessWindowEvent(about), ExpectModalOver<CAboutDialog>(panel));
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ public:
 
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
-        frame_calib::m_menuItemExit, frame_calib::m_toolBar, frame_calib::m_statusBar,
+        frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
+        frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
         frame_calib::m_panelConfigRegister;
     using frame_calib::m_staticTextUpdateRate, frame_calib::m_sliderUpdateRate,
@@ -210,6 +211,7 @@ protected:
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
+    void OnHistory(wxCommandEvent& e) override { Record("OnHistory", e); }
     void OnNotebookPageChanged(wxFlatNotebookEvent& e) override {
         Record("OnNotebookPageChanged", e);
         pageChanges.push_back({e.GetSelection(), e.GetOldSelection(), m_notebook->GetSelection(),
@@ -376,9 +378,16 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommands) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 1u);
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
+    ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
+    EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
+    EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About");
+    EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(1), frame->m_menuItemHistory);
+    EXPECT_EQ(frame->m_menuItemHistory->GetItemLabel(), "&History");
     EXPECT_EQ(frame->m_menubar->GetMenu(0), frame->m_menuFile);
     EXPECT_EQ(frame->m_menubar->GetMenuLabel(0), "&File");
 
@@ -666,6 +675,14 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         SCOPED_TRACE(c.source);
         frame->calls.clear();
         frame->m_menuFile->SendEvent(c.id);
+        ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
+    }
+    const Command helpItems[] = {{"&About", frame->m_menuItemAbout->GetId(), "OnAbout"},
+                                 {"&History", frame->m_menuItemHistory->GetId(), "OnHistory"}};
+    for (const Command& c : helpItems) {
+        SCOPED_TRACE(c.source);
+        frame->calls.clear();
+        frame->m_menuHelp->SendEvent(c.id);
         ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
     }
 
