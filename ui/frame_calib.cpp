@@ -71,6 +71,7 @@ private:
     int m_width;
 };
 
+// The text marks the button's mnemonic with '&': Alt and that letter press it.
 wxButton* Button(wxWindow* page, const wxString& text, int width, const wxString& tip) {
     auto* button = new AtLeastWide<wxButton>(width, page, wxID_ANY, text, wxDefaultPosition,
                                              wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -257,29 +258,29 @@ void frame_calib::CreateMainControlPage() {
                              "set update rate in ms");
     rateRow->Add(m_textUpdateRate, 0, kCentre, kBorder);
     Spacer(rateRow, 0);
-    m_buttonContinuous = Button(page, "Continous", 105, "use continous mode for measurements");
+    m_buttonContinuous = Button(page, "&Continous", 105, "use continous mode for measurements");
     rateRow->Add(m_buttonContinuous, 0, kAll, kBorder);
-    m_buttonStop = Button(page, "Stop", 105, "stop all measurements");
+    m_buttonStop = Button(page, "&Stop", 105, "stop all measurements");
     rateRow->Add(m_buttonStop, 0, kAll, kBorder);
-    m_buttonSingle = Button(page, "Single", 105, "use single mode for measurements");
+    m_buttonSingle = Button(page, "S&ingle", 105, "use single mode for measurements");
     rateRow->Add(m_buttonSingle, 0, kAll, kBorder);
     pageSizer->Add(rateRow, 0, kFill, kBorder);
 
     // The display windows and the column of the bar graph.
     auto* windowRow = Grid(12);
     Spacer(windowRow, 0);
-    m_buttonValueTable = Button(page, "Value Table", 80, "opens the valuetable window");
+    m_buttonValueTable = Button(page, "&Value Table", 80, "opens the valuetable window");
     windowRow->Add(m_buttonValueTable, 0, kCentre, kBorder);
     Spacer(windowRow, 10);
-    m_buttonValueGrid = Button(page, "Value Grid", 80, "open the valuegrit window");
+    m_buttonValueGrid = Button(page, "Value &Grid", 80, "open the valuegrit window");
     windowRow->Add(m_buttonValueGrid, 0, kCentre, kBorder);
     Spacer(windowRow, 10);
-    m_buttonTouchPanel = Button(page, "Touch Panel", 80, "open the touchpanel window");
+    m_buttonTouchPanel = Button(page, "&Touch Panel", 80, "open the touchpanel window");
     windowRow->Add(m_buttonTouchPanel, 0, kCentre, kBorder);
     Spacer(windowRow, 10, 1, kExpand);
     auto* barGraphCell = Grid(12);
     Spacer(barGraphCell, 0, 0, kCentreH);
-    m_buttonBarGraph = Button(page, "Bar Graph ", 80, "open the bargraph window");
+    m_buttonBarGraph = Button(page, "&Bar Graph ", 80, "open the bargraph window");
     barGraphCell->Add(m_buttonBarGraph, 0, kCentre, kBorder);
     Spacer(barGraphCell, 0);
     m_staticTextColumn = Label(page, "Show Column Nbr.", "select column number to show");
@@ -301,11 +302,11 @@ void frame_calib::CreateMainControlPage() {
     // Calibration.
     auto* calibrationRow = Grid(12);
     Spacer(calibrationRow, 0);
-    m_buttonCalibration = Button(page, "Calibration", 120, "start calibration mode");
+    m_buttonCalibration = Button(page, "C&alibration", 120, "start calibration mode");
     calibrationRow->Add(m_buttonCalibration, 0, kCentre, kBorder);
     Spacer(calibrationRow, 32, 1, kExpand);
     m_buttonClearCalibration =
-        Button(page, "Clear Calibration", 120, "clear all register of calibration mode");
+        Button(page, "C&lear Calibration", 120, "clear all register of calibration mode");
     calibrationRow->Add(m_buttonClearCalibration, 0, kCentre, kBorder);
     pageSizer->Add(calibrationRow, 0, kFill, kBorder);
 

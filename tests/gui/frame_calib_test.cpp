@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,7 +334,7 @@ void ExpectControl(const Control& c, wxWindow* page) {
     if (auto* label = dynamic_cast<wxStaticText*>(c.window)) {
         EXPECT_EQ(label->GetLabel(), c.text);
     } else if (auto* button = dynamic_cast<wxButton*>(c.window)) {
-        EXPECT_EQ(button->GetLabel(), c.text);
+        EXPECT_EQ(button->GetLabelText(), c.text) << "the label without its mnemonic mark";
     } else if (auto* field = dynamic_cast<wxTextCtrl*>(c.window)) {
         EXPECT_EQ(field->GetValue(), c.text);
         EXPECT_TRUE(field->IsEditable());
@@ -658,6 +659,26 @@ TEST_F(FrameCalibTest, TooltipsKeepTheirNonAsciiCharacters) {
             EXPECT_FALSE(control.window->GetToolTipText().empty()) << control.member;
         }
     }
+}
+
+// Every button can be pressed with Alt and a letter of its own, different from the menus' and
+// from the other buttons' on the window.
+TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
+    std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
+    for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
+        for (wxWindow* child : page->GetChildren()) {
+            auto* button = wxDynamicCast(child, wxButton);
+            if (button == nullptr) continue;
+            SCOPED_TRACE(button->GetLabelText().utf8_string());
+            const wxString label = button->GetLabel();
+            const int mark = label.Find('&');
+            ASSERT_NE(mark, wxNOT_FOUND);
+            ASSERT_LT(static_cast<size_t>(mark) + 1, label.length());
+            const wxUniChar letter = wxString(label[mark + 1]).Lower()[0];
+            EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
+        }
+    }
+    EXPECT_GE(taken.size(), 2u + 9u);
 }
 
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
