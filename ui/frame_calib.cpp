@@ -190,25 +190,26 @@ void frame_calib::FitContent(const wxSize& leastSize) {
     GetSizer()->Fit(this);
 }
 
+// Each tool's command is also a menu item with a shortcut: the keyboard reaches all of them.
 void frame_calib::CreateMenu() {
     m_menubar = new wxMenuBar(0);
     m_menuFile = new wxMenu();
     m_menuItemConnect =
-        new wxMenuItem(m_menuFile, wxID_ANY, "&Connect", wxEmptyString, wxITEM_CHECK);
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Connect\tCtrl+K", wxEmptyString, wxITEM_CHECK);
     m_menuFile->Append(m_menuItemConnect);
     m_menuItemLoadPreset =
-        new wxMenuItem(m_menuFile, wxID_ANY, "&Load Preset", wxEmptyString, wxITEM_NORMAL);
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Load Preset\tCtrl+O", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemLoadPreset);
     m_menuItemSavePreset =
-        new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset", wxEmptyString, wxITEM_NORMAL);
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset\tCtrl+S", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemSavePreset);
     m_menuFile->AppendSeparator();
-    m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit", wxEmptyString, wxITEM_NORMAL);
+    m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
-    m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About", wxEmptyString, wxITEM_NORMAL);
+    m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
     m_menuHelp->Append(m_menuItemAbout);
     m_menuItemHistory = new wxMenuItem(m_menuHelp, wxID_ANY, "&History", wxEmptyString, wxITEM_NORMAL);
     m_menuHelp->Append(m_menuItemHistory);

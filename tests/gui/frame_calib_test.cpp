@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/settings.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "gui_test_support.h"
@@ -386,7 +387,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
     ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
-    EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About");
+    EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(1), frame->m_menuItemHistory);
     EXPECT_EQ(frame->m_menuItemHistory->GetItemLabel(), "&History");
     EXPECT_EQ(frame->m_menubar->GetMenu(0), frame->m_menuFile);
@@ -397,11 +398,12 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
         const char* label;
         wxItemKind kind;
     };
-    const Item items[] = {{frame->m_menuItemConnect, "&Connect", wxITEM_CHECK},
-                          {frame->m_menuItemLoadPreset, "&Load Preset", wxITEM_NORMAL},
-                          {frame->m_menuItemSavePreset, "&Save Preset", wxITEM_NORMAL},
+    // Every tool's command has a shortcut too.
+    const Item items[] = {{frame->m_menuItemConnect, "&Connect\tCtrl+K", wxITEM_CHECK},
+                          {frame->m_menuItemLoadPreset, "&Load Preset\tCtrl+O", wxITEM_NORMAL},
+                          {frame->m_menuItemSavePreset, "&Save Preset\tCtrl+S", wxITEM_NORMAL},
                           {nullptr, "", wxITEM_SEPARATOR},
-                          {frame->m_menuItemExit, "E&xit", wxITEM_NORMAL}};
+                          {frame->m_menuItemExit, "E&xit\tCtrl+Q", wxITEM_NORMAL}};
     ASSERT_EQ(frame->m_menuFile->GetMenuItemCount(), std::size(items));
     for (size_t i = 0; i < std::size(items); ++i) {
         SCOPED_TRACE(items[i].label);
@@ -658,6 +660,29 @@ TEST_F(FrameCalibTest, TooltipsKeepTheirNonAsciiCharacters) {
             if (control.window == frame->m_staticLine) continue;
             EXPECT_FALSE(control.window->GetToolTipText().empty()) << control.member;
         }
+    }
+}
+
+// The toolbar's commands by keyboard, pressed for real: each has its menu item's shortcut.
+TEST_F(FrameCalibTest, ShortcutsReachEveryToolsCommand) {
+    frame->Raise();
+    frame->m_buttonContinuous->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_buttonContinuous->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    const struct {
+        int key;
+        int modifiers;
+        const char* handler;
+    } shortcuts[] = {
+        {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},
+    };
+    for (const auto& shortcut : shortcuts) {
+        SCOPED_TRACE(shortcut.handler);
+        frame->calls.clear();
+        keyboard.Char(shortcut.key, shortcut.modifiers);
+        ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); }));
+        EXPECT_EQ(frame->calls[0].handler, shortcut.handler);
     }
 }
 
