@@ -1,14 +1,21 @@
 // What the display windows show and when: frames spaced by the display's pace, and new values
 // reaching the screen.
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 
 #include "gui_test_support.h"
 #include "screen_pixels.h"
 #include "views/display_pacer.h"
+#include "views/draw.h"
 #include "views/valuegrid.h"
 
 namespace {
@@ -82,6 +89,96 @@ TEST(ValueGridRepainting, NewValuesInTheSameRangeReachTheScreen) {
                ScreenPixel(screen, low.x, low.y) == wxColour(0, 0, 0);
     })) << "the new values of the same range never showed";
     grid->Destroy();
+    PumpEvents();
+}
+
+// What the panel's canvas should show, painted off screen.
+wxImage ExpectedPicture(const draw& panel) {
+    const wxSize size = panel.Canvas()->GetClientSize();
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        panel.PaintPicture(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// Screen and picture agree on every fourth pixel each way; the edges of circles may be smoothed a
+// little differently on the screen than in memory.
+bool Near(const wxColour& a, const wxColour& b) {
+    return std::abs(a.Red() - b.Red()) <= 40 && std::abs(a.Green() - b.Green()) <= 40 && std::abs(a.Blue() - b.Blue()) <= 40;
+}
+
+bool ScreenShowsThePicture(const draw& panel, wxString& difference) {
+    const wxImage screen = ScreenPixels(*panel.Canvas());
+    const wxImage expected = ExpectedPicture(panel);
+    if (!screen.IsOk() || screen.GetSize() != expected.GetSize()) {
+        difference = "no screen image of the canvas's size";
+        return false;
+    }
+    for (int y = 0; y < screen.GetHeight(); y += 4) {
+        for (int x = 0; x < screen.GetWidth(); x += 4) {
+            if (!Near(ScreenPixel(screen, x, y), ScreenPixel(expected, x, y))) {
+                difference = wxString::Format("at %d,%d the screen shows %s, the picture %s", x, y,
+                                              ScreenPixel(screen, x, y).GetAsString(wxC2S_HTML_SYNTAX),
+                                              ScreenPixel(expected, x, y).GetAsString(wxC2S_HTML_SYNTAX));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The panel repaints only where markers were and are; whatever happens to it, the screen must
+// show the whole picture: no part left black or stale.
+TEST(TouchPanelRepainting, TheScreenAlwaysShowsTheWholePicture) {
+    auto* panel = new draw(nullptr);
+    panel->Move(0, 0);
+    panel->Show(true);
+    panel->ClearPanel();
+    const auto touched = [](std::initializer_list<std::pair<int, int>> cells) {
+        ValueMatrix values = Filled(500);
+        for (const auto& [row, col] : cells) values[row][col] = 250;
+        return values;
+    };
+    auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", wxPoint(100, 100), wxSize(500, 400));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"cleared", [] {}},
+        {"one touch", [&] { panel->UpdateTouch(10, 10, 1, 1, touched({{2, 3}})); }},
+        {"it moves", [&] { panel->UpdateTouch(10, 10, 1, 1, touched({{7, 6}})); }},
+        {"two touches", [&] { panel->UpdateTouch(10, 10, 1, 1, touched({{1, 1}, {8, 8}})); }},
+        {"covered", [&] { cover->Show(); cover->Raise(); }},
+        {"moved while covered", [&] { panel->UpdateTouch(10, 10, 1, 1, touched({{3, 3}})); }},
+        {"uncovered", [&] { cover->Hide(); }},
+        {"hidden and shown", [&] {
+             panel->Show(false);
+             panel->UpdateTouch(10, 10, 1, 1, touched({{5, 5}}));
+             panel->Show(true);
+         }},
+        {"made smaller", [&] { panel->SetClientSize(500, 420); }},
+        {"moved on the smaller panel", [&] { panel->UpdateTouch(10, 10, 1, 1, touched({{9, 0}})); }},
+        {"made larger", [&] { panel->SetClientSize(900, 900); }},
+        {"no touch", [&] { panel->UpdateTouch(10, 10, 1, 1, Filled(500)); }},
+        {"cleared again", [&] {
+             panel->UpdateTouch(10, 10, 1, 1, touched({{4, 8}}));
+             panel->ClearPanel();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        if (std::string(step.name) == "covered") {
+            ASSERT_TRUE(WaitFor([&] { return cover->IsShownOnScreen(); }));
+            continue;
+        }
+        wxString difference;
+        EXPECT_TRUE(WaitFor([&] { return ScreenShowsThePicture(*panel, difference); })) << difference;
+    }
+    cover->Destroy();
+    panel->Destroy();
     PumpEvents();
 }
 

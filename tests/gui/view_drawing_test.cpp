@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/settings.h>
 
 #include "gui_test_support.h"
@@ -159,12 +160,32 @@ protected:
     draw* panel = new draw(nullptr);
 };
 
-TEST_F(TouchPanelView, IsBuiltHiddenWithItsTitleAndSize) {
+TEST_F(TouchPanelView, IsBuiltHiddenResizableAndFittingTheScreen) {
     EXPECT_FALSE(panel->IsShown());
     EXPECT_EQ(panel->GetTitle(), "Touch Panel");
-    EXPECT_EQ(panel->GetSize(), wxSize(1000, 1000));
-    EXPECT_FALSE(panel->HasFlag(wxRESIZE_BORDER));
-    EXPECT_EQ(panel->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    EXPECT_TRUE(panel->HasFlag(wxRESIZE_BORDER));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_LE(panel->GetSize().x, screen.width);
+    EXPECT_LE(panel->GetSize().y, screen.height);
+    EXPECT_EQ(panel->GetClientSize().x, panel->GetClientSize().y) << "square, as the matrix";
+    EXPECT_EQ(panel->GetBackgroundColour(), kWhite) << "an uncovered part reads as panel";
+}
+
+// A window of another size shows the same picture scaled: the marker of a touch on cell (2, 3)
+// centred at (310, 210) of 1000 lies at (155, 105) of 500.
+TEST(TouchPanelPainting, TheMarkersScaleWithThePanel) {
+    TouchResult touches;
+    touches.count = 1;
+    touches.points[0] = {300, 200};
+    const wxImage image = Render(wxSize(500, 500), [&](wxDC& dc) { PaintTouches(dc, touches); });
+    EXPECT_EQ(Pixel(image, 155, 105), kBlack);
+    EXPECT_EQ(Pixel(image, 155 + 7, 105), kBlack);
+    EXPECT_EQ(Pixel(image, 155 + 15, 105), kWhite);
+    EXPECT_EQ(Pixel(image, 310, 210), kWhite);
+    // Not square: scaled to the smaller side, white beyond.
+    const wxImage wide = Render(wxSize(800, 400), [&](wxDC& dc) { PaintTouches(dc, touches); });
+    EXPECT_EQ(Pixel(wide, 124, 84), kBlack);
+    EXPECT_EQ(Pixel(wide, 700, 200), kWhite);
 }
 
 TEST_F(TouchPanelView, PaintsEachTouchAsABlackCircleOnWhite) {
