@@ -66,7 +66,7 @@ TEST_F(ValueGridView, IsBuiltHiddenAndShowsItsBackgroundBeforeTheFirstValues) {
     EXPECT_FALSE(grid->IsShown());
     EXPECT_EQ(grid->GetTitle(), "Value Grid");
     EXPECT_EQ(grid->GetSize(), wxSize(600, 600));
-    EXPECT_FALSE(grid->HasFlag(wxRESIZE_BORDER));
+    EXPECT_TRUE(grid->HasFlag(wxRESIZE_BORDER));
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     EXPECT_EQ(grid->GetBackgroundColour(), background);
     grid->Show(true);
@@ -88,6 +88,18 @@ TEST_F(ValueGridView, PaintsTheWireframeYellowOnBlack) {
     EXPECT_EQ(Pixel(image, 590, 100), kBlack);
     EXPECT_EQ(Pixel(image, 10, 375), kBlack);
     EXPECT_EQ(grid->Picture().count, 2 * kMatrixSize * (kMatrixSize - 1));
+}
+
+// Half the size, half the picture: the front row's line at y = 375 of 600 lies at 187 of 300.
+TEST_F(ValueGridView, ThePictureScalesWithTheWindow) {
+    grid->Show(true);
+    grid->UpdateGrid(10, 10, 1, 1, Filled(500));
+    DisplayPacer::FlushNow();
+    const wxImage half = Render(wxSize(300, 300), [this](wxDC& dc) { grid->PaintPicture(dc); });
+    EXPECT_EQ(Pixel(half, 100, 187), kYellow);
+    EXPECT_EQ(Pixel(half, 200, 97), kYellow) << "the back row at 195 of 600";
+    EXPECT_EQ(Pixel(half, 100, 250), kBlack);
+    EXPECT_EQ(Pixel(half, 200, 375 / 2 + 30), kBlack);
 }
 
 TEST_F(ValueGridView, AnEmptyRangeLeavesTheGroundBlack) {
@@ -134,9 +146,10 @@ TEST(ValueGridPainting, LinesReachingFarOutsideDrawTheirVisiblePart) {
     wireframe.segments[1] = {INT_MIN, 300, INT_MAX, 300};
     wireframe.segments[2] = {-2000000000, -2000000000, -1900000000, INT_MIN};  // wholly outside
     wireframe.count = 3;
-    const wxImage image = Render(wxSize(400, 400), [&](wxDC& dc) { PaintWireframe(dc, wireframe); });
+    // At the wireframe's own size, scale 1.
+    const wxImage image = Render(wxSize(600, 600), [&](wxDC& dc) { PaintWireframe(dc, wireframe); });
     EXPECT_EQ(Pixel(image, 100, 200), kYellow);
-    EXPECT_EQ(Pixel(image, 100, 399), kYellow);
+    EXPECT_EQ(Pixel(image, 100, 599), kYellow);
     EXPECT_EQ(Pixel(image, 0, 300), kYellow);
     EXPECT_EQ(Pixel(image, 250, 300), kYellow);
     EXPECT_EQ(Pixel(image, 100, 50), kBlack);
