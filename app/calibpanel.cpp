@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/status_texts.h"
+#include "app/window_placement.h"
 
 #include "resources/resources.h"
 #include "ui/application_identity.h"
@@ -92,16 +93,30 @@ void calibpanel::ShowConnection(bool connected) {
 
 void calibpanel::OnExit(wxCommandEvent&) { Destroy(); }
 
-void calibpanel::OnValueTable(wxCommandEvent&) { m_valueTable->Show(true); }
+void calibpanel::PlaceOnFirstShow(wxWindow& window, bool scales) {
+    // Where the user moved a window before, it stays.
+    if (m_placedWindows.insert(&window).second) PlaceDisplayWindow(*this, window, scales);
+}
 
-void calibpanel::OnValueGrid(wxCommandEvent&) { m_valueGrid->Show(true); }
+void calibpanel::OnValueTable(wxCommandEvent&) {
+    PlaceOnFirstShow(*m_valueTable, false);
+    m_valueTable->Show(true);
+}
+
+void calibpanel::OnValueGrid(wxCommandEvent&) {
+    PlaceOnFirstShow(*m_valueGrid, true);
+    m_valueGrid->Show(true);
+}
 
 void calibpanel::OnTouchPanel(wxCommandEvent&) {
+    PlaceOnFirstShow(*m_touchPanel, true);
     m_touchPanel->Show(true);
     m_touchPanel->ClearPanel();
 }
 
 void calibpanel::OnBarGraph(wxCommandEvent&) {
     const int column = m_choiceColumn->GetSelection();
-    if (column >= 0 && column < kMatrixSize) m_barGraphs[column]->Show(true);
+    if (column < 0 || column >= kMatrixSize) return;
+    PlaceOnFirstShow(*m_barGraphs[column], false);
+    m_barGraphs[column]->Show(true);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <wx/timer.h>
@@ -141,6 +142,8 @@ private:
     void ShowRecordedInput() override;
     void ShowCalibrationFailure(const EngineEvent& event);
     void EndCalibration();
+    // The first time a display window is shown, it is placed clear of the main window's controls.
+    void PlaceOnFirstShow(wxWindow& window, bool scales);
     // Field 1's text: the measurement state, or a warning that the scan range is empty.
     wxString MeasurementStateText() const;
 
@@ -182,6 +185,7 @@ private:
     FileChooser m_fileChooser = ShowFileDialog;
     std::map<const wxTextCtrl*, wxString> m_ownFieldTips;
     std::function<void(bool)> m_calibrationWatcher;
+    std::set<const wxWindow*> m_placedWindows;
     bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
     wxString m_connectedText;
 };

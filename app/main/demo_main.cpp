@@ -9,7 +9,9 @@
 
 #include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include "app/calibpanel.h"
 #include "app/tq3620_main.h"
@@ -97,9 +99,14 @@ public:
             // calibration, which would otherwise keep a finger in the baseline.
             m_touchModel->HoldScriptOff(true);
             if (panel) panel->SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
-            auto* touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
-            if (mainWindow) PlaceBeside(*mainWindow, *touchWindow);
-            touchWindow->Show(true);
+            ShowTouchWindow(mainWindow, false);
+            // Closed, the window comes back from the menu.
+            if (panel && panel->GetMenuBar()) {
+                auto* menu = new wxMenu;
+                const int item = menu->Append(wxID_ANY, "Simulated &Touch Matrix\tCtrl+M")->GetId();
+                panel->GetMenuBar()->Insert(1, menu, "&Demo");
+                panel->Bind(wxEVT_MENU, [this, mainWindow](wxCommandEvent&) { ShowTouchWindow(mainWindow, true); }, item);
+            }
         }
         if (!replayProblem.empty() && m_recording) {
             std::cerr << kProgram << ": warning: " << replayProblem << "\n";
@@ -126,6 +133,7 @@ protected:
 private:
     std::shared_ptr<TouchMatrixModel> m_touchModel = std::make_shared<TouchMatrixModel>();
     std::optional<Recording> m_recording;
+    wxWeakRef<SimTouchWindow> m_touchWindow;
 
     // What the toolkit left of the command line: the demo's own options, read before it started,
     // and nothing else.
@@ -142,6 +150,17 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Shows the simulated touch matrix, made anew when it was closed; raised when asked for, but
+    // not at start, where the keyboard belongs to the main window.
+    void ShowTouchWindow(wxWindow* mainWindow, bool raise) {
+        if (!m_touchWindow) {
+            m_touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
+            if (mainWindow) PlaceBeside(*mainWindow, *m_touchWindow);
+        }
+        m_touchWindow->Show(true);
+        if (raise) m_touchWindow->Raise();
     }
 
     // To the right of the main window, top edges level, kept on the main window's display.
