@@ -7,6 +7,7 @@
 #include "app/window_placement.h"
 
 #include "resources/resources.h"
+#include "ui/theme_colours.h"
 #include "ui/application_identity.h"
 #include "ui/ids.h"
 #include "views/bargraph.h"
@@ -87,7 +88,8 @@ void calibpanel::ShowConnection(bool connected) {
     m_menuItemConnect->Check(connected);
     m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
     m_toolBar->SetToolNormalBitmap(
-        ID_TOOL_CONNECT, ResourceBundle(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", wxSize(32, 32)));
+        ID_TOOL_CONNECT,
+        ReadableToolIcon(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", wxSize(32, 32), ToolBarBackground()));
     SetStatusText(connected ? m_connectedText : wxString(status_text::kDisconnected), 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "resources/resources.h"
 #include "ui/ids.h"
+#include "ui/theme_colours.h"
 
 namespace {
 
@@ -217,11 +218,13 @@ void frame_calib::CreateMenu() {
     SetMenuBar(m_menubar);
 }
 
+wxColour frame_calib::ToolBarBackground() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE); }
+
 void frame_calib::CreateTools() {
     m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
     m_toolBar->SetToolBitmapSize(kToolSize);
     const auto addTool = [this](int id, const char* icon, wxItemKind kind, const wxString& help) {
-        m_toolBar->AddTool(id, wxEmptyString, ResourceBundle(icon, kToolSize), wxBitmapBundle(),
+        m_toolBar->AddTool(id, wxEmptyString, ReadableToolIcon(icon, kToolSize, ToolBarBackground()), wxBitmapBundle(),
                            kind, help, wxEmptyString, nullptr);
     };
     addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");

@@ -95,6 +95,9 @@ protected:
     wxSlider* m_sliderGco = nullptr;
     wxTextCtrl* m_textGco = nullptr;
 
+    // The colour the toolbar's icons are made to stand out from.
+    static wxColour ToolBarBackground();
+
     // Handlers; each base body skips the event so that the toolkit's own handling goes on.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnConnect(wxCommandEvent& event) { event.Skip(); }

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/image.h>
+
+#include "resources/resources.h"
+
 namespace {
 
 constexpr double kReadable = 4.5;
+// Graphical objects need less contrast than text.
+constexpr double kVisibleIcon = 3.0;
 
 double Luminance(const wxColour& c) {
     const auto linear = [](unsigned char channel) {
@@ -37,4 +43,26 @@ wxColour ReadableAccent(const wxColour& wanted, const wxColour& background) {
         if (ColourContrast(mixed, background) >= kReadable) return mixed;
     }
     return wxColour(toward, toward, toward);
+}
+
+wxBitmapBundle ReadableToolIcon(const wxString& name, const wxSize& size, const wxColour& background) {
+    const wxBitmap bitmap = ResourceBundle(name, size).GetBitmap(size);
+    if (!bitmap.IsOk()) return wxBitmapBundle();
+    wxImage image = bitmap.ConvertToImage();
+    if (!image.HasAlpha()) image.InitAlpha();
+    const unsigned char toward = Luminance(background) < 0.18 ? 255 : 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.GetAlpha(x, y) == 0) continue;
+            const wxColour pixel(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            for (int percent = 0; percent <= 100; percent += 10) {
+                const wxColour mixed(Mix(pixel.Red(), toward, percent), Mix(pixel.Green(), toward, percent),
+                                     Mix(pixel.Blue(), toward, percent));
+                if (percent < 100 && ColourContrast(mixed, background) < kVisibleIcon) continue;
+                image.SetRGB(x, y, mixed.Red(), mixed.Green(), mixed.Blue());
+                break;
+            }
+        }
+    }
+    return wxBitmapBundle(wxBitmap(image));
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/settings.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -683,6 +684,33 @@ TEST_F(FrameCalibTest, ShortcutsReachEveryToolsCommand) {
         keyboard.Char(shortcut.key, shortcut.modifiers);
         ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); }));
         EXPECT_EQ(frame->calls[0].handler, shortcut.handler);
+    }
+}
+
+// The icons stand out from the toolbar in a light and a dark theme (the dark run picks "Readable"
+// tests): nearly every pixel that shows reaches 3 : 1 against the toolbar's colour. The grey plug
+// and the brown door once vanished on a dark toolbar.
+TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
+        SCOPED_TRACE(id);
+        const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
+        ASSERT_NE(tool, nullptr);
+        wxImage icon = tool->GetNormalBitmap().ConvertToImage();
+        ASSERT_TRUE(icon.IsOk());
+        if (!icon.HasAlpha()) icon.InitAlpha();
+        int shown = 0;
+        int standingOut = 0;
+        for (int y = 0; y < icon.GetHeight(); ++y) {
+            for (int x = 0; x < icon.GetWidth(); ++x) {
+                if (icon.GetAlpha(x, y) < 128) continue;
+                ++shown;
+                const wxColour pixel(icon.GetRed(x, y), icon.GetGreen(x, y), icon.GetBlue(x, y));
+                if (ContrastRatio(pixel, background) >= 3.0) ++standingOut;
+            }
+        }
+        ASSERT_GT(shown, 0);
+        EXPECT_GE(standingOut * 10, shown * 9) << standingOut << " of " << shown << " pixels";
     }
 }
 
