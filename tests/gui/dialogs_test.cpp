@@ -432,12 +432,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, DialogEndingTest,
 // button, and holds the focus, so Enter does not open the link.
 class DialogKeyTest : public DialogsTest, public testing::WithParamInterface<EndingCase> {};
 
-TEST_P(DialogKeyTest, AboutDialogEndsByKey) {
+TEST_P(DialogKeyTest, AboutDialogEndsByKeyboard) {
     const EndingCase& c = GetParam();
     EXPECT_EQ(OpenModally<TestAboutDialog>([&c](TestAboutDialog& d) { End(d, d.m_buttonOK, c.ending); }), c.code);
 }
 
-TEST_P(DialogKeyTest, HistoryDialogEndsByKey) {
+TEST_P(DialogKeyTest, HistoryDialogEndsByKeyboard) {
     const EndingCase& c = GetParam();
     EXPECT_EQ(OpenModally<TestHistoryDialog>([&c](TestHistoryDialog& d) { End(d, d.m_buttonOK, c.ending); }), c.code);
 }

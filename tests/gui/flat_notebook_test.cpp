@@ -233,7 +233,7 @@ TEST(FlatNotebookStandalone, KeepsCustomizeOptionsAndStyle) {
 
 // The keys of the toolkit's own notebook, pressed for real (XTest) so that a focused slider gets
 // its chance to take them first.
-TEST_F(FlatNotebookTest, KeysSwitchPagesFromAnywhereInside) {
+TEST_F(FlatNotebookTest, PagesSwitchByKeyboardFromAnywhereInside) {
     auto* slider = new wxSlider(first, wxID_ANY, 50, 0, 100, wxPoint(10, 10), wxSize(150, -1));
     auto* field = new wxTextCtrl(second, wxID_ANY, "", wxPoint(10, 10));
     frame->Raise();
@@ -265,7 +265,7 @@ TEST_F(FlatNotebookTest, KeysSwitchPagesFromAnywhereInside) {
 }
 
 // Tab reaches the tab strip, where the arrow keys select a page and the focus is drawn.
-TEST_F(FlatNotebookTest, TabReachesTheStripWhoseArrowKeysSelectPages) {
+TEST_F(FlatNotebookTest, StripReachedByKeyboardSelectsPagesWithArrowKeys) {
     auto* button = new wxButton(first, wxID_ANY, "Only", wxPoint(10, 10));
     frame->Raise();
     button->SetFocus();

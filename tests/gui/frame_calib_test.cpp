@@ -665,7 +665,7 @@ TEST_F(FrameCalibTest, TooltipsKeepTheirNonAsciiCharacters) {
 }
 
 // The toolbar's commands by keyboard, pressed for real: each has its menu item's shortcut.
-TEST_F(FrameCalibTest, ShortcutsReachEveryToolsCommand) {
+TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
     frame->Raise();
     frame->m_buttonContinuous->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return frame->m_buttonContinuous->HasFocus(); }));
