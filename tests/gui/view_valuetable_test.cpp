@@ -98,15 +98,24 @@ TEST_F(ValueTableView, EveryNumberFitsItsField) {
         ValueMatrix values{};
         for (auto& row : values) row.fill(value);
         ShowValues(10, 10, 1, 1, values);
-        PumpEvents();
-        for (int row = 0; row < kMatrixSize; row += 3) {
-            for (int col = 0; col < kMatrixSize; col += 3) {
-                wxTextCtrl* field = table->ValueField(row, col);
-                EXPECT_GE(field->GetClientSize().x, field->GetTextExtent(field->GetValue()).x) << row << "," << col;
-                const wxRect client(table->GetClientSize());
-                EXPECT_TRUE(client.Contains(wxRect(field->GetPosition(), field->GetSize()))) << row << "," << col;
+        // The toolkit sizes the window and its fields asynchronously.
+        wxString cut;
+        const auto allFit = [&] {
+            const wxRect client(table->GetClientSize());
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int col = 0; col < kMatrixSize; ++col) {
+                    wxTextCtrl* field = table->ValueField(row, col);
+                    const int needed = field->GetTextExtent(field->GetValue()).x;
+                    if (field->GetClientSize().x < needed || !client.Contains(wxRect(field->GetPosition(), field->GetSize()))) {
+                        cut = wxString::Format("row %d, column %d: %d px for %d px of text", row, col,
+                                               field->GetClientSize().x, needed);
+                        return false;
+                    }
+                }
             }
-        }
+            return true;
+        };
+        EXPECT_TRUE(WaitFor(allFit)) << cut;
     }
 }
 
