@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <wx/timer.h>
@@ -58,7 +61,19 @@ public:
 
     // Calibration.
     void OnCalibration(wxCommandEvent& event) override;
+    // Tells the calibration watcher (the demo's fingers) that a calibration is about to run.
+    void NoteCalibrationStarting();
     void OnClearCalibration(wxCommandEvent& event) override;
+    // A calibration ended with a new baseline; touched: a cell moved during its frames by more
+    // than noise allows, so the baseline holds a touch and the user is told to calibrate again.
+    void ShowCalibrationDone(bool touched);
+    // Told true as a calibration is sent to the board and false when it has ended, whether done
+    // or not: the demo keeps its own fingers off the panel meanwhile.
+    void SetCalibrationWatcher(std::function<void(bool calibrating)> watcher) {
+        m_calibrationWatcher = std::move(watcher);
+    }
+    // What status field 0 says while a board is connected; the demo names a replayed file.
+    void SetConnectedText(const wxString& text);
 
     // Register controls.
     void OnScroll(wxScrollEvent& event) override;
@@ -76,7 +91,7 @@ public:
 
     // Information dialogs.
     void OnAbout(wxCommandEvent& event) override;
-    virtual void OnHistory();
+    void OnHistory(wxCommandEvent& event) override;
 
     // Takes the engine's events and newest results and shows them. Runs at the display's pace;
     // commands run it too, so that what they change shows at once where the engine is quick.
@@ -117,6 +132,8 @@ private:
     // Hands the register set to the engine if it differs from the last one handed over.
     void SendRegisters(const RegisterSet& registers);
     void ApplyPresetToControls(const Preset& preset);
+    // Marks the wait and processing fields whose text is not the number in use.
+    void ShowLimitedFields();
 
     void ApplySnapshot(const EngineSnapshot& snapshot);
     void HandleEngineEvent(const EngineEvent& event);
@@ -126,6 +143,11 @@ private:
     // Shows the last measurement state, or the calibration's progress, in status field 1.
     void ShowRecordedInput() override;
     void ShowCalibrationFailure(const EngineEvent& event);
+    void EndCalibration();
+    // The first time a display window is shown, it is placed clear of the main window's controls.
+    void PlaceOnFirstShow(wxWindow& window, bool scales);
+    // Field 1's text: the measurement state, or a warning that the scan range is empty.
+    wxString MeasurementStateText() const;
 
     RegisterSet m_registers;
     ValueMatrix m_display{};
@@ -163,4 +185,9 @@ private:
     wxString m_measurementState;  // what status field 1 shows when no calibration runs
     int m_calibrationPass = -1;   // frames of a running calibration that are in; -1 when none runs
     FileChooser m_fileChooser = ShowFileDialog;
+    std::map<const wxTextCtrl*, wxString> m_ownFieldTips;
+    std::function<void(bool)> m_calibrationWatcher;
+    std::set<const wxWindow*> m_placedWindows;
+    bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
+    wxString m_connectedText;
 };

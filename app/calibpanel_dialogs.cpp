@@ -9,7 +9,7 @@ void calibpanel::OnAbout(wxCommandEvent&) {
     delete dialog;
 }
 
-void calibpanel::OnHistory() {
+void calibpanel::OnHistory(wxCommandEvent&) {
     CHistoryDialog* dialog = new CHistoryDialog(this);
     dialog->ShowModal();
     delete dialog;

@@ -2,6 +2,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/calibpanel.h"
+#include "app/status_texts.h"
 #include "core/baseline.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
@@ -77,37 +78,39 @@ void calibpanel::HandleEngineEvent(const EngineEvent& event) {
         m_connected = false;
         ShowConnection(false);
         m_stopped = true;
-        ShowMeasurementState("stopped");
+        ShowMeasurementState(status_text::kStopped);
         break;
     case Kind::NotConnected:
+        // A calibration the engine refused has ended before it began.
+        EndCalibration();
         wxMessageBox("Please connect TQ3620 Interface Board !!!!", "alarm", wxOK | wxICON_ERROR, nullptr);
         break;
     case Kind::Started:
         // Until its first frame comes, a measurement shows that it runs.
-        ShowMeasurementState("measuring");
+        ShowMeasurementState(status_text::kMeasuring);
         break;
     case Kind::Stopped:
-        ShowMeasurementState("stopped");
+        ShowMeasurementState(status_text::kStopped);
         break;
     case Kind::FrameMeasured:
         m_measurementState = wxString::Format("%08i", event.frameCount);
         InputRecorded();
         break;
     case Kind::NoFrame:
-        ShowMeasurementState(event.cause == FailureCause::TransferFailed ? "reading from the board failed"
-                                                                         : "no frame came from the board");
+        ShowMeasurementState(event.cause == FailureCause::TransferFailed ? status_text::kReadFailed
+                                                                         : status_text::kNoFrame);
         break;
     case Kind::CalibrationProgress:
         m_calibrationPass = event.pass;
         InputRecorded();
         break;
     case Kind::CalibrationDone:
-        m_calibrationPass = -1;
-        InputRecorded();
+        EndCalibration();
+        // The engine is to tell whether the panel was touched during the frames.
+        ShowCalibrationDone(event.touched);
         break;
     case Kind::CalibrationFailed:
-        m_calibrationPass = -1;
-        InputRecorded();
+        EndCalibration();
         ShowCalibrationFailure(event);
         break;
     }
@@ -117,13 +120,20 @@ void calibpanel::ShowMeasurementState(const wxString& text) {
     m_measurementState = text;
     if (m_calibrationPass >= 0) return;
     DiscardPendingInput();
-    SetStatusText(text, 1);
+    SetStatusText(MeasurementStateText(), 1);
 }
 
 void calibpanel::ShowRecordedInput() {
     if (m_calibrationPass >= 0) {
-        SetStatusText(wxString::Format("calibrating: %i of %i frames", m_calibrationPass, kCalibrationPasses), 1);
+        SetStatusText(wxString::Format(status_text::kCalibrating, m_calibrationPass, kCalibrationPasses), 1);
     } else {
-        SetStatusText(m_measurementState, 1);
+        SetStatusText(MeasurementStateText(), 1);
     }
+}
+
+wxString calibpanel::MeasurementStateText() const {
+    // Such a range measures nothing: the table would show zeros while the counter runs.
+    const RegisterSet& r = m_sentRegisters;
+    if (r.COLSTART > r.COLEND || r.ROWSTART > r.ROWEND) return status_text::kEmptyScanRange;
+    return m_measurementState;
 }

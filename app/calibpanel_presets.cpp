@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kSaveCaption = "Save Configuration Data";
+constexpr const char* kLoadCaption = "Load Preset Data";
 
 void ShowWriteError(const wxString& path) {
     wxMessageBox("Could not write file:\n" + path, kSaveCaption, wxOK | wxICON_ERROR, nullptr);
@@ -57,7 +58,21 @@ void calibpanel::OnLoadPreset(wxCommandEvent&) {
 }
 
 void calibpanel::LoadPreset(const wxString& path) {
-    const Preset preset = ReadPresetFile(path);
+    const PresetReading reading = ReadPreset(path);
+    // A file that cannot be a preset changes nothing: reading it as all defaults would reset every
+    // setting without a word.
+    if (reading.outcome == PresetReading::Outcome::Unreadable) {
+        wxMessageBox("Could not read file:\n" + path + "\n" + wxString::FromUTF8(reading.reason) +
+                         ".\nNo setting was changed.",
+                     kLoadCaption, wxOK | wxICON_ERROR, nullptr);
+        return;
+    }
+    if (reading.outcome == PresetReading::Outcome::NoPresetKey) {
+        wxMessageBox("The file holds no preset entry:\n" + path + "\nNo setting was changed.", kLoadCaption,
+                     wxOK | wxICON_ERROR, nullptr);
+        return;
+    }
+    const Preset& preset = reading.preset;
     m_paddle = preset.paddle;
     m_calibrateOnLoad = preset.calibrate;
     m_openWindow = preset.openWindow;
@@ -72,7 +87,10 @@ void calibpanel::LoadPreset(const wxString& path) {
     if (m_autoconnect) m_engine->Connect();
     UpdateRegisters();
     m_engine->Settle(MeasurementEngine::kDefaultSettleMs);
-    if (m_calibrateOnLoad) m_engine->Calibrate();
+    if (m_calibrateOnLoad) {
+        NoteCalibrationStarting();
+        m_engine->Calibrate();
+    }
     if (m_openWindow == 1) {
         m_valueTable->Show(true);
         m_engine->StartContinuous();
@@ -82,6 +100,11 @@ void calibpanel::LoadPreset(const wxString& path) {
     }
     m_engine->EndBatch();
     DeliverEngineOutput();
+    if (!reading.unused.empty()) {
+        wxMessageBox("The preset was loaded. These lines of\n" + path + "\nset nothing:\n" +
+                         wxString::FromUTF8(UnusedLinesText(reading.unused)),
+                     kLoadCaption, wxOK | wxICON_WARNING, nullptr);
+    }
 }
 
 void calibpanel::ApplyPresetToControls(const Preset& preset) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/calibpanel.h"
+#include "core/control_ranges.h"
 #include "core/decimal.h"
 
 namespace {
@@ -16,8 +17,9 @@ RegisterSet calibpanel::RegistersFromControls() const {
     r.ROWSTART = m_choiceStartRow->GetSelection() + 1;
     r.COLEND = m_choiceEndCol->GetSelection() + 1;
     r.ROWEND = m_choiceEndRow->GetSelection() + 1;
-    r.WAITCOL = TextAsInt(m_textWaitCol);
-    r.WAITROW = TextAsInt(m_textWaitRow);
+    // Limited rather than wrapped: 4096 must not reach the board as 0.
+    r.WAITCOL = LimitTo(kWaitTimeField, TextAsInt(m_textWaitCol));
+    r.WAITROW = LimitTo(kWaitTimeField, TextAsInt(m_textWaitRow));
     r.PWRI = m_choicePwri->GetSelection();
     r.SINF = m_sliderSinf->GetValue();
     r.SINA = m_sliderSina->GetValue();
@@ -25,9 +27,9 @@ RegisterSet calibpanel::RegistersFromControls() const {
     r.DACREF = m_sliderDacref->GetValue();
     r.GCO = m_sliderGco->GetValue();
     r.updateRate = m_sliderUpdateRate->GetValue();
-    r.thresh = TextAsInt(m_textThreshold);
-    r.stretch = TextAsInt(m_textStretch);
-    r.filt = TextAsInt(m_textFilter);
+    r.thresh = LimitTo(kThresholdField, TextAsInt(m_textThreshold));
+    r.stretch = LimitTo(kStretchField, TextAsInt(m_textStretch));
+    r.filt = LimitTo(kFilterField, TextAsInt(m_textFilter));
     return r;
 }
 

@@ -11,17 +11,13 @@ namespace {
 const wxColour kDisagreeingText(0, 0, 0);
 const wxColour kDisagreeingBackground(255, 214, 102);
 
-// Marks the field while its text is not the number that its slider, and so the register, holds:
-// a number out of the slider's range, or text that is not a whole number. Its tooltip then gives
-// the value in use. The slider's tooltip is the pair's own.
-void ShowAgreement(wxTextCtrl* field, const wxSlider* slider, bool updateRate) {
+// Marks a field while its text is not the number in use (inUse), dark text on amber; its tooltip,
+// its own tip (ownTip) otherwise, then adds the value in use in the words of note.
+void ShowAgreement(wxTextCtrl* field, const wxString& ownTip, int inUse, const char* note) {
     int typed = 0;
-    const bool agrees = ParseWholeDecimalInt(field->GetValue().utf8_string(), typed) && typed == slider->GetValue();
-    wxString tip = slider->GetToolTipText();
-    if (!agrees) {
-        tip += updateRate ? wxString::Format("\nMeasuring every %i ms", slider->GetValue())
-                          : wxString::Format("\nThe board gets %i", slider->GetValue());
-    }
+    const bool agrees = ParseWholeDecimalInt(field->GetValue().utf8_string(), typed) && typed == inUse;
+    wxString tip = ownTip;
+    if (!agrees) tip += "\n" + wxString::Format(note, inUse);
     if (field->GetToolTipText() != tip) field->SetToolTip(tip);
     if (field->UseBgCol() == agrees) {
         field->SetForegroundColour(agrees ? wxNullColour : kDisagreeingText);
@@ -29,6 +25,9 @@ void ShowAgreement(wxTextCtrl* field, const wxSlider* slider, bool updateRate) {
         field->Refresh();
     }
 }
+
+constexpr const char* kBoardGets = "The board gets %i";
+constexpr const char* kProcessingUses = "The processing uses %i";
 
 }  // namespace
 
@@ -62,12 +61,35 @@ void calibpanel::OnValueChanged(wxCommandEvent& event) {
         // position, which the slider limits to its range.
         m_registers.*pair.value = typed;
         pair.slider->SetValue(typed);
-        ShowAgreement(pair.field, pair.slider, event.GetId() == ID_UPDATE_RATE);
+        // The slider's tooltip is the pair's own.
+        ShowAgreement(pair.field, pair.slider->GetToolTipText(), pair.slider->GetValue(),
+                      event.GetId() == ID_UPDATE_RATE ? "Measuring every %i ms" : kBoardGets);
         if (event.GetId() == ID_UPDATE_RATE) UpdateRegisters();
     }
+    ShowLimitedFields();
     // The engine measures with the settings as the controls hold them: a slider's position, not
     // the number typed beside it.
     SendRegisters(RegistersFromControls());
+}
+
+void calibpanel::ShowLimitedFields() {
+    const RegisterSet used = RegistersFromControls();
+    const struct {
+        wxTextCtrl* field;
+        int value;
+        const char* note;
+    } fields[] = {
+        {m_textWaitRow, used.WAITROW, kBoardGets},
+        {m_textWaitCol, used.WAITCOL, kBoardGets},
+        {m_textThreshold, used.thresh, kProcessingUses},
+        {m_textStretch, used.stretch, kProcessingUses},
+        {m_textFilter, used.filt, kProcessingUses},
+    };
+    for (const auto& f : fields) {
+        // The field's own tooltip, taken before the first mark changes it.
+        const auto own = m_ownFieldTips.try_emplace(f.field, f.field->GetToolTipText()).first;
+        ShowAgreement(f.field, own->second, f.value, f.note);
+    }
 }
 
 void calibpanel::OnChoice(wxCommandEvent&) {
@@ -75,4 +97,6 @@ void calibpanel::OnChoice(wxCommandEvent&) {
     // A new scan range: the table shows zeros until a cycle with the new range writes it.
     m_firstShownGeneration = m_registersGeneration;
     m_valueTable->UpdateValues(kMatrixSize, kMatrixSize, 1, 1, m_blankValues);
+    // An empty range is told at once, not with the next frame.
+    if (m_calibrationPass < 0) SetStatusText(MeasurementStateText(), 1);
 }

@@ -1,7 +1,9 @@
 #include "app/preset_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -59,14 +61,19 @@ std::string_view Trim(std::string_view text) {
 
 // The file as lines of UTF-8 text without their line ends; a missing file has none. The bytes
 // may be in any encoding that carries a byte-order mark, in UTF-8, or else are read as Latin-1.
-// Nothing when the file cannot be read or its bytes are not text in the encoding they announce.
-std::optional<std::vector<std::string>> ReadLines(const wxString& path) {
+// Nothing when the file cannot be read or its bytes are not text in the encoding they announce;
+// why, in reason when given.
+std::optional<std::vector<std::string>> ReadLines(const wxString& path, std::string* reason = nullptr) {
+    const auto fail = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return std::nullopt;
+    };
     std::vector<std::string> lines;
     if (!wxFileName::FileExists(path)) return lines;
     std::ifstream in(path.fn_str(), std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return fail(std::strerror(errno));
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return fail("it could not be read to its end");
     if (bytes.empty()) return lines;
 
     wxString decoded;
@@ -76,12 +83,13 @@ std::optional<std::vector<std::string>> ReadLines(const wxString& path) {
         // The automatic detection gives up on some inputs too short to tell; Latin-1 reads any.
         decoded = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
     } else {
-        return std::nullopt;
+        return fail("it is not text in the encoding its byte-order mark announces");
     }
     // UTF-16 and UTF-32 input can carry code units that are no characters.
     for (const wxUniChar ch : decoded) {
         const wxUint32 code = ch.GetValue();
-        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return fail("it is not text in the encoding its byte-order mark announces");
     }
     const std::string text = decoded.utf8_string();
 
@@ -133,6 +141,48 @@ std::map<std::string, std::string, std::less<>> RootEntries(const std::vector<st
             entries[std::string(entry->key)] = std::string(entry->value);
     }
     return entries;
+}
+
+bool IsPresetKey(std::string_view key) {
+    for (const IntEntry& entry : kRegisterEntries) {
+        if (key == entry.key) return true;
+    }
+    for (const char* other : {kPaddleKey, kCalibrateKey, kOpenWindowKey, kAutoconnectKey}) {
+        if (key == other) return true;
+    }
+    return false;
+}
+
+bool IsCommentOrBlank(std::string_view line) {
+    line = Trim(line);
+    return line.empty() || line.front() == ';' || line.front() == '#';
+}
+
+// The lines that set nothing, and whether any line sets a preset key.
+bool FindUnusedLines(const std::vector<std::string>& lines, std::vector<std::string>& unused) {
+    bool anyPresetKey = false;
+    const std::size_t end = RootGroupEnd(lines);
+    const auto note = [&unused](std::size_t index, std::string_view text, const char* why) {
+        unused.push_back("line " + std::to_string(index + 1) + ": " + std::string(Trim(text)) + " (" + why + ")");
+    };
+    for (std::size_t index = 0; index < end; ++index) {
+        const std::string& line = lines[index];
+        if (IsCommentOrBlank(line)) continue;
+        const std::optional<Entry> entry = ParseEntry(line);
+        int value = 0;
+        if (!entry) {
+            note(index, line, "not a key=value entry");
+        } else if (!IsPresetKey(entry->key)) {
+            note(index, line, "unknown key");
+        } else if (!ParseWholeDecimalInt(entry->value, value)) {
+            anyPresetKey = true;
+            note(index, line, "not a whole number; the default is used");
+        } else {
+            anyPresetKey = true;
+        }
+    }
+    if (end < lines.size()) note(end, lines[end], "a group; this line and the ones after it are not read");
+    return anyPresetKey;
 }
 
 int ReadInt(const std::map<std::string, std::string, std::less<>>& entries, const char* key, int defaultValue) {
@@ -188,12 +238,29 @@ bool WritePresetFile(const wxString& path, const Preset& preset) {
     return temporary.Commit();
 }
 
-Preset ReadPresetFile(const wxString& path) {
+PresetReading ReadPreset(const wxString& path) {
+    PresetReading reading;
     wxFileName file(path);
     file.MakeAbsolute();
-    const std::optional<std::vector<std::string>> lines = ReadLines(file.GetFullPath());
-    const auto entries = RootEntries(lines.value_or(std::vector<std::string>{}));
-    Preset preset;
+    const wxString fullPath = file.GetFullPath();
+    if (wxFileName::DirExists(fullPath)) {
+        reading.reason = "it is a folder";
+        return reading;
+    }
+    if (!wxFileName::FileExists(fullPath)) {
+        reading.reason = "there is no such file";
+        return reading;
+    }
+    const std::optional<std::vector<std::string>> lines = ReadLines(fullPath, &reading.reason);
+    if (!lines) return reading;
+    if (!FindUnusedLines(*lines, reading.unused)) {
+        reading.outcome = PresetReading::Outcome::NoPresetKey;
+        return reading;
+    }
+    reading.outcome = PresetReading::Outcome::Loaded;
+
+    const auto entries = RootEntries(*lines);
+    Preset& preset = reading.preset;
     for (const IntEntry& entry : kRegisterEntries) {
         int value = ReadInt(entries, entry.key, entry.defaultValue);
         // Every scan-range choice must keep a selection.
@@ -204,5 +271,18 @@ Preset ReadPresetFile(const wxString& path) {
     preset.calibrate = ReadInt(entries, kCalibrateKey, 0) != 0;
     preset.openWindow = ReadInt(entries, kOpenWindowKey, 0);
     preset.autoconnect = ReadInt(entries, kAutoconnectKey, 0) != 0;
-    return preset;
+    return reading;
+}
+
+Preset ReadPresetFile(const wxString& path) { return ReadPreset(path).preset; }
+
+std::string UnusedLinesText(const std::vector<std::string>& unused) {
+    constexpr std::size_t kListed = 10;
+    std::string text;
+    for (std::size_t index = 0; index < unused.size() && index < kListed; ++index) {
+        if (!text.empty()) text += '\n';
+        text += unused[index];
+    }
+    if (unused.size() > kListed) text += "\nand " + std::to_string(unused.size() - kListed) + " more";
+    return text;
 }

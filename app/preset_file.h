@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <wx/string.h>
 
 #include "core/register_set.h"
@@ -27,8 +30,31 @@ struct Preset {
 // or when it could not be read as text (its lines would be lost); the file is then as it was.
 bool WritePresetFile(const wxString& path, const Preset& preset);
 
-// Reads a preset. A missing or unreadable file or entry, or a value that is not a whole decimal
-// integer, takes the entry's default; of a key given twice the last value counts; numbers beyond
-// the 32-bit range are limited to it; scan-range values are limited to 1..10. Keys may come in any
-// order; unknown keys are ignored; values are taken literally.
+// What reading a preset file found. Only a Loaded file may be applied: the others would silently
+// put every setting back to its default.
+struct PresetReading {
+    enum class Outcome {
+        Loaded,       // the file holds at least one preset entry
+        Unreadable,   // missing, not a file, not permitted, or not text in its encoding
+        NoPresetKey,  // readable, but without a single preset entry
+    };
+    Outcome outcome = Outcome::Unreadable;
+    std::string reason;  // why an Unreadable file could not be read
+    Preset preset;
+    // The lines of a loaded file that set nothing, as "line N: text (why)", in file order:
+    // unknown keys, values that are not whole numbers, lines that are no entry, and a group
+    // header (the lines after it are not read). Comments and blank lines are not listed.
+    std::vector<std::string> unused;
+};
+
+// Reads a preset. An entry that is missing or whose value is not a whole decimal integer takes
+// its default; of a key given twice the last value counts; numbers beyond the 32-bit range are
+// limited to it; scan-range values are limited to 1..10. Keys may come in any order; values are
+// taken literally.
+PresetReading ReadPreset(const wxString& path);
+
+// The preset of ReadPreset, whatever its outcome (all defaults for a file that is not loaded).
 Preset ReadPresetFile(const wxString& path);
+
+// The unused lines as one text, one a line; past the first ten, a count of the rest.
+std::string UnusedLinesText(const std::vector<std::string>& unused);

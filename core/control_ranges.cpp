@@ -4,9 +4,11 @@
 
 namespace {
 
-void Limit(int& value, ControlRange range) { value = std::clamp(value, range.min, range.max); }
+void Limit(int& value, ControlRange range) { value = LimitTo(range, value); }
 
 }  // namespace
+
+int LimitTo(const ControlRange& range, int value) { return std::clamp(value, range.min, range.max); }
 
 void LimitToControls(RegisterSet& registers) {
     Limit(registers.COLSTART, kScanRangeChoice);
@@ -20,4 +22,9 @@ void LimitToControls(RegisterSet& registers) {
     Limit(registers.DACREF, kDacrefSlider);
     Limit(registers.GCO, kGcoSlider);
     Limit(registers.updateRate, kUpdateRateSlider);
+    Limit(registers.WAITCOL, kWaitTimeField);
+    Limit(registers.WAITROW, kWaitTimeField);
+    Limit(registers.thresh, kThresholdField);
+    Limit(registers.stretch, kStretchField);
+    Limit(registers.filt, kFilterField);
 }

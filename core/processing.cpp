@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kCentre = 500;
+constexpr int kCentre = kUntouchedDisplayLevel;
 
 // Division in wide arithmetic truncates toward zero, as the 32-bit division does.
 int CalibratedStep(WideInt raw, WideInt baseline, WideInt filtered, WideInt thresh, WideInt stretch,
@@ -20,6 +20,13 @@ int CalibratedStep(WideInt raw, WideInt baseline, WideInt filtered, WideInt thre
 }
 
 }  // namespace
+
+void StartFilterAtUntouchedLevel(int rowEnd, int colEnd, ValueMatrix& filterState) {
+    const CellRange cells = LeadingCells(colEnd, rowEnd);
+    for (int row = cells.firstRow; row < cells.endRow; ++row) {
+        for (int col = cells.firstCol; col < cells.endCol; ++col) filterState[row][col] = kCentre;
+    }
+}
 
 void ProcessValues(const ValueMatrix& raw, const ValueMatrix& baseline, bool calibrated,
                    const ProcessingParameters& parameters, int rowEnd, int colEnd,

@@ -9,6 +9,14 @@ struct ProcessingParameters {
     int filt = 1;     // F: filter depth; a depth below 1 is used as 1
 };
 
+// The display value of a cell that has not moved from its baseline.
+inline constexpr int kUntouchedDisplayLevel = 500;
+
+// Starts the filter of rows 0..rowEnd-1 and columns 0..colEnd-1 (limited to the matrix) at the
+// untouched level, for a baseline just taken: from 0 it would take frames to rise to 500 (250,
+// 375, 437, ...), showing phantom touches on the way. The rest of the matrix is kept.
+void StartFilterAtUntouchedLevel(int rowEnd, int colEnd, ValueMatrix& filterState);
+
 // One tick's processing over rows 0..rowEnd-1 and columns 0..colEnd-1 (limited to the matrix):
 // filters raw into filterState and writes display. With a baseline in force the display is the
 // filtered difference from it, centred on 500; without, the filtered raw value shaped around the

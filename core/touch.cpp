@@ -15,7 +15,9 @@ struct Cell {
 
 // Values are arbitrary ints, so weights and their sums are kept in 64 bits: a weight needs 33
 // bits and 100 of them, multiplied by an index and the pixel scale, stay far below 2^63.
-std::int64_t Weight(int value) { return std::int64_t{kNeutralLevel} - value; }
+// A cell at or above the untouched level weighs nothing: with negative weights, untouched cells
+// a few counts above 500 pushed a weighted mean far off the panel.
+std::int64_t Weight(int value) { return std::max<std::int64_t>(std::int64_t{kNeutralLevel} - value, 0); }
 
 struct WeightSums {
     std::int64_t total = 0;

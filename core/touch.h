@@ -4,7 +4,8 @@
 
 #include "core/value_matrix.h"
 
-// The level of an untouched cell: a cell's weight is 500 minus its value.
+// The level of an untouched cell: a cell's weight is 500 minus its value, and zero for a cell at
+// or above this level, so that every touch lies inside the scan range.
 inline constexpr int kNeutralLevel = 500;
 // A touch exists only where the strongest weight is greater than this.
 inline constexpr int kTouchThreshold = 40;
@@ -17,7 +18,7 @@ inline constexpr int kTouchMarkerSize = 40;
 inline constexpr int kTouchMarkerInset = 10;
 
 // A touch position in touch panel pixels: 100 x the weighted mean column (x) and row (y),
-// truncated toward zero and saturated to the int range.
+// truncated toward zero.
 struct TouchPoint {
     int x = 0;
     int y = 0;
@@ -28,8 +29,7 @@ struct TouchPoint {
 // range so that a far-off position cannot overflow.
 TouchPoint TouchMarkerCorner(const TouchPoint& touch);
 
-// The touches found in one matrix: 0, 1 or 2 positions, peak first. A touch whose weights sum
-// to zero has no position and is left out.
+// The touches found in one matrix: 0, 1 or 2 positions, peak first, each inside the scan range.
 struct TouchResult {
     int count = 0;
     std::array<TouchPoint, 2> points{};

@@ -5,14 +5,17 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 
+#include <wx/settings.h>
+
 #include "resources/resources.h"
+#include "ui/theme_colours.h"
 
 namespace {
 
-wxTextAttr Style(const char* colourName, int pointSize, wxFontStyle style, wxFontWeight weight,
+wxTextAttr Style(const wxColour& colour, int pointSize, wxFontStyle style, wxFontWeight weight,
                  bool underlined) {
     const wxFont font(pointSize, wxFONTFAMILY_TELETYPE, style, weight, underlined, wxEmptyString);
-    return wxTextAttr(wxColour(colourName), wxNullColour, font);
+    return wxTextAttr(colour, wxNullColour, font);
 }
 
 void Append(wxTextCtrl* text, const wxTextAttr& style, std::initializer_list<const char*> lines) {
@@ -46,10 +49,16 @@ void CHistoryDialog::Finish(int returnCode) {
 }
 
 void WriteHistoryText(wxTextCtrl* text) {
-    const wxTextAttr title = Style("BLUE", 12, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, true);
-    const wxTextAttr heading = Style("BLACK", 10, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, true);
-    const wxTextAttr item = Style("BLACK", 10, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
-    const wxTextAttr note = Style("RED", 10, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_BOLD, false);
+    // The theme's text colour, and blue and red made readable on the theme's background: fixed
+    // black was unreadable in a dark theme.
+    const wxColour background = text->GetBackgroundColour();
+    const wxColour plain = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const wxColour blue = ReadableAccent(wxColour(0, 0, 255), background);
+    const wxColour red = ReadableAccent(wxColour(255, 0, 0), background);
+    const wxTextAttr title = Style(blue, 12, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, true);
+    const wxTextAttr heading = Style(plain, 10, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, true);
+    const wxTextAttr item = Style(plain, 10, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
+    const wxTextAttr note = Style(red, 10, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_BOLD, false);
 
     Append(text, title, {"TQ3620 Evaluation GUI", " - History\n", "\n"});
     Append(text, heading, {"Hardware Configuration on Kit\n", "\n"});

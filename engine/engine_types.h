@@ -44,6 +44,7 @@ struct EngineEvent {
     int timeLimitMs = 0;
     FailureCause cause = FailureCause::None;
     MeasurementMode mode = MeasurementMode::Idle;
+    bool touched = false;  // CalibrationDone: a cell moved by more than noise allows during its frames
 };
 
 // Frames the board sent that a running measurement lost. The board numbers nothing, so these are

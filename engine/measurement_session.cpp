@@ -417,6 +417,7 @@ void MeasurementSession::Calibrate() {
     // reads was measured with them. A new baseline replaces the old one only whole.
     const RegisterSet registers = FrameRegisters();
     ValueMatrix baseline = m_snapshot.baseline;
+    CalibrationSpread spread;
     FailureCause cause = FailureCause::None;
     int passesDone = 0;
     int timeLimitMs = 0;
@@ -432,6 +433,7 @@ void MeasurementSession::Calibrate() {
         }
         UnpackFrame(m_newestFrame, m_boardRegisters, m_snapshot.raw);
         AccumulateBaseline(pass, m_snapshot.raw, registers.ROWEND, registers.COLEND, baseline);
+        spread.Add(m_snapshot.raw, registers.ROWEND, registers.COLEND);
         passesDone = pass;
         EngineEvent progress;
         progress.kind = EngineEvent::Kind::CalibrationProgress;
@@ -443,8 +445,11 @@ void MeasurementSession::Calibrate() {
     if (cause == FailureCause::None) {
         m_snapshot.baseline = baseline;
         m_snapshot.calibrated = true;
+        // The display filter starts where an untouched panel leaves it, without a warm-up.
+        StartFilterAtUntouchedLevel(registers.ROWEND, registers.COLEND, m_filterState);
         EngineEvent done;
         done.kind = EngineEvent::Kind::CalibrationDone;
+        done.touched = spread.Touched();
         Emit(done);
     } else {
         EmitFailure(EngineEvent::Kind::CalibrationFailed, cause, passesDone, timeLimitMs);

@@ -1,9 +1,8 @@
 // The touch locator with any matrix and any scan range.
 // Input: last column, last row, first column, first row (ints), the matrix (100 ints), then a
 // second matrix (100 ints) whose cells replace those outside the scan range.
-// Checks: at most two touches; the result depends only on the cells inside the range; where no
-// cell of the range weighs less than nothing (no value above 500), every touch lies within the
-// range; the marker corner of any touch is computed without overflow.
+// Checks: at most two touches; the result depends only on the cells inside the range; every
+// touch lies within the range; the marker corner of any touch is computed without overflow.
 #include <cstdint>
 
 #include "core/touch.h"
@@ -23,14 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Bounds range = Bounds::Of(firstRow, lastRow, firstCol, lastCol);
     ValueMatrix mixed = values;
-    bool noNegativeWeight = true;
     for (int row = 0; row < kMatrixSize; ++row) {
         for (int col = 0; col < kMatrixSize; ++col) {
-            if (!range.Contains(row, col)) {
-                mixed[row][col] = other[row][col];
-            } else if (values[row][col] > kNeutralLevel) {
-                noNegativeWeight = false;
-            }
+            if (!range.Contains(row, col)) mixed[row][col] = other[row][col];
         }
     }
     const TouchResult again = LocateTouches(lastCol, lastRow, firstCol, firstRow, mixed);
@@ -39,12 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int i = 0; i < result.count; ++i) {
         const TouchPoint& point = result.points[i];
-        if (noNegativeWeight) {
-            FUZZ_CHECK(point.x >= kTouchPixelsPerCell * range.firstCol);
-            FUZZ_CHECK(point.x <= kTouchPixelsPerCell * (range.endCol - 1));
-            FUZZ_CHECK(point.y >= kTouchPixelsPerCell * range.firstRow);
-            FUZZ_CHECK(point.y <= kTouchPixelsPerCell * (range.endRow - 1));
-        }
+        FUZZ_CHECK(point.x >= kTouchPixelsPerCell * range.firstCol);
+        FUZZ_CHECK(point.x <= kTouchPixelsPerCell * (range.endCol - 1));
+        FUZZ_CHECK(point.y >= kTouchPixelsPerCell * range.firstRow);
+        FUZZ_CHECK(point.y <= kTouchPixelsPerCell * (range.endRow - 1));
         const TouchPoint corner = TouchMarkerCorner(point);
         FUZZ_CHECK(corner.x <= point.x && corner.y <= point.y);
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -57,6 +58,10 @@ constexpr size_t kMaxLineLength = 1 << 16;
 
 constexpr std::string_view kCommentStart = "# ";
 constexpr std::string_view kEndComment = "# end:";
+// A noise report of tq3620-capture looks like a capture at first sight: settings, then rows.
+constexpr std::string_view kNoiseReportMark = " noise report: ";
+constexpr const char* kNoiseReportMessage =
+    "a noise report of tq3620-capture, not a capture: it holds statistics per cell, no frames to play";
 
 void AppendNumber(std::string& text, long long value) {
     char digits[24];
@@ -249,9 +254,14 @@ public:
         if (status == LineStatus::TooLong) {
             return Fail("longer than " + std::to_string(kMaxLineLength) + " characters: not a capture");
         }
-        if (status == LineStatus::Unterminated) return Fail("cut short: the file ends inside this line");
+        if (status == LineStatus::Unterminated) {
+            m_cutShort = !m_failed;
+            return Fail("cut short: the file ends inside this line");
+        }
         return true;
     }
+    // The first failure was a last line without its line end.
+    bool CutShort() const { return m_cutShort; }
     bool Fail(const std::string& message) {
         if (!m_failed) {
             m_failed = true;
@@ -272,6 +282,7 @@ private:
     CaptureReadError& m_error;
     int m_number = 0;
     bool m_failed = false;
+    bool m_cutShort = false;
 };
 
 // Checks that frames come in order: numbers rising, times never going back.
@@ -424,6 +435,7 @@ bool ReadCsv(LineReader& reader, std::string line, Recording& recording) {
     do {
         if (!sawColumns) {
             if (line.starts_with(kCommentStart)) {
+                if (line.find(kNoiseReportMark) != std::string::npos) return reader.Fail(kNoiseReportMessage);
                 if (!ParseCsvSetting(line, recording.header, reader)) return false;
                 continue;
             }
@@ -582,6 +594,7 @@ bool ReadJsonLines(LineReader& reader, std::string line, Recording& recording) {
         const std::string kind = type && type->is_string() ? type->get<std::string>() : std::string();
         if (!sawSettings) {
             if (kind != "settings") return reader.Fail("not a capture: the first record is not the settings");
+            if (Field(record, "noise_frames")) return reader.Fail(kNoiseReportMessage);
             if (!ReadJsonSettings(record, recording.header, reader)) return false;
             sawSettings = true;
             continue;
@@ -644,7 +657,9 @@ std::optional<Recording> ReadCapture(std::istream& in, CaptureReadError& error) 
     recording.format = line.starts_with('{') ? CaptureFormat::JsonLines : CaptureFormat::Csv;
     const bool read = recording.format == CaptureFormat::JsonLines ? ReadJsonLines(reader, line, recording)
                                                                    : ReadCsv(reader, line, recording);
-    if (!read) return std::nullopt;
+    // A capture cut off while written still holds its whole frames.
+    if (!read && !(reader.CutShort() && !recording.frames.empty())) return std::nullopt;
+    if (!read) recording.cutShort = error;
     if (recording.frames.empty()) {
         reader.FailAtEnd("the capture holds no frames");
         return std::nullopt;
@@ -653,13 +668,36 @@ std::optional<Recording> ReadCapture(std::istream& in, CaptureReadError& error) 
 }
 
 std::optional<Recording> ReadCaptureFile(const std::string& path, std::string& message) {
+    message.clear();
+    // A folder fails only when read, with an exception; a pipe or a device could block forever.
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (std::filesystem::is_directory(status)) {
+        message = path + ": cannot be read: it is a folder";
+        return std::nullopt;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        message = path + ": cannot be read: it is not a regular file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         message = path + ": cannot be read: " + std::strerror(errno);
         return std::nullopt;
     }
     CaptureReadError error;
-    std::optional<Recording> recording = ReadCapture(in, error);
-    if (!recording) message = path + ":" + std::to_string(error.line) + ": " + error.message;
+    std::optional<Recording> recording;
+    try {
+        recording = ReadCapture(in, error);
+    } catch (const std::exception& failure) {
+        message = path + ": cannot be read: " + failure.what();
+        return std::nullopt;
+    }
+    if (!recording) {
+        message = path + ":" + std::to_string(error.line) + ": " + error.message;
+    } else if (recording->cutShort) {
+        message = path + ":" + std::to_string(recording->cutShort->line) + ": " + recording->cutShort->message +
+                  "; the " + std::to_string(recording->frames.size()) + " whole frames before it are kept";
+    }
     return recording;
 }

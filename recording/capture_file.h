@@ -54,25 +54,32 @@ public:
 
 std::unique_ptr<CaptureWriter> MakeCaptureWriter(CaptureFormat format, std::ostream& out);
 
+struct CaptureReadError {
+    int line = 0;  // 1-based
+    std::string message;
+};
+
 // A capture file read back whole.
 struct Recording {
     CaptureFormat format = CaptureFormat::Csv;
     CaptureHeader header;
     std::vector<CaptureFrame> frames;  // at least one
     std::optional<CaptureEnd> end;     // absent when the capture was ended without one
-};
-
-struct CaptureReadError {
-    int line = 0;  // 1-based
-    std::string message;
+    // The last line, when the file ends inside it (a capture cut off while written): it is left
+    // out and the whole frames before it are kept.
+    std::optional<CaptureReadError> cutShort;
 };
 
 // Reads a capture in either format (told apart by its first line). Anything that is not a
-// complete capture is refused with the line where it goes wrong: another kind of file, a damaged
-// record, a value out of its range, frames out of order, a last line cut short, no frames.
+// capture of whole frames is refused with the line where it goes wrong: another kind of file (a
+// noise report is named as such), a damaged record, a value out of its range, frames out of order,
+// no whole frame. A last line cut short is left out (Recording::cutShort).
 std::optional<Recording> ReadCapture(std::istream& in, CaptureReadError& error);
 
-// Reads the file at path; a failure message names the file and the line ("FILE:LINE: why").
+// Reads the file at path. A failure message names the file and the line ("FILE:LINE: why"), or the
+// file and why it cannot be read (missing, a folder, not a regular file). A recording whose last
+// line was cut short comes with a warning in message, in the same form; otherwise message is
+// empty.
 std::optional<Recording> ReadCaptureFile(const std::string& path, std::string& message);
 
 // The names of the CSV columns, in order.

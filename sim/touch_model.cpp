@@ -104,7 +104,7 @@ void TouchMatrixModel::MeasureWith(const BoardSettings& settings, const FingerSe
 void TouchMatrixModel::Measure(const BoardSettings& settings, double boardTimeSeconds, ValueMatrix& cells) {
     std::lock_guard lock(m_mutex);
     const FingerSet scripted = m_script.Next(boardTimeSeconds, m_manual);
-    m_lastFingers = m_manual ? m_manualFingers : m_scriptEnabled ? scripted : FingerSet{};
+    m_lastFingers = m_manual ? m_manualFingers : m_scriptEnabled && !m_scriptHeldOff ? scripted : FingerSet{};
     MeasureLocked(settings, m_lastFingers, cells);
 }
 
@@ -130,6 +130,12 @@ void TouchMatrixModel::SetScriptEnabled(bool enabled) {
     std::lock_guard lock(m_mutex);
     m_scriptEnabled = enabled;
     if (!enabled && !m_manual) m_lastFingers = {};
+}
+
+void TouchMatrixModel::HoldScriptOff(bool heldOff) {
+    std::lock_guard lock(m_mutex);
+    m_scriptHeldOff = heldOff;
+    if (heldOff && !m_manual) m_lastFingers = {};
 }
 
 bool TouchMatrixModel::ScriptEnabled() const {

@@ -72,6 +72,11 @@ public:
     void SetScriptEnabled(bool enabled);
     bool ScriptEnabled() const;
 
+    // While held off, the script's fingers keep off the panel (its clock runs on), whatever
+    // SetScriptEnabled says: the demo holds them off until a baseline is taken, so that a
+    // calibration sees the untouched panel. Manual fingers still touch.
+    void HoldScriptOff(bool heldOff);
+
     // The fingers of the last frame measured, or the manual fingers while they are set.
     FingerSet CurrentFingers() const;
 
@@ -82,6 +87,7 @@ private:
     FingerScript m_script;
     bool m_manual = false;
     bool m_scriptEnabled = true;
+    bool m_scriptHeldOff = false;
     FingerSet m_manualFingers;
     FingerSet m_lastFingers;
 

@@ -22,6 +22,61 @@ wxColour SystemColour(wxSystemColour which) { return wxSystemSettings::GetColour
 
 }  // namespace
 
+// The tab strip as a window of its own, so that it can hold the keyboard focus: it paints the
+// strip and hands clicks and keys to its notebook.
+class FlatNotebookStrip : public wxWindow {
+public:
+    explicit FlatNotebookStrip(wxFlatNotebook* notebook)
+        : wxWindow(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE,
+                   "tab strip"),
+          m_notebook(notebook) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &FlatNotebookStrip::OnPaint, this);
+        Bind(wxEVT_LEFT_DOWN, &FlatNotebookStrip::OnLeftDown, this);
+        Bind(wxEVT_KEY_DOWN, &FlatNotebookStrip::OnKeyDown, this);
+        Bind(wxEVT_SET_FOCUS, &FlatNotebookStrip::OnFocus, this);
+        Bind(wxEVT_KILL_FOCUS, &FlatNotebookStrip::OnFocus, this);
+    }
+
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+
+private:
+    void OnPaint(wxPaintEvent&) {
+        wxAutoBufferedPaintDC dc(this);
+        m_notebook->PaintStrip(dc, HasFocus());
+    }
+    void OnLeftDown(wxMouseEvent& event) {
+        // The strip lies at the notebook's origin: the positions are the same.
+        wxMouseEvent forwarded(event);
+        forwarded.SetEventObject(m_notebook);
+        m_notebook->ProcessWindowEvent(forwarded);
+    }
+    void OnKeyDown(wxKeyEvent& event) {
+        const int count = static_cast<int>(m_notebook->GetPageCount());
+        const int selection = m_notebook->GetSelection();
+        int page = wxNOT_FOUND;
+        switch (event.GetKeyCode()) {
+            case WXK_LEFT: case WXK_NUMPAD_LEFT: page = selection - 1; break;
+            case WXK_RIGHT: case WXK_NUMPAD_RIGHT: page = selection + 1; break;
+            case WXK_HOME: case WXK_NUMPAD_HOME: page = 0; break;
+            case WXK_END: case WXK_NUMPAD_END: page = count - 1; break;
+            case WXK_TAB:
+                // Tab and Shift+Tab move the focus on, as in any other control.
+                Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+                return;
+            default: event.Skip(); return;
+        }
+        if (page >= 0 && page < count) m_notebook->SelectByUser(page);
+    }
+    void OnFocus(wxFocusEvent& event) {
+        Refresh();
+        event.Skip();
+    }
+
+    wxFlatNotebook* m_notebook;
+};
+
 wxFlatNotebook::wxFlatNotebook(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size, long style, const wxString& name) {
     // The whole client area is painted by OnPaint; the background erase would only flicker.
@@ -34,9 +89,14 @@ wxFlatNotebook::wxFlatNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     GetTextExtent("Ag", &textWidth, &textHeight, nullptr, nullptr, &bold);
     m_tabHeight = kStripTop + textHeight + 2 * kTextMargin;
 
+    // Created first, so that the strip comes first in the Tab order, before the page.
+    m_strip = new FlatNotebookStrip(this);
+    m_strip->SetSize(0, 0, GetClientSize().x, m_tabHeight);
+
     Bind(wxEVT_PAINT, &wxFlatNotebook::OnPaint, this);
     Bind(wxEVT_SIZE, &wxFlatNotebook::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &wxFlatNotebook::OnLeftDown, this);
+    Bind(wxEVT_CHAR_HOOK, &wxFlatNotebook::OnCharHook, this);
     LayoutTabs();
 }
 
@@ -107,7 +167,8 @@ void wxFlatNotebook::ScrollTabs(int step) {
 
 wxSize wxFlatNotebook::DoGetBestSize() const {
     wxSize pages(0, 0);
-    int strip = kStripLeft + 2 * kArrowWidth + 3 * kArrowMargin;
+    // Wide enough for every tab, so that no arrows are needed.
+    int strip = kStripLeft + kArrowMargin;
     for (const Page& page : m_pages) {
         pages.IncTo(page.window->GetBestSize());
         strip += page.tabWidth;
@@ -127,6 +188,26 @@ wxRect wxFlatNotebook::PageArea() const {
 
 void wxFlatNotebook::LayoutTabs() {
     const int width = GetClientSize().x;
+    if (m_strip != nullptr) {
+        m_strip->SetSize(0, 0, width, m_tabHeight);
+        m_strip->Refresh();
+    }
+
+    // All tabs fit: no arrows, and nothing to scroll.
+    int allTabs = kStripLeft;
+    for (const Page& page : m_pages) allTabs += page.tabWidth;
+    if (allTabs + kArrowMargin <= width) {
+        m_firstVisibleTab = 0;
+        m_leftArrow = m_rightArrow = wxRect();
+        int x = kStripLeft;
+        for (Page& page : m_pages) {
+            page.tab = wxRect(x, kStripTop, page.tabWidth, m_tabHeight - kStripTop);
+            x += page.tabWidth;
+        }
+        m_endOfVisibleTabs = static_cast<int>(m_pages.size());
+        return;
+    }
+
     const int arrowTop = kStripTop + 2;
     const int arrowHeight = std::max(0, m_tabHeight - arrowTop - 3);
     m_rightArrow = wxRect(width - kArrowMargin - kArrowWidth, arrowTop, kArrowWidth, arrowHeight);
@@ -187,8 +268,11 @@ void wxFlatNotebook::OnLeftDown(wxMouseEvent& event) {
         case Arrow::None: break;
     }
     const int page = HitTestTab(point);
-    if (page == wxNOT_FOUND || page == m_selection) return;
+    if (page != wxNOT_FOUND) SelectByUser(page);
+}
 
+void wxFlatNotebook::SelectByUser(int page) {
+    if (page < 0 || page >= static_cast<int>(m_pages.size()) || page == m_selection) return;
     const int old = m_selection;
     ShowPage(page);
     wxFlatNotebookEvent changed(wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED, GetId(), page, old);
@@ -196,20 +280,51 @@ void wxFlatNotebook::OnLeftDown(wxMouseEvent& event) {
     ProcessWindowEvent(changed);
 }
 
+void wxFlatNotebook::OnCharHook(wxKeyEvent& event) {
+    // Comes before the focused control sees the key, so a slider cannot take Ctrl+PgDn.
+    const int count = static_cast<int>(m_pages.size());
+    const int key = event.GetKeyCode();
+    const bool control = event.GetModifiers() == wxMOD_CONTROL || event.GetModifiers() == wxMOD_RAW_CONTROL;
+    const bool controlShift = event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) ||
+                              event.GetModifiers() == (wxMOD_RAW_CONTROL | wxMOD_SHIFT);
+    int step = 0;
+    if ((control && (key == WXK_TAB || key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN))) step = 1;
+    if ((controlShift && key == WXK_TAB) || (control && (key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP))) step = -1;
+    if (step == 0 || count < 2 || m_selection == wxNOT_FOUND) {
+        event.Skip();
+        return;
+    }
+    // The focus stays with the strip, or else goes to the new page, not to a hidden control.
+    const bool stripFocused = m_strip->HasFocus();
+    SelectByUser((m_selection + step + count) % count);
+    if (stripFocused) {
+        m_strip->SetFocus();
+    } else if (m_selection != wxNOT_FOUND) {
+        m_pages[m_selection].window->SetFocus();
+    }
+}
+
 void wxFlatNotebook::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     const wxSize client = GetClientSize();
     dc.SetBackground(wxBrush(SystemColour(wxSYS_COLOUR_BTNFACE)));
     dc.Clear();
-
-    // The line under the tabs, continued as the border of the page area.
-    dc.SetPen(wxPen(SystemColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    PaintStrip(dc, false);
     if (BorderWidth() > 0) {
+        dc.SetPen(wxPen(SystemColour(wxSYS_COLOUR_BTNSHADOW)));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(0, m_tabHeight - 1, client.x, client.y - m_tabHeight + 1);
-    } else {
-        dc.DrawLine(0, m_tabHeight - 1, client.x, m_tabHeight - 1);
     }
+}
+
+void wxFlatNotebook::PaintStrip(wxDC& dc, bool focused) const {
+    const wxSize client = GetClientSize();
+    dc.SetBackground(wxBrush(SystemColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+
+    // The line under the tabs; the notebook continues it as the border of the page area.
+    dc.SetPen(wxPen(SystemColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.DrawLine(0, m_tabHeight - 1, client.x, m_tabHeight - 1);
 
     for (int i = 0; i < static_cast<int>(m_pages.size()); ++i) {
         if (i != m_selection && !m_pages[i].tab.IsEmpty()) DrawTab(dc, m_pages[i], false);
@@ -218,8 +333,19 @@ void wxFlatNotebook::OnPaint(wxPaintEvent&) {
         DrawTab(dc, m_pages[m_selection], true);
     }
 
-    DrawArrow(dc, m_leftArrow, true, m_firstVisibleTab > 0);
-    DrawArrow(dc, m_rightArrow, false, m_endOfVisibleTabs < static_cast<int>(m_pages.size()));
+    if (!m_leftArrow.IsEmpty()) {
+        DrawArrow(dc, m_leftArrow, true, m_firstVisibleTab > 0);
+        DrawArrow(dc, m_rightArrow, false, m_endOfVisibleTabs < static_cast<int>(m_pages.size()));
+    }
+
+    if (focused && m_selection != wxNOT_FOUND && !m_pages[m_selection].tab.IsEmpty()) {
+        // A dotted frame in the text colour, which the theme keeps readable on the tab, light or
+        // dark, around the selected tab's caption.
+        const wxRect& r = m_pages[m_selection].tab;
+        dc.SetPen(wxPen(SystemColour(wxSYS_COLOUR_BTNTEXT), 1, wxPENSTYLE_DOT));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(r.x + kSlant / 2 + kTextPadding / 2, r.y + 3, r.width - kSlant / 2 - kTextPadding, r.height - 5);
+    }
 }
 
 void wxFlatNotebook::DrawTab(wxDC& dc, const Page& page, bool selected) const {

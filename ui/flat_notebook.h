@@ -27,8 +27,11 @@ wxDECLARE_EVENT(wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED, wxFlatNotebookEvent);
 
 // A tabbed notebook: a strip of tabs drawn above a page area in which only the selected page is
 // shown, sized to fill it. Pages are child windows of the notebook and owned by it. Clicking a
-// tab selects its page; the arrows at the right end of the strip scroll the tabs when they do
-// not all fit.
+// tab selects its page; when the tabs do not all fit, arrows at the right end of the strip scroll
+// them. By keyboard, as in the toolkit's own notebook: Ctrl+Tab and Ctrl+PgDn select the next
+// page, Ctrl+Shift+Tab and Ctrl+PgUp the previous one, from anywhere inside; the tab strip takes
+// the focus in the Tab order, shows it around the selected tab, and selects with the arrow keys,
+// Home and End. Every change by the user sends the page-changed event.
 class wxFlatNotebook : public wxPanel {
 public:
     // What a point of the tab strip's arrow area hits.
@@ -68,6 +71,8 @@ public:
     int GetFirstVisibleTab() const { return m_firstVisibleTab; }
     // Scrolls the strip by `step` tabs (negative: towards the first tab), as far as it can go.
     void ScrollTabs(int step);
+    // The window of the tab strip, which takes the keyboard focus.
+    wxWindow* TabStrip() const { return m_strip; }
 
 protected:
     wxSize DoGetBestSize() const override;
@@ -92,6 +97,11 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnLeftDown(wxMouseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // Selects a page as the user does, with the page-changed event.
+    void SelectByUser(int page);
+    // Paints the tab strip: its ground, the line under it, the tabs, the arrows and the focus.
+    void PaintStrip(wxDC& dc, bool focused) const;
 
     void DrawTab(wxDC& dc, const Page& page, bool selected) const;
     void DrawArrow(wxDC& dc, const wxRect& rect, bool pointsLeft, bool enabled) const;
@@ -104,4 +114,6 @@ private:
     int m_tabHeight = 0;
     wxRect m_leftArrow;
     wxRect m_rightArrow;
+    wxWindow* m_strip = nullptr;
+    friend class FlatNotebookStrip;
 };

@@ -8,6 +8,7 @@
 
 #include "resources/resources.h"
 #include "ui/ids.h"
+#include "ui/theme_colours.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ private:
     int m_width;
 };
 
+// The text marks the button's mnemonic with '&': Alt and that letter press it.
 wxButton* Button(wxWindow* page, const wxString& text, int width, const wxString& tip) {
     auto* button = new AtLeastWide<wxButton>(width, page, wxID_ANY, text, wxDefaultPosition,
                                              wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -189,30 +191,40 @@ void frame_calib::FitContent(const wxSize& leastSize) {
     GetSizer()->Fit(this);
 }
 
+// Each tool's command is also a menu item with a shortcut: the keyboard reaches all of them.
 void frame_calib::CreateMenu() {
     m_menubar = new wxMenuBar(0);
     m_menuFile = new wxMenu();
     m_menuItemConnect =
-        new wxMenuItem(m_menuFile, wxID_ANY, "&Connect", wxEmptyString, wxITEM_CHECK);
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Connect\tCtrl+K", wxEmptyString, wxITEM_CHECK);
     m_menuFile->Append(m_menuItemConnect);
     m_menuItemLoadPreset =
-        new wxMenuItem(m_menuFile, wxID_ANY, "&Load Preset", wxEmptyString, wxITEM_NORMAL);
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Load Preset\tCtrl+O", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemLoadPreset);
     m_menuItemSavePreset =
-        new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset", wxEmptyString, wxITEM_NORMAL);
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset\tCtrl+S", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemSavePreset);
     m_menuFile->AppendSeparator();
-    m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit", wxEmptyString, wxITEM_NORMAL);
+    m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    // History is reachable from here only; About also from the toolbar.
+    m_menuHelp = new wxMenu();
+    m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
+    m_menuHelp->Append(m_menuItemAbout);
+    m_menuItemHistory = new wxMenuItem(m_menuHelp, wxID_ANY, "&History", wxEmptyString, wxITEM_NORMAL);
+    m_menuHelp->Append(m_menuItemHistory);
+    m_menubar->Append(m_menuHelp, "&Help");
     SetMenuBar(m_menubar);
 }
+
+wxColour frame_calib::ToolBarBackground() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE); }
 
 void frame_calib::CreateTools() {
     m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
     m_toolBar->SetToolBitmapSize(kToolSize);
     const auto addTool = [this](int id, const char* icon, wxItemKind kind, const wxString& help) {
-        m_toolBar->AddTool(id, wxEmptyString, ResourceBundle(icon, kToolSize), wxBitmapBundle(),
+        m_toolBar->AddTool(id, wxEmptyString, ReadableToolIcon(icon, kToolSize, ToolBarBackground()), wxBitmapBundle(),
                            kind, help, wxEmptyString, nullptr);
     };
     addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");
@@ -250,29 +262,29 @@ void frame_calib::CreateMainControlPage() {
                              "set update rate in ms");
     rateRow->Add(m_textUpdateRate, 0, kCentre, kBorder);
     Spacer(rateRow, 0);
-    m_buttonContinuous = Button(page, "Continous", 105, "use continous mode for measurements");
+    m_buttonContinuous = Button(page, "&Continous", 105, "use continous mode for measurements");
     rateRow->Add(m_buttonContinuous, 0, kAll, kBorder);
-    m_buttonStop = Button(page, "Stop", 105, "stop all measurements");
+    m_buttonStop = Button(page, "&Stop", 105, "stop all measurements");
     rateRow->Add(m_buttonStop, 0, kAll, kBorder);
-    m_buttonSingle = Button(page, "Single", 105, "use single mode for measurements");
+    m_buttonSingle = Button(page, "S&ingle", 105, "use single mode for measurements");
     rateRow->Add(m_buttonSingle, 0, kAll, kBorder);
     pageSizer->Add(rateRow, 0, kFill, kBorder);
 
     // The display windows and the column of the bar graph.
     auto* windowRow = Grid(12);
     Spacer(windowRow, 0);
-    m_buttonValueTable = Button(page, "Value Table", 80, "opens the valuetable window");
+    m_buttonValueTable = Button(page, "&Value Table", 80, "opens the valuetable window");
     windowRow->Add(m_buttonValueTable, 0, kCentre, kBorder);
     Spacer(windowRow, 10);
-    m_buttonValueGrid = Button(page, "Value Grid", 80, "open the valuegrit window");
+    m_buttonValueGrid = Button(page, "Value &Grid", 80, "open the valuegrit window");
     windowRow->Add(m_buttonValueGrid, 0, kCentre, kBorder);
     Spacer(windowRow, 10);
-    m_buttonTouchPanel = Button(page, "Touch Panel", 80, "open the touchpanel window");
+    m_buttonTouchPanel = Button(page, "&Touch Panel", 80, "open the touchpanel window");
     windowRow->Add(m_buttonTouchPanel, 0, kCentre, kBorder);
     Spacer(windowRow, 10, 1, kExpand);
     auto* barGraphCell = Grid(12);
     Spacer(barGraphCell, 0, 0, kCentreH);
-    m_buttonBarGraph = Button(page, "Bar Graph ", 80, "open the bargraph window");
+    m_buttonBarGraph = Button(page, "&Bar Graph ", 80, "open the bargraph window");
     barGraphCell->Add(m_buttonBarGraph, 0, kCentre, kBorder);
     Spacer(barGraphCell, 0);
     m_staticTextColumn = Label(page, "Show Column Nbr.", "select column number to show");
@@ -294,11 +306,11 @@ void frame_calib::CreateMainControlPage() {
     // Calibration.
     auto* calibrationRow = Grid(12);
     Spacer(calibrationRow, 0);
-    m_buttonCalibration = Button(page, "Calibration", 120, "start calibration mode");
+    m_buttonCalibration = Button(page, "C&alibration", 120, "start calibration mode");
     calibrationRow->Add(m_buttonCalibration, 0, kCentre, kBorder);
     Spacer(calibrationRow, 32, 1, kExpand);
     m_buttonClearCalibration =
-        Button(page, "Clear Calibration", 120, "clear all register of calibration mode");
+        Button(page, "C&lear Calibration", 120, "clear all register of calibration mode");
     calibrationRow->Add(m_buttonClearCalibration, 0, kCentre, kBorder);
     pageSizer->Add(calibrationRow, 0, kFill, kBorder);
 
@@ -427,6 +439,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, ID_TOOL_SAVE_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, ID_TOOL_ABOUT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, m_menuItemAbout->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnHistory, this, m_menuItemHistory->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
     Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
          &frame_calib::OnNotebookPageChanged, this);

@@ -34,6 +34,9 @@ protected:
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuHelp = nullptr;
+    wxMenuItem* m_menuItemAbout = nullptr;
+    wxMenuItem* m_menuItemHistory = nullptr;
     wxToolBar* m_toolBar = nullptr;
     wxStatusBar* m_statusBar = nullptr;
     wxFlatNotebook* m_notebook = nullptr;
@@ -92,6 +95,9 @@ protected:
     wxSlider* m_sliderGco = nullptr;
     wxTextCtrl* m_textGco = nullptr;
 
+    // The colour the toolbar's icons are made to stand out from.
+    static wxColour ToolBarBackground();
+
     // Handlers; each base body skips the event so that the toolkit's own handling goes on.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnConnect(wxCommandEvent& event) { event.Skip(); }
@@ -99,6 +105,7 @@ protected:
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNotebookPageChanged(wxFlatNotebookEvent& event) { event.Skip(); }
     virtual void OnScroll(wxScrollEvent& event) { event.Skip(); }
     virtual void OnValueChanged(wxCommandEvent& event) { event.Skip(); }

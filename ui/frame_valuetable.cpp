@@ -16,8 +16,8 @@ constexpr int kGridColumns = kMatrixSize + 1;
 // Header labels fill their grid cell; the toolkit ignores centring on an expanded item (and
 // rejects the combination), so the label text sits where an expanded label puts it.
 const int kLabelFlags = wxALL | wxEXPAND;
-const int kFieldFlags = wxALL | wxALIGN_CENTER_VERTICAL;
-const int kCentredFieldFlags = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
+// Fields fill their grid cell, so that they line up and widen with the window.
+const int kFieldFlags = wxALL | wxEXPAND;
 // Rows fill the window's width.
 const int kRowFlags = wxALL | wxEXPAND;
 
@@ -53,9 +53,7 @@ frame_valuetable::frame_valuetable(wxWindow* parent, wxWindowID id, const wxStri
         for (int col = 0; col < kMatrixSize; ++col) {
             m_textValue[row][col] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                                    wxSize(kFieldWidth, -1), wxTE_READONLY | wxBORDER_NONE, wxDefaultValidator, "text");
-            // One field sits centred in its cell, the others at the cell's left edge.
-            const bool centred = row == 7 && col == 1;
-            rowSizer->Add(m_textValue[row][col], 0, centred ? kCentredFieldFlags : kFieldFlags, kBorder);
+            rowSizer->Add(m_textValue[row][col], 0, kFieldFlags, kBorder);
         }
         mainSizer->Add(rowSizer, 0, kRowFlags, kBorder);
     }

@@ -4,7 +4,10 @@
 #include <wx/font.h>
 #include <wx/sizer.h>
 
+#include <wx/settings.h>
+
 #include "resources/resources.h"
+#include "ui/theme_colours.h"
 
 namespace {
 
@@ -49,10 +52,12 @@ wxAboutDialog::wxAboutDialog(wxWindow* parent, wxWindowID id, const wxString& ti
                              const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style, "dialog");
     SetSizeHints(wxDefaultSize, wxDefaultSize);
-    SetBackgroundColour(wxColour(255, 255, 255));
 
-    const wxColour blue(0, 0, 255);
-    const wxColour black(0, 0, 0);
+    // The dialog keeps the theme's background and text colour; the accents are made readable on
+    // that background, light or dark.
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour blue = ReadableAccent(wxColour(0, 0, 255), background);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
     m_bitmapLogo = new wxStaticBitmap(this, wxID_ANY, ResourceBitmap("BMP_KV_LOGO", kLogoSize),
@@ -70,28 +75,32 @@ wxAboutDialog::wxAboutDialog(wxWindow* parent, wxWindowID id, const wxString& ti
 
     sizer->Add(Line(this), 0, kSpanFlags, kBorder);
 
-    m_staticCompany = Label(this, kMakerFullName, 12, black);
+    m_staticCompany = Label(this, kMakerFullName, 12, text);
     sizer->Add(m_staticCompany, 0, kCentreFlags, kBorder);
-    m_staticAddress = Label(this, kMakerAddress, 10, black);
+    m_staticAddress = Label(this, kMakerAddress, 10, text);
     sizer->Add(m_staticAddress, 0, kCentreFlags, kBorder);
-    m_staticPhone = Label(this, kMakerPhone, 10, black);
+    m_staticPhone = Label(this, kMakerPhone, 10, text);
     sizer->Add(m_staticPhone, 0, kCentreFlags, kBorder);
 
     m_hyperlinkWeb =
         new wxGenericHyperlinkCtrl(this, wxID_ANY, kMakerWebLabel, kMakerWebUrl, wxDefaultPosition,
                                    wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
     m_hyperlinkWeb->SetFont(BoldFont(10, true));
-    m_hyperlinkWeb->SetHoverColour(wxColour(255, 0, 0));
+    m_hyperlinkWeb->SetHoverColour(ReadableAccent(wxColour(255, 0, 0), background));
     m_hyperlinkWeb->SetNormalColour(blue);
-    m_hyperlinkWeb->SetVisitedColour(wxColour(128, 128, 255));
+    m_hyperlinkWeb->SetVisitedColour(ReadableAccent(wxColour(128, 128, 255), background));
     m_hyperlinkWeb->SetToolTip(kMakerWebUrl);
     sizer->Add(m_hyperlinkWeb, 0, kCentreFlags, kBorder);
 
     sizer->Add(Line(this), 0, kSpanFlags, kBorder);
 
-    m_buttonOK = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxSize(-1, 40), 0,
+    // The standard identifier makes it the dialog's affirmative and escape button: Enter and
+    // Escape close the dialog. It holds the focus at first, so that Enter does not open the link.
+    m_buttonOK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxSize(-1, 40), 0,
                               wxDefaultValidator, "button");
     m_buttonOK->SetFont(BoldFont(12));
+    m_buttonOK->SetDefault();
+    m_buttonOK->SetFocus();
     sizer->Add(m_buttonOK, 0, kSpanFlags, kBorder);
 
     SetSizer(sizer);

@@ -27,10 +27,14 @@ wxHistoryDialog::wxHistoryDialog(wxWindow* parent, wxWindowID id, const wxString
                                   false, wxEmptyString));
     sizer->Add(m_textHistory, 1, kSpanFlags, kBorder);
 
-    m_buttonOK = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxSize(-1, 40), 0,
+    // The standard identifier makes it the dialog's affirmative and escape button: Enter and
+    // Escape close the dialog.
+    m_buttonOK = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxSize(-1, 40), 0,
                               wxDefaultValidator, "button");
     m_buttonOK->SetFont(wxFont(12, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD,
                                false, wxEmptyString));
+    m_buttonOK->SetDefault();
+    m_buttonOK->SetFocus();
     sizer->Add(m_buttonOK, 0, kSpanFlags, kBorder);
 
     SetSizer(sizer);

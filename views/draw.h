@@ -9,12 +9,17 @@
 #include "ui/frame_draw.h"
 #include "views/display_pacer.h"
 
+// The touch panel's picture is 1000 x 1000 pixels at scale 1 (100 per matrix index); a window of
+// another size shows it scaled alike in both directions to the smaller side, white beyond.
+inline constexpr int kTouchPanelPicture = 1000;
+double TouchPanelScale(const wxSize& area);
+
 // Paints the touches over the whole device context: a filled black circle for each touch on
-// white.
+// white, at the scale for the context's size.
 void PaintTouches(wxDC& dc, const TouchResult& touches);
 
 // The parts of a white panel of the given size in which the pictures of two sets of touches
-// differ: the areas of the markers of both that lie on the panel.
+// differ: the areas of the markers of both that lie on the panel, in the panel's pixels.
 std::vector<wxRect> TouchesChangedArea(const TouchResult& before, const TouchResult& after, const wxSize& area);
 
 // The "Touch Panel" window: where the touch matrix is touched, as one or two black circles on
@@ -50,6 +55,8 @@ private:
     void ShowRecordedInput() override;
     void ShowTouches(const TouchResult& touches);
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnCanvasSize(wxSizeEvent& event);
 
     wxWindow* m_canvas = nullptr;
     RecordedValues m_input;

@@ -50,12 +50,19 @@ bool SameLines(const Wireframe& a, const Wireframe& b) {
 
 }  // namespace
 
+double ValueGridScale(const wxSize& area) {
+    const int side = std::min(area.x, area.y);
+    return side > 0 ? static_cast<double>(side) / kValueGridPicture : 1.0;
+}
+
 void PaintWireframe(wxDC& dc, const Wireframe& wireframe) {
     dc.SetBackground(wxBrush(wxColour(0, 0, 0), wxBRUSHSTYLE_SOLID));
     dc.Clear();
     dc.SetPen(wxPen(wxColour("yellow"), 3, wxPENSTYLE_SOLID));
+    const double scale = ValueGridScale(dc.GetSize());
     wxGraphicsContext* gc = dc.GetGraphicsContext();
     if (gc == nullptr) {
+        dc.SetUserScale(scale, scale);
         for (int i = 0; i < wireframe.count; ++i) {
             wxPoint from;
             wxPoint to;
@@ -66,6 +73,8 @@ void PaintWireframe(wxDC& dc, const Wireframe& wireframe) {
     // All lines in one stroke and without smoothing: the X server draws that several times
     // faster than separate smoothed lines, and the mesh reads the same.
     gc->SetAntialiasMode(wxANTIALIAS_NONE);
+    gc->PushState();
+    gc->Scale(scale, scale);
     wxGraphicsPath path = gc->CreatePath();
     for (int i = 0; i < wireframe.count; ++i) {
         wxPoint from;
@@ -75,20 +84,32 @@ void PaintWireframe(wxDC& dc, const Wireframe& wireframe) {
         path.AddLineToPoint(to.x, to.y);
     }
     gc->StrokePath(path);
+    gc->PopState();
 }
 
 valuegrid::valuegrid(wxWindow* parent)
     : frame_valuegrid(parent, wxID_ANY, "Value Grid", wxDefaultPosition, wxSize(600, 600),
-                      wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX),
+                      wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
       PacedDisplay(static_cast<wxWindow&>(*this)) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
     // The paint handler covers every pixel, so the toolkit need not erase first.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetMinClientSize(wxSize(kValueGridPicture / 3, kValueGridPicture / 3));
     Bind(wxEVT_PAINT, &valuegrid::OnPaint, this);
+    Bind(wxEVT_SIZE, &valuegrid::OnSize, this);
 }
 
-valuegrid::~valuegrid() { Unbind(wxEVT_PAINT, &valuegrid::OnPaint, this); }
+valuegrid::~valuegrid() {
+    Unbind(wxEVT_SIZE, &valuegrid::OnSize, this);
+    Unbind(wxEVT_PAINT, &valuegrid::OnPaint, this);
+}
+
+void valuegrid::OnSize(wxSizeEvent& event) {
+    // A new size is a new scale: the whole picture changes.
+    Refresh(false);
+    event.Skip();
+}
 
 void valuegrid::UpdateGrid(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values) {
     m_input = {lastCol, lastRow, firstCol, firstRow, values};

@@ -7,7 +7,13 @@
 #include "ui/frame_valuegrid.h"
 #include "views/display_pacer.h"
 
-// Paints the wireframe over the whole device context: yellow lines 3 px wide on black.
+// The wireframe is laid out on 600 x 600 pixels; a window of another size shows it scaled alike
+// in both directions to its smaller side.
+inline constexpr int kValueGridPicture = 600;
+double ValueGridScale(const wxSize& area);
+
+// Paints the wireframe over the whole device context: yellow lines 3 px wide on black, at the
+// scale for the context's size.
 void PaintWireframe(wxDC& dc, const Wireframe& wireframe);
 
 // The "Value Grid" window: the values of the scan range as a pseudo-3-D wireframe. It records
@@ -37,6 +43,7 @@ protected:
 private:
     void ShowRecordedInput() override;
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
 
     RecordedValues m_input;
     bool m_hasPicture = false;

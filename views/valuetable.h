@@ -61,6 +61,8 @@ protected:
 
 private:
     void ShowRecordedInput() override;
+    // Widens every field for a text of this width.
+    void FitFieldsTo(int textWidth);
 
     TableCells m_cells;
 };

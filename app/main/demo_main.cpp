@@ -8,8 +8,12 @@
 #include <string>
 
 #include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
+#include "app/calibpanel.h"
 #include "app/tq3620_main.h"
 #include "recording/capture_file.h"
 #include "sim/gui/sim_touch_window.h"
@@ -24,14 +28,59 @@ namespace {
 constexpr int kWindowGap = 8;
 constexpr const char* kProgram = "tq3620-eval-demo";
 constexpr const char* kUsage = "usage: tq3620-eval-demo [--replay FILE]";
+constexpr const char* kHelp = R"(Usage: tq3620-eval-demo [--replay FILE]
+The TQ3620 evaluation application with a simulated Interface Board plugged in. Drag the mouse
+in the "Simulated Touch Matrix" window to place a finger (left button) and a second one (right
+button); left alone, the simulated board moves fingers by itself.
+
+      --replay FILE   play a capture of tq3620-capture back as the board, at the recorded pace
+  -h, --help          show this help and exit
+
+Exit status: 0 when the application ends normally or after --help, 2 on wrong usage.
+)";
+constexpr int kExitUsage = 2;
+
+// The command line as read before the toolkit starts, so that --help and wrong usage need no
+// display. Arguments that are not the demo's are left for the toolkit, which takes its own; the
+// application refuses what is left.
+struct DemoOptions {
+    std::optional<std::string> replayPath;
+    bool help = false;
+};
+
+DemoOptions g_options;
+bool g_usageError = false;
+
+// The message for wrong usage, or nothing.
+std::optional<std::string> ReadOptions(int argc, char** argv, DemoOptions& options) {
+    bool replayGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        std::optional<std::string> replay;
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--replay") {
+            if (i + 1 >= argc) return "--replay needs a capture file";
+            replay = argv[++i];
+        } else if (argument.starts_with("--replay=")) {
+            replay = argument.substr(9);
+        }
+        if (!replay) continue;
+        if (replayGiven) return "--replay is given more than once";
+        if (replay->empty()) return "--replay needs a capture file, not an empty name";
+        replayGiven = true;
+        options.replayPath = replay;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 class DemoApp : public TQ3620_main {
 public:
     bool OnInit() override {
-        std::optional<std::string> replayPath;
-        if (!ReadCommandLine(replayPath)) return false;
+        if (!RefuseOtherArguments()) return false;
+        const std::optional<std::string>& replayPath = g_options.replayPath;
         std::string replayProblem;
         if (replayPath) {
             m_recording = ReadCaptureFile(*replayPath, replayProblem);
@@ -40,15 +89,31 @@ public:
 
         if (!TQ3620_main::OnInit()) return false;
         wxWindow* mainWindow = GetTopWindow();
+        auto* panel = dynamic_cast<calibpanel*>(mainWindow);
         if (m_recording) {
             // The recording decides what the board measures: no fingers to place.
             std::cerr << kProgram << ": playing " << *replayPath << " (" << m_recording->frames.size() << " frames) as the board\n";
+            if (panel) panel->SetConnectedText("Replaying " + wxFileName(wxString::FromUTF8(*replayPath)).GetFullName());
         } else {
-            auto* touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
-            if (mainWindow) PlaceBeside(*mainWindow, *touchWindow);
-            touchWindow->Show(true);
+            // The automatic fingers keep off the panel until a baseline is taken and during every
+            // calibration, which would otherwise keep a finger in the baseline.
+            m_touchModel->HoldScriptOff(true);
+            if (panel) panel->SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
+            ShowTouchWindow(mainWindow, false);
+            // Closed, the window comes back from the menu.
+            if (panel && panel->GetMenuBar()) {
+                auto* menu = new wxMenu;
+                const int item = menu->Append(wxID_ANY, "Simulated &Touch Matrix\tCtrl+M")->GetId();
+                panel->GetMenuBar()->Insert(1, menu, "&Demo");
+                panel->Bind(wxEVT_MENU, [this, mainWindow](wxCommandEvent&) { ShowTouchWindow(mainWindow, true); }, item);
+            }
         }
-        if (!replayProblem.empty()) {
+        if (!replayProblem.empty() && m_recording) {
+            std::cerr << kProgram << ": warning: " << replayProblem << "\n";
+            wxMessageBox("The recording was cut short; its whole frames are played:\n" +
+                             wxString::FromUTF8(replayProblem),
+                         "Replay", wxOK | wxICON_WARNING, mainWindow);
+        } else if (!replayProblem.empty()) {
             wxMessageBox("The recording cannot be played back:\n" + wxString::FromUTF8(replayProblem) +
                              "\n\nThe demo starts without it.",
                          "Replay", wxOK | wxICON_WARNING, mainWindow);
@@ -68,25 +133,34 @@ protected:
 private:
     std::shared_ptr<TouchMatrixModel> m_touchModel = std::make_shared<TouchMatrixModel>();
     std::optional<Recording> m_recording;
+    wxWeakRef<SimTouchWindow> m_touchWindow;
 
-    // The demo's one option; anything else is refused with the usage line.
-    bool ReadCommandLine(std::optional<std::string>& replayPath) {
+    // What the toolkit left of the command line: the demo's own options, read before it started,
+    // and nothing else.
+    bool RefuseOtherArguments() {
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i].utf8_string();
+            if (argument == "--help" || argument == "-h" || argument.starts_with("--replay=")) continue;
             if (argument == "--replay") {
-                if (i + 1 >= argc) {
-                    std::cerr << kProgram << ": --replay needs a capture file\n" << kUsage << "\n";
-                    return false;
-                }
-                replayPath = argv[++i].utf8_string();
-            } else if (argument.starts_with("--replay=")) {
-                replayPath = argument.substr(9);
-            } else {
-                std::cerr << kProgram << ": unexpected argument '" << argument << "'\n" << kUsage << "\n";
-                return false;
+                ++i;
+                continue;
             }
+            std::cerr << kProgram << ": unexpected argument '" << argument << "'\n" << kUsage << "\n";
+            g_usageError = true;
+            return false;
         }
         return true;
+    }
+
+    // Shows the simulated touch matrix, made anew when it was closed; raised when asked for, but
+    // not at start, where the keyboard belongs to the main window.
+    void ShowTouchWindow(wxWindow* mainWindow, bool raise) {
+        if (!m_touchWindow) {
+            m_touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
+            if (mainWindow) PlaceBeside(*mainWindow, *m_touchWindow);
+        }
+        m_touchWindow->Show(true);
+        if (raise) m_touchWindow->Raise();
     }
 
     // To the right of the main window, top edges level, kept on the main window's display.
@@ -101,4 +175,17 @@ private:
     }
 };
 
-wxIMPLEMENT_APP(DemoApp);
+wxIMPLEMENT_APP_NO_MAIN(DemoApp);
+
+int main(int argc, char** argv) {
+    if (const std::optional<std::string> problem = ReadOptions(argc, argv, g_options)) {
+        std::cerr << kProgram << ": " << *problem << "\n" << kUsage << "\n";
+        return kExitUsage;
+    }
+    if (g_options.help) {
+        std::cout << kHelp;
+        return std::cout.flush() ? 0 : 1;
+    }
+    const int status = wxEntry(argc, argv);
+    return g_usageError ? kExitUsage : status;
+}

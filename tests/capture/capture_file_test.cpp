@@ -1,7 +1,11 @@
 // Capture files: what the writers write, what the reader takes back, and what it refuses.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -184,18 +188,6 @@ const DamageCase kDamageCases[] = {
      [](std::vector<std::string> l) { return Join({l.begin(), l.begin() + 20}); }, 21, "column names never come"},
     {"NoFrames", CaptureFormat::Csv, [](std::vector<std::string> l) { return Join({l.begin(), l.begin() + 21}); }, 22,
      "holds no frames"},
-    {"CutInsideAFrame", CaptureFormat::Csv,
-     [](std::vector<std::string> l) {
-         l.resize(kFirstCsvFrame + 2);
-         return Join(l) + l.back().substr(0, 40);
-     },
-     kFirstCsvFrame + 3, "cut short"},
-    {"CutBeforeTheLastLineEnd", CaptureFormat::Csv,
-     [](std::vector<std::string> l) {
-         const std::string text = Join(l);
-         return text.substr(0, text.size() - 1);
-     },
-     25, "cut short"},
     {"MissingFields", CaptureFormat::Csv,
      [](std::vector<std::string> l) {
          l[kFirstCsvFrame + 1] = l[kFirstCsvFrame + 1].substr(0, 300);
@@ -253,12 +245,27 @@ const DamageCase kDamageCases[] = {
          return Join(l);
      },
      2, "raw is not 10 rows"},
-    {"JsonCutShort", CaptureFormat::JsonLines,
-     [](std::vector<std::string> l) {
-         l.resize(3);
-         return Join({l[0], l[1]}) + l[2];
+    {"NoiseReport", CaptureFormat::Csv,
+     [](std::vector<std::string>) {
+         return std::string("# tq3620-capture 1.1.0 noise report: the raw values of 5 frames, per cell of the scan range\n"
+                            "# mean: the mean\n# calibrated=0\nrow,col,mean,std,p2p\n0,0,700.000,1.000,3\n");
      },
-     3, "cut short"},
+     1, "a noise report of tq3620-capture, not a capture"},
+    {"JsonNoiseReport", CaptureFormat::JsonLines,
+     [](std::vector<std::string>) {
+         return std::string(R"({"type":"settings","program":"tq3620-capture 1.1.0","board":"simulated board",)"
+                            R"("registers":{},"calibrated":false,"noise_frames":5})"
+                            "\n"
+                            R"({"type":"cell","row":0,"col":0,"mean":700.0})"
+                            "\n");
+     },
+     1, "a noise report of tq3620-capture, not a capture"},
+    {"CutInsideTheFirstFrame", CaptureFormat::Csv,
+     [](std::vector<std::string> l) {
+         l.resize(kFirstCsvFrame + 1);
+         return Join({l.begin(), l.begin() + kFirstCsvFrame}) + l.back().substr(0, 40);
+     },
+     kFirstCsvFrame + 1, "cut short"},
 };
 
 class CaptureFileDamage : public testing::TestWithParam<DamageCase> {};
@@ -273,6 +280,35 @@ TEST_P(CaptureFileDamage, IsRefusedNamingTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaptureFileDamage, testing::ValuesIn(kDamageCases),
                          [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// A capture cut off while written (a full disk, a killed writer) still holds its whole frames.
+TEST_P(CaptureFileFormats, ACaptureCutShortKeepsItsWholeFramesAndNamesTheLine) {
+    const std::vector<std::string> lines = Lines(Write(GetParam()));
+    const int firstFrame = GetParam() == CaptureFormat::Csv ? kFirstCsvFrame : 1;
+    const struct {
+        const char* name;
+        int wholeLines;  // lines kept whole; the next one is cut in half
+        size_t frames;
+    } cases[] = {
+        {"inside the second frame", firstFrame + 1, 1},
+        {"inside the last frame", firstFrame + 2, 2},
+        {"inside the end line", firstFrame + 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& cut = lines[static_cast<size_t>(c.wholeLines)];
+        const std::string text = Join({lines.begin(), lines.begin() + c.wholeLines}) + cut.substr(0, cut.size() / 2);
+        CaptureReadError error;
+        const std::optional<Recording> recording = Read(text, error);
+        ASSERT_TRUE(recording) << error.line << ": " << error.message;
+        EXPECT_EQ(recording->frames.size(), c.frames);
+        EXPECT_EQ(recording->frames.back().raw, SampleFrames()[c.frames - 1].raw);
+        EXPECT_FALSE(recording->end);
+        ASSERT_TRUE(recording->cutShort);
+        EXPECT_EQ(recording->cutShort->line, c.wholeLines + 1);
+        EXPECT_THAT(recording->cutShort->message, HasSubstr("cut short"));
+    }
+}
 
 TEST(CaptureFileRead, NamesTheFileAndTheLineAndReadsWindowsLineEnds) {
     const std::string path = testing::TempDir() + "capture_file_test.csv";
@@ -293,6 +329,39 @@ TEST(CaptureFileRead, NamesTheFileAndTheLineAndReadsWindowsLineEnds) {
     EXPECT_EQ(message, path + ":1: not a capture: the column names frame,time_us,missed_before,raw_r0c0,... are missing");
     EXPECT_FALSE(ReadCaptureFile(path + ".absent", message));
     EXPECT_THAT(message, HasSubstr(".absent: cannot be read: No such file"));
+
+    {
+        const std::string text = Write(CaptureFormat::Csv);
+        std::ofstream(path, std::ios::binary) << text.substr(0, text.size() - 10);
+    }
+    const std::optional<Recording> cut = ReadCaptureFile(path, message);
+    ASSERT_TRUE(cut) << message;
+    EXPECT_EQ(message, path + ":25: cut short: the file ends inside this line; the 3 whole frames before it are kept");
+    std::remove(path.c_str());
+}
+
+// A folder once ended the demo with an unhandled exception; a pipe would wait for ever.
+TEST(CaptureFileRead, APathThatIsNoFileIsNamedAndRefused) {
+    const std::string folder = testing::TempDir() + "capture_file_test_folder";
+    std::filesystem::create_directories(folder);
+    const std::string fifo = testing::TempDir() + "capture_file_test_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder, folder + ": cannot be read: it is a folder"},
+        {fifo, fifo + ": cannot be read: it is not a regular file"},
+        {"/dev/null", "/dev/null: cannot be read: it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_FALSE(ReadCaptureFile(c.path, message));
+        EXPECT_EQ(message, c.message);
+    }
+    std::remove(fifo.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ protected:
         CaptureEnvironment environment;
         environment.backend = std::move(backend);
         environment.threading = EngineThreading::Manual;
-        environment.out = &out;
+        environment.out = output != nullptr ? output : &out;
         environment.err = &err;
         environment.interrupted = &interrupted;
+        environment.signal = &signal;
         environment.progress = progress;
         std::int64_t taken = 0;
         environment.frameMicros = [this, &taken](const MeasuredFrame&) {
@@ -79,5 +80,7 @@ public:
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     std::atomic<bool> interrupted{false};
+    std::atomic<int> signal{0};  // the signal that set interrupted; 0: Ctrl-C
+    std::ostream* output = nullptr;  // standard output instead of the one the result holds
     std::function<void(std::int64_t)> onFrame;
 };

@@ -2,8 +2,11 @@
 // exit statuses, interruption, replay.
 #include "capture_fixture.h"
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <streambuf>
 
 #include <nlohmann/json.hpp>
 
@@ -124,6 +127,46 @@ TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOp
     EXPECT_EQ(sent.waitRow, 7);
     EXPECT_EQ(sent.waitCol, 9);
     std::remove(preset.c_str());
+}
+
+// A file that is no preset stops the capture before anything is measured; one with lines that set
+// nothing is used, each such line named on standard error.
+TEST_F(CaptureTest, APresetThatIsNoPresetIsAUsageErrorAndUnusedLinesAreNamed) {
+    const std::string folder = testing::TempDir() + "capture_run_test_presets";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        const char* text;  // nullptr: the folder itself
+        int status;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"empty.txt", "", kExitUsage, {"holds no preset entry"}},
+        {"comments.txt", "; nothing here\n\n# nor here\nunknown=3\n", kExitUsage, {"holds no preset entry"}},
+        {"folder", nullptr, kExitUsage, {"cannot read the preset " + folder + ": it is a folder"}},
+        {"partly.txt", "thresh=4\nvolume=11\nnonsense\nfilt=x\n", kExitSuccess,
+         {"line 2: volume=11 (unknown key)", "line 3: nonsense (not a key=value entry)",
+          "line 4: filt=x (not a whole number; the default is used)", "1 frame, none lost"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder;
+        if (c.text) {
+            path = folder + "/" + c.name;
+            std::ofstream(path) << c.text;
+        }
+        values->last = ScriptedValues::Filled(500);
+        const CaptureResult result = Run({"--preset", path, "--frames", "1"});
+        EXPECT_EQ(result.status, c.status);
+        ASSERT_EQ(result.errLines.size(), c.messages.size()) << result.err;
+        for (std::size_t line = 0; line < c.messages.size(); ++line) EXPECT_THAT(result.errLines[line], HasSubstr(c.messages[line]));
+        if (c.status == kExitSuccess) {
+            EXPECT_EQ(Parse(result).header.registers.thresh, 4);
+        } else {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(board->FramesSent(), 0);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Four frames whose statistics are known: cell (0, 0) 500, 504, 500, 504; cell (0, 1) always 700;
@@ -266,11 +309,91 @@ const ExitCase kExitCases[] = {
          };
      },
      kExitSuccess, "interrupted: 3 frames", 3},
+    {"TerminatedBeforeTheLimit", {"--frames", "100"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.onFrame = [&test](std::int64_t frame) {
+             if (frame != 3) return;
+             test.signal = SIGTERM;
+             test.interrupted = true;
+         };
+     },
+     128 + SIGTERM, "ended by SIGTERM: 4 frames", 4},
+    {"HangUpWithoutALimit", {},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.onFrame = [&test](std::int64_t frame) {
+             if (frame != 1) return;
+             test.signal = SIGHUP;
+             test.interrupted = true;
+         };
+     },
+     kExitSuccess, "ended by SIGHUP: 2 frames", 2},
+    {"HangUpDuringTheCalibration", {"--calibrate", "--frames", "10"},
+     [](CaptureTest& test, SimBus&, SimInterfaceBoard&) {
+         test.signal = SIGHUP;
+         test.interrupted = true;
+     },
+     128 + SIGHUP, "ended by SIGHUP", -1},
     {"EnoughSeconds", {"--seconds", "0.05"}, nullptr, kExitSuccess, "7 frames, none lost", 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, CaptureExits, testing::ValuesIn(kExitCases),
                          [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// An output that takes everything until a text it is given comes, and then fails: a full disk or
+// a closed pipe at that point.
+class FailingAt : public std::streambuf {
+public:
+    explicit FailingAt(std::string marker) : m_marker(std::move(marker)) {}
+    const std::string& Taken() const { return m_taken; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (m_failing) return 0;
+        m_taken.append(text, static_cast<size_t>(count));
+        if (m_taken.find(m_marker) == std::string::npos) return count;
+        m_failing = true;
+        m_taken.resize(m_taken.size() - static_cast<size_t>(count));
+        return 0;
+    }
+
+private:
+    std::string m_marker;
+    std::string m_taken;
+    bool m_failing = false;
+};
+
+// The end line tells a reader that the capture is whole; when it cannot be written the capture
+// is not a success, whatever else went well.
+TEST_F(CaptureTest, AnEndLineThatCannotBeWrittenIsAFailedOutput) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* marker;
+    } cases[] = {
+        {"csv", {"--frames", "3"}, "# end:"},
+        {"jsonl", {"--frames", "3", "--format", "jsonl"}, "\"type\":\"end\""},
+        {"noise", {"--noise", "3"}, "# end:"},
+        {"frame", {"--frames", "3"}, "\n2,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        values->last = ScriptedValues::Filled(500);
+        FailingAt stream(c.marker);
+        std::ostream out(&stream);
+        output = &out;
+        const CaptureResult result = Run(c.arguments);
+        EXPECT_EQ(result.status, kExitOutputFailed) << result.err;
+        ASSERT_FALSE(result.errLines.empty());
+        EXPECT_THAT(result.errLines.back(), HasSubstr("cannot write standard output"));
+        EXPECT_EQ(stream.Taken().find(c.marker), std::string::npos);
+    }
+    output = nullptr;
+}
 
 TEST_F(CaptureTest, TheProgressBarShowsOnlyOnATerminal) {
     values->last = ScriptedValues::Filled(500);

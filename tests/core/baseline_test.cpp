@@ -124,4 +124,35 @@ INSTANTIATE_TEST_SUITE_P(Ranges, CoreBaselineRectangle,
                                          RectangleCase{"IntMin", INT_MIN, INT_MIN, 0, 0}),
                          [](const testing::TestParamInfo<RectangleCase>& info) { return info.param.name; });
 
+// A cell that moves by more than the allowance during the frames was touched; the rectangle is
+// that of the first frame, and cells outside it never count.
+TEST(CoreCalibrationSpread, ACellMovingMoreThanNoiseAllowsIsATouch) {
+    const struct {
+        const char* name;
+        std::vector<int> cell;  // raw values of cell [2][3] frame by frame, the rest 600
+        int rowEnd;
+        int colEnd;
+        bool touched;
+    } cases[] = {
+        {"still", {600, 600, 600}, 10, 10, false},
+        {"noise up to the allowance", {598, 622, 638, 605}, 10, 10, false},
+        {"a finger lifted", {480, 481, 600, 601}, 10, 10, true},
+        {"a finger put down", {600, 600, 520, 470}, 10, 10, true},
+        {"just above the allowance", {600, 641}, 10, 10, true},
+        {"outside the rectangle", {600, 100, 900}, 2, 10, false},
+        {"one frame only", {100}, 10, 10, false},
+        {"extremes", {INT_MIN, INT_MAX}, 10, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalibrationSpread spread;
+        for (int value : c.cell) {
+            ValueMatrix frame = Filled(600);
+            frame[2][3] = value;
+            spread.Add(frame, c.rowEnd, c.colEnd);
+        }
+        EXPECT_EQ(spread.Touched(), c.touched);
+    }
+}
+
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(ControlRanges, ChoicesAndSlidersLimitTheirSettingsAndTextFieldsKeepTheirs) {
+TEST(ControlRanges, EverySettingIsLimitedToItsControlsRange) {
     RegisterSet high;
     high.COLSTART = high.ROWSTART = high.COLEND = high.ROWEND = 11;
     high.PWRI = 2;
@@ -28,6 +28,9 @@ TEST(ControlRanges, ChoicesAndSlidersLimitTheirSettingsAndTextFieldsKeepTheirs) 
     expected.DACREF = 15;
     expected.GCO = 7;
     expected.updateRate = 5000;
+    expected.WAITCOL = expected.WAITROW = 4095;
+    expected.thresh = 1023;
+    expected.stretch = expected.filt = 100;
     LimitToControls(high);
     EXPECT_EQ(high, expected);
 
@@ -40,6 +43,8 @@ TEST(ControlRanges, ChoicesAndSlidersLimitTheirSettingsAndTextFieldsKeepTheirs) 
     expected.COLSTART = expected.ROWSTART = expected.COLEND = expected.ROWEND = 1;
     expected.PWRI = expected.SINF = expected.SINA = expected.PCO = expected.DACREF = expected.GCO = 0;
     expected.updateRate = 1;
+    expected.WAITCOL = expected.WAITROW = expected.thresh = 0;
+    expected.stretch = expected.filt = 1;
     LimitToControls(low);
     EXPECT_EQ(low, expected);
 

@@ -1,5 +1,6 @@
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -151,5 +152,34 @@ INSTANTIATE_TEST_SUITE_P(Ranges, CoreProcessingRectangle,
                                          RectangleCase{"NegativeCols", 10, -5, 0, 0},
                                          RectangleCase{"IntMin", INT_MIN, INT_MIN, 0, 0}),
                          [](const testing::TestParamInfo<RectangleCase>& info) { return info.param.name; });
+
+TEST(CoreProcessingStart, TheFilterStartsAtTheUntouchedLevelInTheRectangleOnly) {
+    ValueMatrix filterState = Filled(7);
+    StartFilterAtUntouchedLevel(6, 5, filterState);
+    for (int row = 0; row < kMatrixSize; ++row) {
+        for (int col = 0; col < kMatrixSize; ++col) {
+            EXPECT_EQ(filterState[row][col], row < 6 && col < 5 ? 500 : 7) << row << "," << col;
+        }
+    }
+    ValueMatrix untouched = Filled(7);
+    for (const auto& [rowEnd, colEnd] : {std::pair{0, 10}, std::pair{-3, -3}, std::pair{INT_MIN, INT_MAX}}) {
+        StartFilterAtUntouchedLevel(rowEnd, colEnd, untouched);
+        EXPECT_EQ(untouched, Filled(7));
+    }
+    StartFilterAtUntouchedLevel(INT_MAX, INT_MAX, untouched);
+    EXPECT_EQ(untouched, Filled(500)) << "limited to the matrix";
+}
+
+// Right after a calibration an unchanged panel reads 500 from the first frame, not 250, 375, 437.
+TEST(CoreProcessingStart, AnUnchangedPanelReadsUntouchedFromTheFirstFrame) {
+    const ValueMatrix baseline = Filled(640);
+    ValueMatrix filterState{};
+    ValueMatrix display{};
+    StartFilterAtUntouchedLevel(10, 10, filterState);
+    for (int frame = 0; frame < 3; ++frame) {
+        ProcessValues(baseline, baseline, true, {0, 1, 1}, 10, 10, filterState, display);
+        EXPECT_EQ(display, Filled(500)) << "frame " << frame;
+    }
+}
 
 }  // namespace

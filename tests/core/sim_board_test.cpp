@@ -446,4 +446,28 @@ TEST_F(PacedBoardTest, RunZeroFinishesTheFrameOnTheWire) {
     EXPECT_EQ(board->FramesSent(), 1);
 }
 
+// A board told to measure again starts from that moment: the time it stood stopped brings no
+// frames, neither in the host's queue nor in its count.
+TEST_F(PacedBoardTest, ResumingAfterAStopMeasuresFromThatMomentOn) {
+    const Config measuring{.colEnd = 0, .rowEnd = 0, .waitCol = 0, .waitRow = 0};
+    Config stopped = measuring;
+    stopped.run = 0;
+    ASSERT_EQ(Write(ConfigReport(measuring)), ERROR_SUCCESS_CODE);
+    InputReport report{};
+    ASSERT_EQ(Read(report, 5), ERROR_SUCCESS_CODE);
+    ASSERT_EQ(Write(ConfigReport(stopped)), ERROR_SUCCESS_CODE);
+    // What was measured before the stop; the host's queue holds at most 64 reports.
+    for (int drained = 0; drained < 100 && Read(report, 0) == ERROR_SUCCESS_CODE; ++drained) {
+    }
+    clock->now += milliseconds(500);
+    const int framesBefore = board->FramesSent();
+    const long long resumedAt = ElapsedMs();
+
+    ASSERT_EQ(Write(ConfigReport(measuring)), ERROR_SUCCESS_CODE);
+    EXPECT_EQ(Read(report, 0), ERROR_TIMEOUT_CODE) << "nothing was measured while stopped";
+    ASSERT_EQ(Read(report, 5), ERROR_SUCCESS_CODE);
+    EXPECT_GE(StampOf(report), resumedAt) << "the first frame is measured after the resumption";
+    EXPECT_EQ(board->FramesSent(), framesBefore + 1);
+}
+
 }  // namespace

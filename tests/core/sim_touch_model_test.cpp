@@ -33,8 +33,9 @@ FingerSet Fingers(std::initializer_list<Finger> list) {
 // baseline, then the touched frames filtered against it (enough of them to settle the filter).
 class CalibratedPanel {
 public:
-    explicit CalibratedPanel(TouchMatrixModel& model, const BoardSettings& settings = {})
-        : m_model(model), m_settings(settings) {
+    explicit CalibratedPanel(TouchMatrixModel& model, const BoardSettings& settings = {},
+                             const ProcessingParameters& processing = kDemoProcessing)
+        : m_model(model), m_settings(settings), m_processing(processing) {
         ValueMatrix raw{};
         for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
             m_model.MeasureWith(m_settings, {}, raw);
@@ -46,7 +47,7 @@ public:
         ValueMatrix raw{};
         for (int frame = 0; frame < 16; ++frame) {
             m_model.MeasureWith(m_settings, fingers, raw);
-            ProcessValues(raw, m_baseline, true, kDemoProcessing, kMatrixSize, kMatrixSize, m_filterState, m_display);
+            ProcessValues(raw, m_baseline, true, m_processing, kMatrixSize, kMatrixSize, m_filterState, m_display);
         }
         return LocateTouches(kMatrixSize, kMatrixSize, 1, 1, m_display);
     }
@@ -56,6 +57,7 @@ public:
 private:
     TouchMatrixModel& m_model;
     BoardSettings m_settings;
+    ProcessingParameters m_processing;
     ValueMatrix m_baseline{};
     ValueMatrix m_filterState{};
     ValueMatrix m_display{};
@@ -259,6 +261,79 @@ TEST(SimTouchModel, FingerOnACellIsLocatedOnThatCellAfterCalibration) {
     }
 }
 
+// The controls' defaults (Threshold 0, Stretch 1, Filter 1) leave the untouched cells' noise in
+// the display, a few counts either side of 500; a finger is still found on its own cell.
+TEST(SimTouchModel, FingerIsFoundOnItsCellAtDefaultProcessing) {
+    constexpr ProcessingParameters kDefaults{0, 1, 1};
+    for (const Finger finger : {Finger{4, 4, 1}, Finger{1, 8, 1}, Finger{8, 1, 1}, Finger{0, 0, 1}, Finger{9, 9, 1}}) {
+        TouchMatrixModel model;
+        CalibratedPanel panel(model, {}, kDefaults);
+        const TouchResult result = panel.Touch(Fingers({finger}));
+        ASSERT_GE(result.count, 1) << finger.row << "," << finger.col;
+        EXPECT_TRUE(NearCell(result.points[0], finger.row, finger.col, 50))
+            << finger.row << "," << finger.col << " found at " << result.points[0].x << "," << result.points[0].y;
+    }
+}
+
+// From Threshold 5 on no untouched cell shows above 500, so no cell ever had a negative weight and
+// positions are what they were before such cells were given weight zero.
+TEST(SimTouchModel, NoCellAboveUntouchedLevelFromThresholdFive) {
+    for (const ProcessingParameters processing : {ProcessingParameters{5, 1, 1}, kDemoProcessing, ProcessingParameters{8, 4, 3}}) {
+        TouchMatrixModel model;
+        CalibratedPanel panel(model, {}, processing);
+        for (const FingerSet& fingers : {FingerSet{}, Fingers({{3, 3, 1}}), Fingers({{2, 2, 1}, {7, 6, 1}}), FingerSet{}}) {
+            panel.Touch(fingers);
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int col = 0; col < kMatrixSize; ++col) {
+                    EXPECT_LE(panel.Display()[row][col], 500) << "T " << processing.thresh << " at " << row << "," << col;
+                }
+            }
+        }
+    }
+}
+
+// Right after a calibration the untouched panel shows no touch, not two phantom ones while the
+// filter rises from 0.
+TEST(SimTouchModel, NoTouchRightAfterACalibration) {
+    for (const ProcessingParameters processing : {ProcessingParameters{0, 1, 1}, kDemoProcessing}) {
+        TouchMatrixModel model;
+        ValueMatrix raw{}, baseline{}, filterState{}, display{};
+        for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
+            model.MeasureWith({}, {}, raw);
+            AccumulateBaseline(pass, raw, kMatrixSize, kMatrixSize, baseline);
+        }
+        StartFilterAtUntouchedLevel(kMatrixSize, kMatrixSize, filterState);
+        for (int frame = 0; frame < 5; ++frame) {
+            model.MeasureWith({}, {}, raw);
+            ProcessValues(raw, baseline, true, processing, kMatrixSize, kMatrixSize, filterState, display);
+            EXPECT_EQ(LocateTouches(kMatrixSize, kMatrixSize, 1, 1, display).count, 0) << "frame " << frame;
+        }
+    }
+}
+
+// The calibration's frames tell an untouched panel from one a finger moved on.
+TEST(SimTouchModel, AFingerMovingDuringTheCalibrationIsSeenAndNoiseIsNot) {
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        TouchMatrixModel model(seed);
+        CalibrationSpread untouched;
+        ValueMatrix raw{};
+        for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
+            model.MeasureWith({}, {}, raw);
+            untouched.Add(raw, kMatrixSize, kMatrixSize);
+        }
+        EXPECT_FALSE(untouched.Touched()) << "seed " << seed << ", largest move " << untouched.LargestMove();
+
+        CalibrationSpread touched;
+        for (int pass = 1; pass <= kCalibrationPasses; ++pass) {
+            // A finger gliding across the panel, a fifth of a cell a frame.
+            const double col = 2.0 + 0.2 * pass;
+            model.MeasureWith({}, Fingers({{4.0, col, 1.0}}), raw);
+            touched.Add(raw, kMatrixSize, kMatrixSize);
+        }
+        EXPECT_TRUE(touched.Touched()) << "seed " << seed;
+    }
+}
+
 TEST(SimTouchModel, TwoFingersFarApartAreTwoTouches) {
     struct Case {
         const char* name;
@@ -338,6 +413,31 @@ TEST(SimTouchModel, ScriptSwitchedOffLeavesThePanelUntouched) {
     model.SetManualFingers(Fingers({{5, 5, 1.0}}));
     model.Measure(settings, 20.0, cells);
     EXPECT_LT(cells[5][5], model.UntouchedLevel(settings, 5, 5) - 100);
+}
+
+// Held off (the demo, until a baseline is taken), the script's fingers keep off the panel while
+// the user's choice stays as it was; released, they come back.
+TEST(SimTouchModel, ScriptHeldOffKeepsOffThePanelUntilReleased) {
+    TouchMatrixModel model;
+    model.HoldScriptOff(true);
+    const BoardSettings settings;
+    ValueMatrix cells{};
+    bool touchedAfterRelease = false;
+    for (double time = 0.0; time < FingerScript::kCycleSeconds * 2; time += 0.05) {
+        if (time >= FingerScript::kCycleSeconds) model.HoldScriptOff(false);
+        model.Measure(settings, time, cells);
+        if (time < FingerScript::kCycleSeconds) {
+            ASSERT_EQ(model.CurrentFingers().count, 0) << time;
+        } else {
+            touchedAfterRelease = touchedAfterRelease || model.CurrentFingers().count > 0;
+        }
+    }
+    EXPECT_TRUE(model.ScriptEnabled());
+    EXPECT_TRUE(touchedAfterRelease);
+    model.HoldScriptOff(true);
+    model.SetManualFingers(Fingers({{5, 5, 1.0}}));
+    model.Measure(settings, 30.0, cells);
+    EXPECT_LT(cells[5][5], model.UntouchedLevel(settings, 5, 5) - 100) << "a manual finger still touches";
 }
 
 // Walks the script over two cycles at the board's frame rate and records what it does.

@@ -17,7 +17,7 @@ bool AnyDisplayWindowShown(calibpanel* panel) {
     return shown;
 }
 
-TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithEmptyStatusFields) {
+TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithTheConnectHint) {
     EXPECT_EQ(panel->GetTitle(), "TQ3620 Evaluation GUI 1.1");
     EXPECT_GE(panel->GetSize().x, 675);
     EXPECT_GE(panel->GetSize().y, 439);
@@ -25,8 +25,9 @@ TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithEmptyStatusFiel
     EXPECT_FALSE(panel->IsConnected());
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
-    EXPECT_EQ(StatusField(0), "");
+    EXPECT_EQ(StatusField(0), "Press Connect (the plug) to reach the board");
     EXPECT_EQ(StatusField(1), "");
+    EXPECT_EQ(StatusField(2), "");
     EXPECT_FALSE(AnyDisplayWindowShown(panel));
     EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     EXPECT_TRUE(panel->IsStopped());

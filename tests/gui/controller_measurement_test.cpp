@@ -75,7 +75,7 @@ TEST_F(ControllerTest, SingleDuringContinuousEndsAfterOneMoreCycle) {
 TEST_F(ControllerTest, StopWhileIdleAndDisconnectedOnlyWritesStopped) {
     Command(&calibpanel::OnStop);
     EXPECT_EQ(StatusField(1), "stopped");
-    EXPECT_EQ(StatusField(0), "");
+    EXPECT_EQ(StatusField(0), "Press Connect (the plug) to reach the board") << "the hint stays";
     EXPECT_TRUE(board->WrittenReports().empty());
 }
 

@@ -296,20 +296,39 @@ TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
     fresh->Destroy();
 }
 
-TEST_F(PresetTest, LoadingAnEmptyOrMissingFileRestoresTheInitialStateAndDoesNothingElse) {
-    for (const char* name : {"empty.txt", "missing.txt"}) {
-        SCOPED_TRACE(name);
-        if (std::string(name) == "empty.txt") WriteText(PathOf(name).utf8_string(), "");
-        panel->m_choiceEndRow->SetSelection(2);
-        panel->m_textSina->SetValue("11");
-        panel->m_textFilter->SetValue("6");
-        panel->LoadPreset(PathOf(name));
-        EXPECT_EQ(panel->Registers(), RegisterSet{});
-        EXPECT_EQ(panel->m_textSina->GetValue(), "63");
-        EXPECT_EQ(panel->m_textFilter->GetValue(), "1");
+// Reading such a file as all defaults once reset every setting without a word.
+TEST_F(PresetTest, AFileThatIsNoPresetChangesNothingAndSaysSo) {
+    fs::create_directories(directory / "folder");
+    WriteText(PathOf("empty.txt").utf8_string(), "");
+    WriteText(PathOf("keyless.txt").utf8_string(), "; a comment\nvolume=11\n\n");
+    WriteText(PathOf("undecodable.txt").utf8_string(), std::string("\xFF\xFE", 2) + "A");
+    const struct {
+        const char* name;
+        wxString message;  // after the path
+    } cases[] = {
+        {"missing.txt", "\nthere is no such file.\nNo setting was changed."},
+        {"folder", "\nit is a folder.\nNo setting was changed."},
+        {"undecodable.txt", "\nit is not text in the encoding its byte-order mark announces.\nNo setting was changed."},
+        {"empty.txt", "\nNo setting was changed."},
+        {"keyless.txt", "\nNo setting was changed."},
+    };
+    panel->m_choiceEndRow->SetSelection(2);
+    panel->m_textSina->SetValue("11");
+    panel->m_textFilter->SetValue("6");
+    panel->UpdateRegisters();
+    const RegisterSet before = panel->Registers();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = PathOf(c.name);
+        const bool readable = std::string(c.name) == "empty.txt" || std::string(c.name) == "keyless.txt";
+        const wxString expected =
+            (readable ? "The file holds no preset entry:\n" : "Could not read file:\n") + path + c.message;
+        wxTEST_DIALOG(panel->LoadPreset(path), ExpectMessage(expected));
+        EXPECT_EQ(panel->Registers(), before);
+        EXPECT_EQ(panel->m_textSina->GetValue(), "11");
+        EXPECT_EQ(panel->m_textFilter->GetValue(), "6");
+        EXPECT_EQ(panel->m_choiceEndRow->GetSelection(), 2);
         EXPECT_FALSE(panel->IsConnected());
-        EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
-        EXPECT_FALSE(panel->ValueGridWindow()->IsShown());
         EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
     }
     EXPECT_FALSE(fs::exists(directory / "missing.txt")) << "loading creates no file";
@@ -329,7 +348,14 @@ TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) 
               "stretch=$TQ3620_TEST_NUMBER\n"
               "Value_GCO=-2\n");
     wxSetEnv("TQ3620_TEST_NUMBER", "5");
-    panel->LoadPreset(path);
+    // Loaded all the same, then the lines that set nothing named in one message.
+    wxTEST_DIALOG(panel->LoadPreset(path),
+                  ExpectMessage("The preset was loaded. These lines of\n" + path +
+                                "\nset nothing:\n"
+                                "line 2: unknown=17 (unknown key)\n"
+                                "line 3: this line means nothing (not a key=value entry)\n"
+                                "line 7: Value_PCO=12abc (not a whole number; the default is used)\n"
+                                "line 9: stretch=$TQ3620_TEST_NUMBER (not a whole number; the default is used)"));
     wxUnsetEnv("TQ3620_TEST_NUMBER");
     EXPECT_EQ(panel->m_textSina->GetValue(), "100");
     EXPECT_EQ(panel->m_sliderSina->GetValue(), 63);
@@ -343,7 +369,8 @@ TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) 
     EXPECT_EQ(r.COLSTART, 1);
     EXPECT_EQ(r.COLEND, 10);
     EXPECT_EQ(r.ROWEND, 1);
-    EXPECT_EQ(r.thresh, INT_MAX);
+    EXPECT_EQ(r.thresh, 1023) << "the processing uses Threshold limited to its range";
+    EXPECT_TRUE(panel->m_textThreshold->UseBgCol()) << "and the field says so";
 }
 
 TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {

@@ -141,6 +141,66 @@ TEST_F(ControllerTest, FieldsWithoutASliderChangeNothingUntilTheNextReport) {
     EXPECT_EQ(panel->Registers().thresh, 12);
 }
 
+// The wait times once wrapped on their way to the board (4096 became 0, -1 became 4095), and the
+// processing took any number without a mark.
+TEST_F(ControllerTest, FieldsWithoutASliderAreMarkedWhenTheirNumberIsLimited) {
+    const struct {
+        wxTextCtrl* TestPanel::*field;
+        int RegisterSet::*value;
+        const char* text;
+        int inUse;
+        const char* note;  // nullptr: the field agrees
+    } cases[] = {
+        {&TestPanel::m_textWaitRow, &RegisterSet::WAITROW, "4096", 4095, "The board gets 4095"},
+        {&TestPanel::m_textWaitRow, &RegisterSet::WAITROW, "-1", 0, "The board gets 0"},
+        {&TestPanel::m_textWaitRow, &RegisterSet::WAITROW, "4095", 4095, nullptr},
+        {&TestPanel::m_textWaitCol, &RegisterSet::WAITCOL, "99999", 4095, "The board gets 4095"},
+        {&TestPanel::m_textWaitCol, &RegisterSet::WAITCOL, "abc", 0, "The board gets 0"},
+        {&TestPanel::m_textWaitCol, &RegisterSet::WAITCOL, "0", 0, nullptr},
+        {&TestPanel::m_textThreshold, &RegisterSet::thresh, "abc", 0, "The processing uses 0"},
+        {&TestPanel::m_textThreshold, &RegisterSet::thresh, "100000", 1023, "The processing uses 1023"},
+        {&TestPanel::m_textThreshold, &RegisterSet::thresh, "-5", 0, "The processing uses 0"},
+        {&TestPanel::m_textThreshold, &RegisterSet::thresh, "12", 12, nullptr},
+        {&TestPanel::m_textStretch, &RegisterSet::stretch, "0", 1, "The processing uses 1"},
+        {&TestPanel::m_textStretch, &RegisterSet::stretch, "100000", 100, "The processing uses 100"},
+        {&TestPanel::m_textStretch, &RegisterSet::stretch, "3", 3, nullptr},
+        {&TestPanel::m_textFilter, &RegisterSet::filt, "0", 1, "The processing uses 1"},
+        {&TestPanel::m_textFilter, &RegisterSet::filt, "2x", 2, "The processing uses 2"},
+        {&TestPanel::m_textFilter, &RegisterSet::filt, "100", 100, nullptr},
+    };
+    for (const auto& c : cases) {
+        wxTextCtrl* field = panel->*c.field;
+        SCOPED_TRACE(field->GetName().utf8_string() + " " + c.text);
+        const wxString ownTip = field->GetToolTipText();
+        field->SetValue(c.text);
+        panel->UpdateRegisters();
+        EXPECT_EQ(panel->Registers().*c.value, c.inUse);
+        if (c.note) {
+            EXPECT_TRUE(field->UseBgCol());
+            EXPECT_GE(ContrastRatio(field->GetForegroundColour(), field->GetBackgroundColour()), 4.5);
+            EXPECT_EQ(field->GetToolTipText(), ownTip + "\n" + c.note);
+        } else {
+            EXPECT_FALSE(field->UseBgCol());
+            EXPECT_EQ(field->GetToolTipText(), ownTip);
+        }
+        // Back to agreement, and the field's own tooltip again.
+        field->SetValue(wxString::Format("%i", c.inUse));
+        EXPECT_FALSE(field->UseBgCol());
+        EXPECT_EQ(field->GetToolTipText(), ownTip);
+    }
+}
+
+TEST_F(ControllerTest, TheBoardGetsWaitTimesLimitedNotWrapped) {
+    values->last = ScriptedValues::Filled(500);
+    Connect();
+    panel->m_textWaitRow->SetValue("4096");
+    panel->m_textWaitCol->SetValue("-1");
+    Command(&calibpanel::OnSingle);
+    Tick();
+    EXPECT_EQ(board->Settings().waitRow, 4095);
+    EXPECT_EQ(board->Settings().waitCol, 0);
+}
+
 TEST_F(ControllerTest, EditingWithoutABoardSendsNothing) {
     panel->m_textSina->SetValue("20");
     panel->m_choiceEndRow->SetSelection(4);

@@ -9,9 +9,11 @@
 #include <wx/testing.h>
 #include <wx/timer.h>
 #include <wx/tokenzr.h>
+#include <wx/uiaction.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 
+#include "contrast.h"
 #include "controller_fixture.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/browser_launcher.h"
@@ -37,9 +39,6 @@ public:
 };
 
 const long kDialogStyle = wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP;
-const wxColour kBlue(0, 0, 255);
-const wxColour kBlack(0, 0, 0);
-const wxColour kRed(255, 0, 0);
 
 // The history text as the user reads it, line by line.
 const std::vector<wxString> kHistoryLines = {
@@ -74,13 +73,20 @@ void Click(wxButton* button) {
 }
 
 // How the user ends a dialog.
-enum class Ending { PressOK, CloseBox };
+enum class Ending { PressOK, CloseBox, Escape, Enter };
 
 void End(wxDialog& dialog, wxButton* ok, Ending ending) {
-    if (ending == Ending::PressOK) {
-        Click(ok);
-    } else {
-        dialog.Close();  // what the caption's close box and the system menu do
+    switch (ending) {
+        case Ending::PressOK: Click(ok); break;
+        case Ending::CloseBox: dialog.Close(); break;  // what the caption's close box and the system menu do
+        case Ending::Escape:
+        case Ending::Enter: {
+            // Real key presses, once the dialog has the keyboard; OK holds the focus from the start.
+            if (!WaitFor([&] { return ok->HasFocus(); })) ADD_FAILURE() << "OK does not hold the focus";
+            wxUIActionSimulator keyboard;
+            keyboard.Char(ending == Ending::Escape ? WXK_ESCAPE : WXK_RETURN);
+            break;
+        }
     }
 }
 
@@ -142,7 +148,6 @@ TEST_F(AboutDialogTest, ShowsApplicationNameVersionAndMaker) {
     EXPECT_EQ(dialog.GetName(), "dialog");
     EXPECT_EQ(dialog.GetSize(), wxSize(340, 436));
     EXPECT_EQ(dialog.GetWindowStyleFlag() & kDialogStyle, kDialogStyle);
-    EXPECT_EQ(dialog.GetBackgroundColour(), wxColour(255, 255, 255));
     EXPECT_TRUE(dialog.GetIcon().IsOk());
 
     EXPECT_EQ(dialog.m_staticAppName->GetLabel(), "TQ3620 Evaluation GUI");
@@ -192,12 +197,12 @@ TEST_F(AboutDialogTest, BuildsItsControlsInOrderWithFontsAndColours) {
     const std::vector<Item> items = {
         {"logo", dialog.m_bitmapLogo, wxCLASSINFO(wxStaticBitmap), "staticBitmap"},
         {"first line", nullptr, line, "staticLine"},
-        {"name", dialog.m_staticAppName, text, "staticText", 12, false, kBlue},
-        {"version", dialog.m_staticAppVersion, text, "staticText", 12, false, kBlue},
+        {"name", dialog.m_staticAppName, text, "staticText", 12, false},
+        {"version", dialog.m_staticAppVersion, text, "staticText", 12, false},
         {"second line", nullptr, line, "staticLine"},
-        {"company", dialog.m_staticCompany, text, "staticText", 12, false, kBlack},
-        {"address", dialog.m_staticAddress, text, "staticText", 10, false, kBlack},
-        {"phone", dialog.m_staticPhone, text, "staticText", 10, false, kBlack},
+        {"company", dialog.m_staticCompany, text, "staticText", 12, false},
+        {"address", dialog.m_staticAddress, text, "staticText", 10, false},
+        {"phone", dialog.m_staticPhone, text, "staticText", 10, false},
         {"link", dialog.m_hyperlinkWeb, wxCLASSINFO(wxGenericHyperlinkCtrl), "hyperlink", 10, true},
         {"third line", nullptr, line, "staticLine"},
         {"OK", dialog.m_buttonOK, wxCLASSINFO(wxButton), "button", 12},
@@ -242,9 +247,31 @@ TEST_F(AboutDialogTest, BuildsItsControlsInOrderWithFontsAndColours) {
 
     EXPECT_EQ(dialog.m_buttonOK->GetLabel(), "OK");
     EXPECT_EQ(dialog.m_buttonOK->GetSize().y, 40);
-    EXPECT_EQ(dialog.m_hyperlinkWeb->GetHoverColour(), kRed);
-    EXPECT_EQ(dialog.m_hyperlinkWeb->GetNormalColour(), kBlue);
-    EXPECT_EQ(dialog.m_hyperlinkWeb->GetVisitedColour(), wxColour(128, 128, 255));
+}
+
+bool Bluish(const wxColour& c) { return c.Blue() > c.Red() + 40 && c.Blue() > c.Green() + 40; }
+bool Reddish(const wxColour& c) { return c.Red() > c.Green() + 40 && c.Red() > c.Blue() + 40; }
+
+// The dialog keeps the theme's background; its name and version stay blue and every text reaches
+// 4.5 : 1 on that background, in a light and a dark theme (the dark run picks "Readable" tests).
+TEST_F(AboutDialogTest, AboutIsReadableInTheTheme) {
+    TestAboutDialog dialog(frame);
+    EXPECT_FALSE(dialog.UseBgCol()) << "no background of its own";
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    for (wxWindow* label : {static_cast<wxWindow*>(dialog.m_staticAppName), static_cast<wxWindow*>(dialog.m_staticAppVersion),
+                            static_cast<wxWindow*>(dialog.m_staticCompany), static_cast<wxWindow*>(dialog.m_staticAddress),
+                            static_cast<wxWindow*>(dialog.m_staticPhone)}) {
+        SCOPED_TRACE(label->GetLabel().utf8_string());
+        EXPECT_GE(ContrastRatio(label->GetForegroundColour(), background), 4.5);
+    }
+    EXPECT_TRUE(Bluish(dialog.m_staticAppName->GetForegroundColour()));
+    EXPECT_TRUE(Bluish(dialog.m_staticAppVersion->GetForegroundColour()));
+    for (const wxColour& link : {dialog.m_hyperlinkWeb->GetNormalColour(), dialog.m_hyperlinkWeb->GetHoverColour(),
+                                 dialog.m_hyperlinkWeb->GetVisitedColour()}) {
+        EXPECT_GE(ContrastRatio(link, background), 4.5) << link.GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    EXPECT_TRUE(Bluish(dialog.m_hyperlinkWeb->GetNormalColour()));
+    EXPECT_TRUE(Reddish(dialog.m_hyperlinkWeb->GetHoverColour()));
 }
 
 // A real mouse click, so that the toolkit's delivery of clicks to the logo is tested too.
@@ -304,33 +331,42 @@ TEST_F(HistoryDialogTest, ShowsTheHistoryLineByLineReadOnly) {
     EXPECT_EQ(dialog.GetSizer()->GetItem(text)->GetProportion(), 1);
 }
 
-TEST_F(HistoryDialogTest, StylesTitleHeadingsItemsAndNote) {
+TEST_F(HistoryDialogTest, StylesTitleHeadingsItemsAndNoteReadableInTheTheme) {
     TestHistoryDialog dialog(frame);
     wxTextCtrl* text = dialog.m_textHistory;
 
+    enum class Colour { Blue, Red, Text };
     struct Expected {
         const char* at;  // a piece of text in the part
-        wxColour colour;
+        Colour colour;
         int pointSize;
         bool bold, italic, underlined;
     };
     const std::vector<Expected> parts = {
-        {"TQ3620 Evaluation GUI", kBlue, 12, true, false, true},
-        {"- History", kBlue, 12, true, false, true},
-        {"Hardware Configuration", kBlack, 10, true, false, true},
-        {"CY7C64356", kBlack, 10, false, false, false},
-        {"Displaytech", kBlack, 10, false, false, false},
-        {"Version v1.0", kBlack, 10, true, false, true},
-        {"low level display", kBlack, 10, false, false, false},
-        {"on development", kRed, 10, true, true, false},
+        {"TQ3620 Evaluation GUI", Colour::Blue, 12, true, false, true},
+        {"- History", Colour::Blue, 12, true, false, true},
+        {"Hardware Configuration", Colour::Text, 10, true, false, true},
+        {"CY7C64356", Colour::Text, 10, false, false, false},
+        {"Displaytech", Colour::Text, 10, false, false, false},
+        {"Version v1.0", Colour::Text, 10, true, false, true},
+        {"low level display", Colour::Text, 10, false, false, false},
+        {"on development", Colour::Red, 10, true, true, false},
     };
+    // Readable on the text's background in the theme in use, light or dark.
+    const wxColour background = text->GetBackgroundColour();
     for (const Expected& part : parts) {
         SCOPED_TRACE(part.at);
         const int position = text->GetValue().Find(part.at);
         ASSERT_NE(position, wxNOT_FOUND);
         wxTextAttr style;
         ASSERT_TRUE(text->GetStyle(position + 1, style));
-        EXPECT_EQ(style.GetTextColour(), part.colour);
+        const wxColour colour = style.GetTextColour();
+        EXPECT_GE(ContrastRatio(colour, background), 4.5) << colour.GetAsString(wxC2S_HTML_SYNTAX);
+        switch (part.colour) {
+            case Colour::Blue: EXPECT_TRUE(Bluish(colour)); break;
+            case Colour::Red: EXPECT_TRUE(Reddish(colour)); break;
+            case Colour::Text: EXPECT_EQ(colour, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)); break;
+        }
         const wxFont font = style.GetFont();
         EXPECT_EQ(font.GetPointSize(), part.pointSize);
         EXPECT_EQ(font.GetWeight() == wxFONTWEIGHT_BOLD, part.bold);
@@ -391,6 +427,25 @@ INSTANTIATE_TEST_SUITE_P(Endings, DialogEndingTest,
                          [](const testing::TestParamInfo<EndingCase>& info) {
                              return info.param.name;
                          });
+
+// Escape and Enter end either dialog as on any GTK dialog: OK is its affirmative and escape
+// button, and holds the focus, so Enter does not open the link.
+class DialogKeyTest : public DialogsTest, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(DialogKeyTest, AboutDialogEndsByKeyboard) {
+    const EndingCase& c = GetParam();
+    EXPECT_EQ(OpenModally<TestAboutDialog>([&c](TestAboutDialog& d) { End(d, d.m_buttonOK, c.ending); }), c.code);
+}
+
+TEST_P(DialogKeyTest, HistoryDialogEndsByKeyboard) {
+    const EndingCase& c = GetParam();
+    EXPECT_EQ(OpenModally<TestHistoryDialog>([&c](TestHistoryDialog& d) { End(d, d.m_buttonOK, c.ending); }), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DialogKeyTest,
+                         testing::Values(EndingCase{"Escape", Ending::Escape, wxID_OK},
+                                         EndingCase{"Enter", Ending::Enter, wxID_OK}),
+                         [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 // Each opening builds a new dialog with the same content; nothing stays from an earlier one.
 TEST_F(AboutDialogTest, EveryOpeningShowsAFreshDialog) {
@@ -457,14 +512,17 @@ private:
     wxWindow* m_parent;
 };
 
-// The main window's about tool and its history command each open their dialog modally.
+// The main window's about tool and its Help menu each open their dialog modally.
 using DialogOpenerTest = ControllerTest;
 
-TEST_F(DialogOpenerTest, AboutToolAndHistoryCommandOpenTheirDialogs) {
+TEST_F(DialogOpenerTest, AboutToolAndHelpMenuOpenTheirDialogs) {
     wxCommandEvent tool(wxEVT_TOOL, ID_TOOL_ABOUT);
     tool.SetEventObject(panel->m_toolBar);
     wxTEST_DIALOG(panel->ProcessWindowEvent(tool), ExpectModalOver<CAboutDialog>(panel));
-    wxTEST_DIALOG(panel->OnHistory(), ExpectModalOver<CHistoryDialog>(panel));
+    wxCommandEvent history(wxEVT_MENU, panel->m_menuItemHistory->GetId());
+    wxTEST_DIALOG(panel->ProcessWindowEvent(history), ExpectModalOver<CHistoryDialog>(panel));
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    wxTEST_DIALOG(panel->ProcessWindowEvent(about), ExpectModalOver<CAboutDialog>(panel));
 }
 
 }  // namespace

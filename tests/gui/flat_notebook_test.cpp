@@ -1,11 +1,16 @@
 // The tabbed notebook of the main window: pages, selection by tab click and by program, the
 // page-changed event and the tab strip's navigation arrows.
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "gui_test_support.h"
 #include "ui/flat_notebook.h"
@@ -224,6 +229,75 @@ TEST(FlatNotebookStandalone, KeepsCustomizeOptionsAndStyle) {
     // A page with no tab to show.
     notebook->ScrollTabs(1);
     EXPECT_EQ(notebook->GetFirstVisibleTab(), 0);
+}
+
+// The keys of the toolkit's own notebook, pressed for real (XTest) so that a focused slider gets
+// its chance to take them first.
+TEST_F(FlatNotebookTest, PagesSwitchByKeyboardFromAnywhereInside) {
+    auto* slider = new wxSlider(first, wxID_ANY, 50, 0, 100, wxPoint(10, 10), wxSize(150, -1));
+    auto* field = new wxTextCtrl(second, wxID_ANY, "", wxPoint(10, 10));
+    frame->Raise();
+    slider->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return slider->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    const struct {
+        const char* name;
+        int key;
+        int modifiers;
+        int selection;
+    } presses[] = {
+        {"Ctrl+PgDn", WXK_PAGEDOWN, wxMOD_CONTROL, 1},
+        {"Ctrl+PgUp", WXK_PAGEUP, wxMOD_CONTROL, 0},
+        {"Ctrl+Tab", WXK_TAB, wxMOD_CONTROL, 1},
+        {"Ctrl+Shift+Tab", WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT, 0},
+        {"Ctrl+Tab past the last page", WXK_TAB, wxMOD_CONTROL, 1},
+        {"wraps round", WXK_TAB, wxMOD_CONTROL, 0},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        keyboard.Char(press.key, press.modifiers);
+        EXPECT_TRUE(WaitFor([&] { return notebook->GetSelection() == press.selection; }));
+        EXPECT_TRUE(notebook->GetPage(press.selection)->IsShown());
+    }
+    EXPECT_EQ(slider->GetValue(), 50) << "the slider did not take the keys";
+    EXPECT_EQ(changes.size(), std::size(presses)) << "each switch sends the page-changed event";
+    (void)field;
+}
+
+// Tab reaches the tab strip, where the arrow keys select a page and the focus is drawn.
+TEST_F(FlatNotebookTest, StripReachedByKeyboardSelectsPagesWithArrowKeys) {
+    auto* button = new wxButton(first, wxID_ANY, "Only", wxPoint(10, 10));
+    frame->Raise();
+    button->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return button->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_TAB, wxMOD_SHIFT);
+    ASSERT_TRUE(WaitFor([&] { return notebook->TabStrip()->HasFocus(); })) << "Shift+Tab from the page";
+    keyboard.Char(WXK_RIGHT);
+    EXPECT_TRUE(WaitFor([&] { return notebook->GetSelection() == 1; }));
+    keyboard.Char(WXK_LEFT);
+    EXPECT_TRUE(WaitFor([&] { return notebook->GetSelection() == 0; }));
+    keyboard.Char(WXK_END);
+    EXPECT_TRUE(WaitFor([&] { return notebook->GetSelection() == 1; }));
+    EXPECT_TRUE(notebook->TabStrip()->HasFocus());
+    EXPECT_EQ(changes.size(), 3u);
+    keyboard.Char(WXK_HOME);
+    EXPECT_TRUE(WaitFor([&] { return notebook->GetSelection() == 0; }));
+    keyboard.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return button->HasFocus(); })) << "Tab from the strip into the page";
+}
+
+TEST_F(FlatNotebookTest, NoArrowsWhileEveryTabFits) {
+    const int needed = notebook->GetTabRect(1).GetRight() + 8;
+    frame->SetClientSize(needed, 300);
+    frame->Layout();
+    PumpEvents();
+    ASSERT_FALSE(notebook->GetTabRect(1).IsEmpty());
+    for (int x = 0; x < notebook->GetClientSize().x; ++x) {
+        for (int y = 0; y < notebook->GetTabRect(0).GetBottom(); ++y) {
+            ASSERT_EQ(notebook->HitTestArrow(wxPoint(x, y)), wxFlatNotebook::Arrow::None) << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/settings.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "gui_test_support.h"
@@ -48,7 +51,8 @@ public:
 
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
-        frame_calib::m_menuItemExit, frame_calib::m_toolBar, frame_calib::m_statusBar,
+        frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
+        frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
         frame_calib::m_panelConfigRegister;
     using frame_calib::m_staticTextUpdateRate, frame_calib::m_sliderUpdateRate,
@@ -210,6 +214,7 @@ protected:
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
+    void OnHistory(wxCommandEvent& e) override { Record("OnHistory", e); }
     void OnNotebookPageChanged(wxFlatNotebookEvent& e) override {
         Record("OnNotebookPageChanged", e);
         pageChanges.push_back({e.GetSelection(), e.GetOldSelection(), m_notebook->GetSelection(),
@@ -331,7 +336,7 @@ void ExpectControl(const Control& c, wxWindow* page) {
     if (auto* label = dynamic_cast<wxStaticText*>(c.window)) {
         EXPECT_EQ(label->GetLabel(), c.text);
     } else if (auto* button = dynamic_cast<wxButton*>(c.window)) {
-        EXPECT_EQ(button->GetLabel(), c.text);
+        EXPECT_EQ(button->GetLabelText(), c.text) << "the label without its mnemonic mark";
     } else if (auto* field = dynamic_cast<wxTextCtrl*>(c.window)) {
         EXPECT_EQ(field->GetValue(), c.text);
         EXPECT_TRUE(field->IsEditable());
@@ -376,9 +381,16 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommands) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 1u);
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
+    ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
+    EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
+    EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
+    EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(1), frame->m_menuItemHistory);
+    EXPECT_EQ(frame->m_menuItemHistory->GetItemLabel(), "&History");
     EXPECT_EQ(frame->m_menubar->GetMenu(0), frame->m_menuFile);
     EXPECT_EQ(frame->m_menubar->GetMenuLabel(0), "&File");
 
@@ -387,11 +399,12 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommands) {
         const char* label;
         wxItemKind kind;
     };
-    const Item items[] = {{frame->m_menuItemConnect, "&Connect", wxITEM_CHECK},
-                          {frame->m_menuItemLoadPreset, "&Load Preset", wxITEM_NORMAL},
-                          {frame->m_menuItemSavePreset, "&Save Preset", wxITEM_NORMAL},
+    // Every tool's command has a shortcut too.
+    const Item items[] = {{frame->m_menuItemConnect, "&Connect\tCtrl+K", wxITEM_CHECK},
+                          {frame->m_menuItemLoadPreset, "&Load Preset\tCtrl+O", wxITEM_NORMAL},
+                          {frame->m_menuItemSavePreset, "&Save Preset\tCtrl+S", wxITEM_NORMAL},
                           {nullptr, "", wxITEM_SEPARATOR},
-                          {frame->m_menuItemExit, "E&xit", wxITEM_NORMAL}};
+                          {frame->m_menuItemExit, "E&xit\tCtrl+Q", wxITEM_NORMAL}};
     ASSERT_EQ(frame->m_menuFile->GetMenuItemCount(), std::size(items));
     for (size_t i = 0; i < std::size(items); ++i) {
         SCOPED_TRACE(items[i].label);
@@ -651,6 +664,76 @@ TEST_F(FrameCalibTest, TooltipsKeepTheirNonAsciiCharacters) {
     }
 }
 
+// The toolbar's commands by keyboard, pressed for real: each has its menu item's shortcut.
+TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
+    frame->Raise();
+    frame->m_buttonContinuous->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_buttonContinuous->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    const struct {
+        int key;
+        int modifiers;
+        const char* handler;
+    } shortcuts[] = {
+        {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},
+    };
+    for (const auto& shortcut : shortcuts) {
+        SCOPED_TRACE(shortcut.handler);
+        frame->calls.clear();
+        keyboard.Char(shortcut.key, shortcut.modifiers);
+        ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); }));
+        EXPECT_EQ(frame->calls[0].handler, shortcut.handler);
+    }
+}
+
+// The icons stand out from the toolbar in a light and a dark theme (the dark run picks "Readable"
+// tests): nearly every pixel that shows reaches 3 : 1 against the toolbar's colour. The grey plug
+// and the brown door once vanished on a dark toolbar.
+TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
+        SCOPED_TRACE(id);
+        const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
+        ASSERT_NE(tool, nullptr);
+        wxImage icon = tool->GetNormalBitmap().ConvertToImage();
+        ASSERT_TRUE(icon.IsOk());
+        if (!icon.HasAlpha()) icon.InitAlpha();
+        int shown = 0;
+        int standingOut = 0;
+        for (int y = 0; y < icon.GetHeight(); ++y) {
+            for (int x = 0; x < icon.GetWidth(); ++x) {
+                if (icon.GetAlpha(x, y) < 128) continue;
+                ++shown;
+                const wxColour pixel(icon.GetRed(x, y), icon.GetGreen(x, y), icon.GetBlue(x, y));
+                if (ContrastRatio(pixel, background) >= 3.0) ++standingOut;
+            }
+        }
+        ASSERT_GT(shown, 0);
+        EXPECT_GE(standingOut * 10, shown * 9) << standingOut << " of " << shown << " pixels";
+    }
+}
+
+// Every button can be pressed with Alt and a letter of its own, different from the menus' and
+// from the other buttons' on the window.
+TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
+    std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
+    for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
+        for (wxWindow* child : page->GetChildren()) {
+            auto* button = wxDynamicCast(child, wxButton);
+            if (button == nullptr) continue;
+            SCOPED_TRACE(button->GetLabelText().utf8_string());
+            const wxString label = button->GetLabel();
+            const int mark = label.Find('&');
+            ASSERT_NE(mark, wxNOT_FOUND);
+            ASSERT_LT(static_cast<size_t>(mark) + 1, label.length());
+            const wxUniChar letter = wxString(label[mark + 1]).Lower()[0];
+            EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
+        }
+    }
+    EXPECT_GE(taken.size(), 2u + 9u);
+}
+
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
     struct Command {
         const char* source;
@@ -666,6 +749,14 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         SCOPED_TRACE(c.source);
         frame->calls.clear();
         frame->m_menuFile->SendEvent(c.id);
+        ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
+    }
+    const Command helpItems[] = {{"&About", frame->m_menuItemAbout->GetId(), "OnAbout"},
+                                 {"&History", frame->m_menuItemHistory->GetId(), "OnHistory"}};
+    for (const Command& c : helpItems) {
+        SCOPED_TRACE(c.source);
+        frame->calls.clear();
+        frame->m_menuHelp->SendEvent(c.id);
         ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
     }
 

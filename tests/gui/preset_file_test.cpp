@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,42 @@ TEST_F(PresetFileTest, OnlyTheRootGroupCountsAndOfTwoEqualKeysTheLastOne) {
     EXPECT_EQ(written.rfind("Value_SINA=1\nValue_SINA=20\nValue_COLSTART=3\n", 0), 0u) << written;
     EXPECT_NE(written.find("paddle=1\n[other]\nValue_SINA=3\nOpenWindow=1\n"), std::string::npos) << written;
     EXPECT_EQ(ReadPresetFile(Path()).registers, Saved().registers);
+}
+
+TEST_F(PresetFileTest, ReadingNamesTheLinesThatSetNothing) {
+    WriteBytes("; comment\n\n  # another\nValue_SINA=9\nfoo=1\n=2\njunk\nfilt=2.5\n[group]\nthresh=3\n");
+    const PresetReading reading = ReadPreset(Path());
+    ASSERT_EQ(reading.outcome, PresetReading::Outcome::Loaded);
+    EXPECT_EQ(reading.preset.registers.SINA, 9);
+    EXPECT_EQ(reading.preset.registers.thresh, 0);
+    EXPECT_EQ(reading.unused, (std::vector<std::string>{
+                                  "line 5: foo=1 (unknown key)",
+                                  "line 6: =2 (not a key=value entry)",
+                                  "line 7: junk (not a key=value entry)",
+                                  "line 8: filt=2.5 (not a whole number; the default is used)",
+                                  "line 9: [group] (a group; this line and the ones after it are not read)",
+                              }));
+}
+
+TEST_F(PresetFileTest, AFileWithoutAPresetEntryIsNoPreset) {
+    for (const char* text : {"", "\n\n", "; only a comment\n", "volume=3\n", "[group]\nthresh=1\n"}) {
+        SCOPED_TRACE(text);
+        WriteBytes(text);
+        EXPECT_EQ(ReadPreset(Path()).outcome, PresetReading::Outcome::NoPresetKey);
+    }
+    WriteBytes("Autoconnect=1\n");
+    EXPECT_EQ(ReadPreset(Path()).outcome, PresetReading::Outcome::Loaded) << "an instruction is a preset entry";
+    fs::remove(file);
+    EXPECT_EQ(ReadPreset(Path()).outcome, PresetReading::Outcome::Unreadable);
+    EXPECT_EQ(ReadPreset(wxString(directory.string())).outcome, PresetReading::Outcome::Unreadable);
+}
+
+TEST(PresetUnusedLines, AreListedOneALineUpToTenThenCounted) {
+    EXPECT_EQ(UnusedLinesText({}), "");
+    EXPECT_EQ(UnusedLinesText({"a", "b"}), "a\nb");
+    std::vector<std::string> many;
+    for (char letter = 'a'; letter <= 'l'; ++letter) many.emplace_back(1, letter);
+    EXPECT_EQ(UnusedLinesText(many), "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nand 2 more");
 }
 
 }  // namespace

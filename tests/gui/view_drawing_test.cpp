@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/settings.h>
 
 #include "gui_test_support.h"
@@ -65,7 +66,7 @@ TEST_F(ValueGridView, IsBuiltHiddenAndShowsItsBackgroundBeforeTheFirstValues) {
     EXPECT_FALSE(grid->IsShown());
     EXPECT_EQ(grid->GetTitle(), "Value Grid");
     EXPECT_EQ(grid->GetSize(), wxSize(600, 600));
-    EXPECT_FALSE(grid->HasFlag(wxRESIZE_BORDER));
+    EXPECT_TRUE(grid->HasFlag(wxRESIZE_BORDER));
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     EXPECT_EQ(grid->GetBackgroundColour(), background);
     grid->Show(true);
@@ -87,6 +88,18 @@ TEST_F(ValueGridView, PaintsTheWireframeYellowOnBlack) {
     EXPECT_EQ(Pixel(image, 590, 100), kBlack);
     EXPECT_EQ(Pixel(image, 10, 375), kBlack);
     EXPECT_EQ(grid->Picture().count, 2 * kMatrixSize * (kMatrixSize - 1));
+}
+
+// Half the size, half the picture: the front row's line at y = 375 of 600 lies at 187 of 300.
+TEST_F(ValueGridView, ThePictureScalesWithTheWindow) {
+    grid->Show(true);
+    grid->UpdateGrid(10, 10, 1, 1, Filled(500));
+    DisplayPacer::FlushNow();
+    const wxImage half = Render(wxSize(300, 300), [this](wxDC& dc) { grid->PaintPicture(dc); });
+    EXPECT_EQ(Pixel(half, 100, 187), kYellow);
+    EXPECT_EQ(Pixel(half, 200, 97), kYellow) << "the back row at 195 of 600";
+    EXPECT_EQ(Pixel(half, 100, 250), kBlack);
+    EXPECT_EQ(Pixel(half, 200, 375 / 2 + 30), kBlack);
 }
 
 TEST_F(ValueGridView, AnEmptyRangeLeavesTheGroundBlack) {
@@ -133,9 +146,10 @@ TEST(ValueGridPainting, LinesReachingFarOutsideDrawTheirVisiblePart) {
     wireframe.segments[1] = {INT_MIN, 300, INT_MAX, 300};
     wireframe.segments[2] = {-2000000000, -2000000000, -1900000000, INT_MIN};  // wholly outside
     wireframe.count = 3;
-    const wxImage image = Render(wxSize(400, 400), [&](wxDC& dc) { PaintWireframe(dc, wireframe); });
+    // At the wireframe's own size, scale 1.
+    const wxImage image = Render(wxSize(600, 600), [&](wxDC& dc) { PaintWireframe(dc, wireframe); });
     EXPECT_EQ(Pixel(image, 100, 200), kYellow);
-    EXPECT_EQ(Pixel(image, 100, 399), kYellow);
+    EXPECT_EQ(Pixel(image, 100, 599), kYellow);
     EXPECT_EQ(Pixel(image, 0, 300), kYellow);
     EXPECT_EQ(Pixel(image, 250, 300), kYellow);
     EXPECT_EQ(Pixel(image, 100, 50), kBlack);
@@ -159,12 +173,32 @@ protected:
     draw* panel = new draw(nullptr);
 };
 
-TEST_F(TouchPanelView, IsBuiltHiddenWithItsTitleAndSize) {
+TEST_F(TouchPanelView, IsBuiltHiddenResizableAndFittingTheScreen) {
     EXPECT_FALSE(panel->IsShown());
     EXPECT_EQ(panel->GetTitle(), "Touch Panel");
-    EXPECT_EQ(panel->GetSize(), wxSize(1000, 1000));
-    EXPECT_FALSE(panel->HasFlag(wxRESIZE_BORDER));
-    EXPECT_EQ(panel->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    EXPECT_TRUE(panel->HasFlag(wxRESIZE_BORDER));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_LE(panel->GetSize().x, screen.width);
+    EXPECT_LE(panel->GetSize().y, screen.height);
+    EXPECT_EQ(panel->GetClientSize().x, panel->GetClientSize().y) << "square, as the matrix";
+    EXPECT_EQ(panel->GetBackgroundColour(), kWhite) << "an uncovered part reads as panel";
+}
+
+// A window of another size shows the same picture scaled: the marker of a touch on cell (2, 3)
+// centred at (310, 210) of 1000 lies at (155, 105) of 500.
+TEST(TouchPanelPainting, TheMarkersScaleWithThePanel) {
+    TouchResult touches;
+    touches.count = 1;
+    touches.points[0] = {300, 200};
+    const wxImage image = Render(wxSize(500, 500), [&](wxDC& dc) { PaintTouches(dc, touches); });
+    EXPECT_EQ(Pixel(image, 155, 105), kBlack);
+    EXPECT_EQ(Pixel(image, 155 + 7, 105), kBlack);
+    EXPECT_EQ(Pixel(image, 155 + 15, 105), kWhite);
+    EXPECT_EQ(Pixel(image, 310, 210), kWhite);
+    // Not square: scaled to the smaller side, white beyond.
+    const wxImage wide = Render(wxSize(800, 400), [&](wxDC& dc) { PaintTouches(dc, touches); });
+    EXPECT_EQ(Pixel(wide, 124, 84), kBlack);
+    EXPECT_EQ(Pixel(wide, 700, 200), kWhite);
 }
 
 TEST_F(TouchPanelView, PaintsEachTouchAsABlackCircleOnWhite) {

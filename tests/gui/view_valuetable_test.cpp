@@ -71,8 +71,7 @@ TEST_F(ValueTableView, IsBuiltHiddenWithHeadersAndEmptyReadOnlyFields) {
     wxTextCtrl* last = table->ValueField(kMatrixSize - 1, kMatrixSize - 1);
     EXPECT_TRUE(client.Contains(wxRect(last->GetPosition(), last->GetSize())));
     EXPECT_GE(last->GetClientSize().x, last->GetTextExtent("0000").x);
-    EXPECT_FALSE(table->HasFlag(wxRESIZE_BORDER));
-    EXPECT_FALSE(table->HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_TRUE(table->HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(table->m_staticTextCorner->GetLabel(), "");
     for (int i = 0; i < kMatrixSize; ++i) {
         EXPECT_EQ(table->m_staticTextCol[i]->GetLabel(), wxString::Format("Col%d", i));
@@ -82,9 +81,52 @@ TEST_F(ValueTableView, IsBuiltHiddenWithHeadersAndEmptyReadOnlyFields) {
     EXPECT_FALSE(table->ValueField(3, 4)->IsEditable());
     EXPECT_EQ(table->ValueField(-1, 0), nullptr);
     EXPECT_EQ(table->ValueField(0, kMatrixSize), nullptr);
-    // The field of row 7, column 1 sits centred in its cell, the others at the cell's left edge.
-    EXPECT_GT(table->m_textValue[7][1]->GetPosition().x, table->m_textValue[6][1]->GetPosition().x);
-    EXPECT_EQ(table->m_textValue[7][2]->GetPosition().x, table->m_textValue[6][2]->GetPosition().x);
+    // Every column of fields lines up (row 7, column 1 once sat apart).
+    for (int col = 0; col < kMatrixSize; ++col) {
+        for (int row = 1; row < kMatrixSize; ++row) {
+            EXPECT_EQ(table->m_textValue[row][col]->GetPosition().x, table->m_textValue[0][col]->GetPosition().x)
+                << "row " << row << ", column " << col;
+        }
+    }
+}
+
+// 1000500 once showed as "10005": a field never cuts a number, whatever its width.
+TEST_F(ValueTableView, EveryNumberFitsItsField) {
+    table->Show(true);
+    for (const int value : {1023, 1000500, -2147483647 - 1, 2147483647}) {
+        SCOPED_TRACE(value);
+        ValueMatrix values{};
+        for (auto& row : values) row.fill(value);
+        ShowValues(10, 10, 1, 1, values);
+        // The toolkit sizes the window and its fields asynchronously.
+        wxString cut;
+        const auto allFit = [&] {
+            const wxRect client(table->GetClientSize());
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int col = 0; col < kMatrixSize; ++col) {
+                    wxTextCtrl* field = table->ValueField(row, col);
+                    const int needed = field->GetTextExtent(field->GetValue()).x;
+                    if (field->GetClientSize().x < needed || !client.Contains(wxRect(field->GetPosition(), field->GetSize()))) {
+                        cut = wxString::Format("row %d, column %d: %d px for %d px of text", row, col,
+                                               field->GetClientSize().x, needed);
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(WaitFor(allFit)) << cut;
+    }
+}
+
+// The table is resizable and its fields widen with it.
+TEST_F(ValueTableView, FieldsWidenWithTheWindow) {
+    table->Show(true);
+    PumpEvents();
+    const int before = table->ValueField(0, 0)->GetSize().x;
+    table->SetSize(table->GetSize().x + 300, table->GetSize().y);
+    table->Layout();
+    EXPECT_GT(table->ValueField(0, 0)->GetSize().x, before);
 }
 
 TEST_F(ValueTableView, FormatsValuesAsAtLeastFourCharactersZeroPaddedAfterTheSign) {

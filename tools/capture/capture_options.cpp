@@ -100,8 +100,10 @@ private:
         std::string text;
         if (!Value(name, attached, text)) return false;
         double value = 0;
+        // The limit is named: a number that merely exceeds it is not wrong in kind.
         if (!ParseDecimal(text, value) || value <= 0 || value > max) {
-            return Fail(name + " takes a number greater than 0, not " + Quoted(text));
+            return Fail(name + " takes a number greater than 0 and at most " +
+                        std::to_string(static_cast<long long>(max)) + ", not " + Quoted(text));
         }
         target = value;
         return true;
@@ -220,17 +222,19 @@ Output:
 
 Every frame the board delivered is in the output; frames known to be lost are counted
 (column missed_before, and the end line). A progress bar shows on standard error when
-it is a terminal. Ctrl-C ends the capture with the output complete to the last frame.
+it is a terminal. Ctrl-C, SIGTERM and SIGHUP end the capture with the output complete to
+the last frame and its end line; a closed output pipe ends it with status 1.
 
 Exit status:
-  0  done (also a capture without limit ended by Ctrl-C)
+  0  done (also a capture without limit ended by Ctrl-C, SIGTERM or SIGHUP)
   1  the output could not be written
-  2  wrong usage, or the preset file cannot be read
+  2  wrong usage, or the preset file cannot be read or holds no preset entry
   3  no board found
   4  the board is there but may not be opened (udev rule 70-tq3620-eval.rules)
   5  the board was unplugged
   6  no frame came from the board within the read time limit, three times in a row
-  130  interrupted before the capture was complete
+  130  interrupted by Ctrl-C before the capture was complete (129 by SIGHUP,
+       143 by SIGTERM); the output is whole, with its end line
 
 Examples:
   tq3620-capture --calibrate --frames 1000 -o capture.csv

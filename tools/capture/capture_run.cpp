@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +138,18 @@ private:
     enum class Outcome { Capturing, Complete, Interrupted, BoardGone, NoFrames, OutputFailed };
 
     bool Interrupted() const { return m_environment.interrupted != nullptr && m_environment.interrupted->load(); }
+    int Signal() const {
+        const int number = m_environment.signal != nullptr ? m_environment.signal->load() : 0;
+        return number > 0 ? number : SIGINT;
+    }
+    // The exit status of a capture a signal ended before it was complete: 128 + the signal.
+    int InterruptedStatus() const { return Signal() == SIGINT ? kExitInterrupted : 128 + Signal(); }
+    // "interrupted" for Ctrl-C, otherwise the signal's name.
+    std::string InterruptedText() const {
+        if (Signal() == SIGTERM) return "ended by SIGTERM";
+        if (Signal() == SIGHUP) return "ended by SIGHUP";
+        return "interrupted";
+    }
     // Cycles without a frame since the last frame.
     std::uint64_t NoFrameCyclesInARow() const {
         const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
@@ -193,14 +206,20 @@ std::optional<int> Capture::ReadSettings() {
     m_calibrate = m_options.calibrate;
     if (m_options.presetPath) {
         const std::string& path = *m_options.presetPath;
-        // A preset file that is not there reads as all defaults in the application; on the
-        // command line that is almost always a mistyped name.
-        std::ifstream probe(path);
-        if (!probe) {
-            m_diagnostics.Message("cannot read the preset " + path + ": " + std::strerror(errno));
+        // As Load Preset: a file that is no preset is refused rather than read as all defaults.
+        const PresetReading reading = ReadPreset(wxString::FromUTF8(path));
+        if (reading.outcome == PresetReading::Outcome::Unreadable) {
+            m_diagnostics.Message("cannot read the preset " + path + ": " + reading.reason);
             return kExitUsage;
         }
-        const Preset preset = ReadPresetFile(wxString::FromUTF8(path));
+        if (reading.outcome == PresetReading::Outcome::NoPresetKey) {
+            m_diagnostics.Message("the file " + path + " holds no preset entry");
+            return kExitUsage;
+        }
+        for (const std::string& unused : reading.unused) {
+            m_diagnostics.Message("warning: the preset " + path + " sets nothing on " + unused);
+        }
+        const Preset& preset = reading.preset;
         m_registers = preset.registers;
         m_calibrate = m_calibrate || preset.calibrate;
     }
@@ -293,8 +312,8 @@ std::optional<int> Capture::Calibrate() {
         m_diagnostics.Message("the board was unplugged during the calibration");
         return kExitBoardGone;
     }
-    m_diagnostics.Message("interrupted during the calibration");
-    return kExitInterrupted;
+    m_diagnostics.Message(InterruptedText() + " during the calibration");
+    return InterruptedStatus();
 }
 
 bool Capture::OpenOutput() {
@@ -435,8 +454,8 @@ int Capture::Finish(Outcome outcome) {
         m_diagnostics.Message(counted);
         return kExitSuccess;
     case Outcome::Interrupted:
-        m_diagnostics.Message("interrupted: " + counted);
-        return unlimited ? kExitSuccess : kExitInterrupted;
+        m_diagnostics.Message(InterruptedText() + ": " + counted);
+        return unlimited ? kExitSuccess : InterruptedStatus();
     case Outcome::BoardGone:
         m_diagnostics.Message("the board was unplugged during the capture: " + counted);
         return kExitBoardGone;
@@ -473,8 +492,8 @@ int Capture::Run() {
     const std::optional<EngineEvent> connected = Await({Kind::Connected});
     if (!connected || !connected->connected) return NoBoard(*backend);
     if (Interrupted()) {
-        m_diagnostics.Message("interrupted");
-        return kExitInterrupted;
+        m_diagnostics.Message(InterruptedText());
+        return InterruptedStatus();
     }
     if (m_calibrate) {
         if (const std::optional<int> status = Calibrate()) return *status;

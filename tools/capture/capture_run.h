@@ -20,7 +20,8 @@ enum CaptureExitStatus : int {
     kExitNoAccess = 4,      // the board is there, but this user may not open it
     kExitBoardGone = 5,     // the board was unplugged
     kExitNoFrames = 6,      // the board sent no frame within the read time limit, again and again
-    kExitInterrupted = 130, // Ctrl-C before the capture was complete (128 + SIGINT)
+    kExitInterrupted = 130, // Ctrl-C before the capture was complete (128 + SIGINT); another
+                            // signal N that ends it early gives 128 + N (SIGHUP 129, SIGTERM 143)
 };
 
 // What the program works with besides its command line: main gives it the process's, tests their own.
@@ -31,7 +32,8 @@ struct CaptureEnvironment {
     EngineThreading threading = EngineThreading::OwnThread;
     std::ostream* out = nullptr;  // standard output
     std::ostream* err = nullptr;  // standard error
-    const std::atomic<bool>* interrupted = nullptr;  // set by Ctrl-C
+    const std::atomic<bool>* interrupted = nullptr;  // set by Ctrl-C, SIGTERM or SIGHUP
+    const std::atomic<int>* signal = nullptr;        // which of them; unset or 0: Ctrl-C
     bool progress = false;  // standard error is a terminal
     // A frame's time in microseconds on the capture's clock; unset: when its final report was read.
     std::function<std::int64_t(const MeasuredFrame&)> frameMicros;

@@ -15,22 +15,32 @@
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_signal{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-void OnInterrupt(int) { g_interrupted.store(true); }
+void OnInterrupt(int number) {
+    // The first signal counts; SA_RESETHAND lets a second one end the program at once.
+    int none = 0;
+    g_signal.compare_exchange_strong(none, number);
+    g_interrupted.store(true);
+}
 
 // The preset reader's configuration class asserts on some malformed lines (an empty key) and
 // skips them all the same; a command-line program prints no call stack for that.
 void IgnoreToolkitAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) {}
 
-// Ctrl-C and a polite kill end the capture cleanly; a second Ctrl-C ends the program at once.
+// Ctrl-C, a polite kill and a closed terminal end the capture cleanly: the output whole with its
+// end line, and the engine destroyed, which stops the board. A second signal ends the program at
+// once. A closed output pipe fails the next write instead of killing the program, so that it too
+// ends with a message and its status.
 void CatchInterrupts() {
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
     environment.out = &std::cout;
     environment.err = &std::cerr;
     environment.interrupted = &g_interrupted;
+    environment.signal = &g_signal;
     environment.progress = isatty(STDERR_FILENO) == 1;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = CaptureMain(arguments, environment);

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the main window's status bar says, by field: 0 the link to the board, 1 the measurement,
+// 2 the baseline in use. The fields are made wide enough for the longest of their texts.
+namespace status_text {
+
+inline constexpr const char* kConnectHint = "Press Connect (the plug) to reach the board";
+inline constexpr const char* kConnectedViaUsb = "TQ3620 Interface Board connected via USB";
+inline constexpr const char* kDisconnected = "TQ3620 Interface Board disconnected";
+
+inline constexpr const char* kStopped = "stopped";
+inline constexpr const char* kMeasuring = "measuring";
+inline constexpr const char* kNoFrame = "no frame came from the board";
+inline constexpr const char* kReadFailed = "reading from the board failed";
+inline constexpr const char* kCalibrating = "calibrating: %i of %i frames";
+inline constexpr const char* kEmptyScanRange = "empty scan range: Start is after End";
+
+inline constexpr const char* kNoBaseline = "no baseline in use";
+inline constexpr const char* kCalibrationFinished = "calibration finished: new baseline in use";
+inline constexpr const char* kStoppedKeepingBaseline = "calibration stopped: old baseline in use";
+inline constexpr const char* kStoppedWithoutBaseline = "calibration stopped: no baseline in use";
+inline constexpr const char* kTouched = "panel touched during calibration";
+
+// The longest texts of fields 0, 1 and 2 (the counter, "stopped" and "measuring" are shorter).
+inline constexpr const char* kLongestOfField[3][4] = {
+    {kConnectHint, kConnectedViaUsb, kDisconnected, nullptr},
+    {kNoFrame, "calibrating: 20 of 20 frames", kEmptyScanRange, kReadFailed},
+    {kNoBaseline, kCalibrationFinished, kStoppedKeepingBaseline, kStoppedWithoutBaseline},
+};
+
+}  // namespace status_text
