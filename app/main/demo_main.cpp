@@ -23,7 +23,7 @@ namespace {
 // Room between the main window and the touch window.
 constexpr int kWindowGap = 8;
 constexpr const char* kProgram = "tq3620-eval-demo";
-constexpr const char* kUsage = "usage: tq3620-eval-demo [--replay FILE]";
+constexpr const char* kUsage = "usage: tq3620-eval-demo [--replay FILE] [--interference]";
 
 }  // namespace
 
@@ -69,7 +69,7 @@ private:
     std::shared_ptr<TouchMatrixModel> m_touchModel = std::make_shared<TouchMatrixModel>();
     std::optional<Recording> m_recording;
 
-    // The demo's one option; anything else is refused with the usage line.
+    // The demo's options; anything else is refused with the usage line.
     bool ReadCommandLine(std::optional<std::string>& replayPath) {
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i].utf8_string();
@@ -81,6 +81,9 @@ private:
                 replayPath = argv[++i].utf8_string();
             } else if (argument.starts_with("--replay=")) {
                 replayPath = argument.substr(9);
+            } else if (argument == "--interference") {
+                // Also switchable in the Simulated Touch Matrix window.
+                m_touchModel->SetInterference(true);
             } else {
                 std::cerr << kProgram << ": unexpected argument '" << argument << "'\n" << kUsage << "\n";
                 return false;
