@@ -15,6 +15,7 @@
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/board_doubles.h"
 #include "support/scripted_values.h"
 #include "tools/capture/capture_run.h"
 
@@ -50,6 +51,7 @@ protected:
         environment.err = &err;
         environment.interrupted = &interrupted;
         environment.progress = progress;
+        environment.simulatedBoardClock = simulatedBoardClock;
         std::int64_t taken = 0;
         environment.frameMicros = [this, &taken](const MeasuredFrame&) {
             if (onFrame) onFrame(taken);
@@ -78,6 +80,8 @@ public:
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
+    // The clock of the board --simulate makes.
+    std::shared_ptr<BoardClock> simulatedBoardClock;
     std::atomic<bool> interrupted{false};
     std::function<void(std::int64_t)> onFrame;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "core/control_ranges.h"
 
@@ -119,6 +120,15 @@ private:
         if (name == "-h" || name == "--help") return Flag(name, attached, o.help);
         if (name == "--version") return Flag(name, attached, o.version);
         if (name == "--simulate") return Flag(name, attached, o.simulate);
+        if (name == "--simulate-fast") {
+            o.simulate = true;
+            return Flag(name, attached, o.simulateFast);
+        }
+        if (name == "--interference") return Flag(name, attached, o.interference);
+        if (name == "--finger") {
+            if (!Value(name, attached, text)) return false;
+            return ParseFinger(text);
+        }
         if (name == "--calibrate") return Flag(name, attached, o.calibrate);
         if (name == "--trace") return Flag(name, attached, o.trace);
         if (name == "--seed") {
@@ -163,9 +173,40 @@ private:
         return Fail("unexpected argument " + Quoted(name));
     }
 
+    // "off", or "ROW,COL" or "ROW,COL,STRENGTH".
+    bool ParseFinger(const std::string& text) {
+        const std::string mistake = "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not " + Quoted(text);
+        if (text == "off") {
+            m_options.fingerOff = true;
+            return true;
+        }
+        std::vector<std::string_view> parts;
+        std::string_view rest = text;
+        for (;;) {
+            const size_t comma = rest.find(',');
+            parts.push_back(rest.substr(0, comma));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+        HeldFinger finger;
+        if (parts.size() < 2 || parts.size() > 3 || !ParseWhole(parts[0], finger.row) || !ParseWhole(parts[1], finger.col) ||
+            finger.row < 0 || finger.row > 9 || finger.col < 0 || finger.col > 9) {
+            return Fail(mistake);
+        }
+        if (parts.size() == 3 && (!ParseDecimal(parts[2], finger.strength) || finger.strength < 0 || finger.strength > 1)) {
+            return Fail(mistake);
+        }
+        m_options.finger = finger;
+        return true;
+    }
+
     bool Check() {
         const CaptureOptions& o = m_options;
         if (o.help || o.version) return true;
+        if ((o.finger || o.fingerOff || o.interference) && !o.simulate) {
+            return Fail("--finger and --interference belong to --simulate");
+        }
+        if (o.finger && o.fingerOff) return Fail("--finger takes one value");
         if (o.noiseFrames && (o.frames || o.seconds)) {
             return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
         }
@@ -193,8 +234,17 @@ Record the frames of the TQ3620 Interface Board, or measure their noise, without
 Measures as the application does: the same reports, processing and touch location.
 
 Board and settings:
-      --simulate         use the simulated board instead of the kit
-      --seed N           seed of the simulated board: the same seed, the same session
+      --simulate         use the simulated board instead of the kit, paced as the kit
+                           is (the frame time follows the wait settings)
+      --simulate-fast    the simulated board unpaced: each frame comes at once, so the
+                           same seed gives the same session whatever the machine
+      --seed N           seed of the simulated board
+      --finger off       the simulated board's finger script switched off
+      --finger ROW,COL[,STRENGTH]
+                         a simulated finger held on that cell (0..9 as the windows number
+                           them) at that pressure (0..1, default 1)
+      --interference     switch on the simulated board's interfering source (noise at
+                           SINF 6 and, strongly, at SINF 7)
       --preset FILE      apply a preset file, as Load Preset does (calibrate=1 in it
                            calibrates as --calibrate does)
       --pwri 0|1         power mode (default 1)

@@ -7,13 +7,25 @@
 
 #include "recording/capture_file.h"
 
+// A simulated finger held still: on a cell (rows and columns 0..9, as the windows number them)
+// with a pressure of 0..1.
+struct HeldFinger {
+    int row = 4;
+    int col = 4;
+    double strength = 1.0;
+};
+
 // What the command line of tq3620-capture asks for.
 struct CaptureOptions {
     bool help = false;
     bool version = false;
 
     bool simulate = false;             // the simulated board instead of the kit
+    bool simulateFast = false;         // ... unpaced: each frame at once when asked for
     std::optional<std::uint64_t> seed;  // of the simulated board
+    bool fingerOff = false;            // the simulated board's finger script switched off
+    std::optional<HeldFinger> finger;  // a simulated finger held on a cell
+    bool interference = false;         // the simulated board's interfering source switched on
     std::optional<std::string> presetPath;
     std::optional<int> pwri;
     std::optional<int> waitRow;

@@ -93,12 +93,36 @@ private:
     const EngineClock::time_point m_start = EngineClock::now();
 };
 
-// The simulated board answers at once: it sends a frame whenever the cycle asks for one, so the same
-// seed gives the same frames whatever the machine's timing.
-std::shared_ptr<HidBackend> SimulatedBoard(std::uint64_t seed) {
+// The simulated board of --simulate, paced as the kit is, or of --simulate-fast, which answers at
+// once: it sends a frame whenever the cycle asks for one, so the same seed gives the same frames
+// whatever the machine's timing.
+std::shared_ptr<HidBackend> SimulatedBoard(const CaptureOptions& options, std::shared_ptr<TouchMatrixModel> model,
+                                           std::shared_ptr<BoardClock> clock) {
+    model->SetInterference(options.interference);
+    if (options.fingerOff) model->SetScriptEnabled(false);
+    if (options.finger) {
+        FingerSet held;
+        held.Add({static_cast<double>(options.finger->row), static_cast<double>(options.finger->col), options.finger->strength});
+        model->SetManualFingers(held);
+    }
+    const BoardPacing pacing = options.simulateFast ? BoardPacing::None : BoardPacing::RealTime;
     auto bus = std::make_shared<SimBus>();
-    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<TouchMatrixModel>(seed), BoardPacing::None));
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, pacing, std::move(clock)));
     return bus;
+}
+
+std::string SimulatedBoardText(const CaptureOptions& options, std::uint64_t seed) {
+    std::string text = "simulated board, seed " + std::to_string(seed);
+    if (options.simulateFast) text += ", unpaced";
+    if (options.fingerOff) text += ", no finger";
+    if (options.finger) {
+        char held[64];
+        std::snprintf(held, sizeof held, ", finger held on %d,%d at %.2f", options.finger->row, options.finger->col,
+                      options.finger->strength);
+        text += held;
+    }
+    if (options.interference) text += ", interference";
+    return text;
 }
 
 std::string LossText(const FrameLosses& losses) {
@@ -163,6 +187,7 @@ private:
 
     RegisterSet m_registers;
     bool m_calibrate = false;
+    std::shared_ptr<TouchMatrixModel> m_model;  // of the simulated board
     CaptureHeader m_header;
     std::unique_ptr<MeasurementEngine> m_engine;
     EngineSnapshot m_snapshot;
@@ -447,7 +472,11 @@ int Capture::Run() {
 
     std::shared_ptr<HidBackend> backend = m_environment.backend;
     const std::uint64_t seed = m_options.seed.value_or(TouchMatrixModel::kDefaultSeed);
-    if (!backend) backend = m_options.simulate ? SimulatedBoard(seed) : CreateHidapiBackend();
+    if (!backend && m_options.simulate) {
+        m_model = std::make_shared<TouchMatrixModel>(seed);
+        backend = SimulatedBoard(m_options, m_model, m_environment.simulatedBoardClock);
+    }
+    if (!backend) backend = CreateHidapiBackend();
     std::shared_ptr<HidBackend> link = backend;
     if (m_options.trace) {
         link = std::make_shared<TracingBackend>(backend,
@@ -469,7 +498,7 @@ int Capture::Run() {
     if (!OpenOutput()) return kExitOutputFailed;
 
     m_header.program = std::string(kProgram) + " " + TQ_VERSION;
-    m_header.board = m_options.simulate ? "simulated board, seed " + std::to_string(seed) : "TQ3620 Interface Board";
+    m_header.board = m_options.simulate ? SimulatedBoardText(m_options, seed) : "TQ3620 Interface Board";
     m_header.registers = m_registers;
     m_header.calibrated = m_snapshot.calibrated;
     m_header.baseline = m_snapshot.baseline;

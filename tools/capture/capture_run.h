@@ -10,6 +10,7 @@
 
 #include "engine/measurement_engine.h"
 #include "hid/hid_backend.h"
+#include "sim/interface_board.h"
 
 // The exit statuses of tq3620-capture, one per cause.
 enum CaptureExitStatus : int {
@@ -33,6 +34,8 @@ struct CaptureEnvironment {
     std::ostream* err = nullptr;  // standard error
     const std::atomic<bool>* interrupted = nullptr;  // set by Ctrl-C
     bool progress = false;  // standard error is a terminal
+    // The clock of the board --simulate makes; null: the steady clock.
+    std::shared_ptr<BoardClock> simulatedBoardClock;
     // A frame's time in microseconds on the capture's clock; unset: when its final report was read.
     std::function<std::int64_t(const MeasuredFrame&)> frameMicros;
 };
