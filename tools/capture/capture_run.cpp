@@ -199,7 +199,7 @@ private:
     std::ofstream m_file;
     std::ostream* m_output = nullptr;
     std::unique_ptr<CaptureWriter> m_writer;
-    std::optional<NoiseStatistics> m_noise;
+    std::optional<CellStatistics> m_noise;
 
     std::vector<MeasuredFrame> m_frames;
     std::optional<std::uint64_t> m_target;  // frames to capture
