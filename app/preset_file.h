@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <wx/string.h>
 
 #include "core/register_set.h"
@@ -13,6 +18,21 @@ struct Preset {
     bool calibrate = false;
     int openWindow = 0;  // 1 = value table, 2 = value grid, anything else = none
     bool autoconnect = false;
+    // Settings a capture or a sweep saves so that they can be loaded again: the wait times, the
+    // power mode and the update rate. A file without one of these keys leaves that setting as it is.
+    std::optional<int> waitCol;     // "Value_WAITCOL", 0..4095
+    std::optional<int> waitRow;     // "Value_WAITROW", 0..4095
+    std::optional<int> pwri;        // "Value_PWRI", 0..1
+    std::optional<int> updateRate;  // "updateRate", 1..5000 ms
+};
+
+// The settings of the preset's optional keys put into registers; the others stay.
+void ApplyPresetTiming(const Preset& preset, RegisterSet& registers);
+
+// Something in a preset file that was not as it should be, and what the reader did about it.
+struct PresetWarning {
+    std::size_t line = 0;  // 1-based; 0: the file as a whole
+    std::string text;      // names the key or the line's text
 };
 
 // A preset file is text of lines "key=value" (blanks allowed around key and value) in UTF-8, in
@@ -20,7 +40,7 @@ struct Preset {
 // first group header ("[name]"); comment lines start with ';' or '#'; other lines mean nothing.
 
 // Writes the thirteen saved entries (scan range, analogue settings, processing parameters and
-// "paddle") into the file, in UTF-8 without a byte order mark, whatever encoding an existing file
+// "paddle"), and those of the optional keys that are set, into the file, in UTF-8 without a byte order mark, whatever encoding an existing file
 // was in. An existing file keeps its other lines and their order; an entry it lacks is added after
 // its last entry. The file is replaced through a temporary file, so it is written whole or not at
 // all. Returns false when it could not be written, when the user may not write an existing file,
@@ -30,5 +50,8 @@ bool WritePresetFile(const wxString& path, const Preset& preset);
 // Reads a preset. A missing or unreadable file or entry, or a value that is not a whole decimal
 // integer, takes the entry's default; of a key given twice the last value counts; numbers beyond
 // the 32-bit range are limited to it; scan-range values are limited to 1..10. Keys may come in any
-// order; unknown keys are ignored; values are taken literally.
-Preset ReadPresetFile(const wxString& path);
+// order; unknown keys are ignored; values are taken literally, except that the optional keys are
+// limited to their ranges. With warnings, each line that is not an entry, a known key whose value
+// is not a whole decimal integer or lies outside its control's range, and a file that cannot be
+// read as text, is told there, in the order of the file.
+Preset ReadPresetFile(const wxString& path, std::vector<PresetWarning>* warnings = nullptr);

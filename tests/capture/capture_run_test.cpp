@@ -123,6 +123,29 @@ TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOp
     EXPECT_EQ(sent.pwri, 0);
     EXPECT_EQ(sent.waitRow, 7);
     EXPECT_EQ(sent.waitCol, 9);
+    // What the reader did not take as written is told, with its line.
+    EXPECT_THAT(result.errLines, testing::Contains("tq3620-capture: warning: preset " + preset +
+                                                   " line 4: Value_SINA=100 is outside 0..63; 63 is used"));
+    EXPECT_THAT(result.errLines, testing::Contains("tq3620-capture: warning: preset " + preset +
+                                                   " line 7: Value_PCO=oops is not a whole number; the default 151 is used"));
+    std::remove(preset.c_str());
+}
+
+TEST_F(CaptureTest, APresetsWaitPowerAndRateKeysSetThoseSettingsAndTheOptionsStillWin) {
+    const std::string preset = testing::TempDir() + "capture_run_test_timing.txt";
+    std::ofstream(preset) << "Value_WAITCOL=12\nValue_WAITROW=3\nValue_PWRI=0\nupdateRate=25\n";
+    values->last = ScriptedValues::Filled(700);
+    const CaptureResult fromFile = Run({"--preset", preset, "--frames", "1"});
+    const CaptureResult overridden = Run({"--preset", preset, "--wait-col", "4", "--frames", "1"});
+    ASSERT_EQ(fromFile.status, kExitSuccess) << fromFile.err;
+    ASSERT_EQ(overridden.status, kExitSuccess) << overridden.err;
+    const RegisterSet read = Parse(fromFile).header.registers;
+    EXPECT_EQ(read.WAITCOL, 12);
+    EXPECT_EQ(read.WAITROW, 3);
+    EXPECT_EQ(read.PWRI, 0);
+    EXPECT_EQ(read.updateRate, 25);
+    EXPECT_EQ(Parse(overridden).header.registers.WAITCOL, 4);
+    EXPECT_EQ(Parse(overridden).header.registers.WAITROW, 3);
     std::remove(preset.c_str());
 }
 

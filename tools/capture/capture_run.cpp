@@ -224,8 +224,15 @@ std::optional<int> Capture::ReadSettings() {
             m_diagnostics.Message("cannot read the preset " + path + ": " + std::strerror(errno));
             return kExitUsage;
         }
-        const Preset preset = ReadPresetFile(wxString::FromUTF8(path));
+        std::vector<PresetWarning> warnings;
+        const Preset preset = ReadPresetFile(wxString::FromUTF8(path), &warnings);
+        for (const PresetWarning& warning : warnings) {
+            m_diagnostics.Message("warning: preset " + path +
+                                  (warning.line > 0 ? " line " + std::to_string(warning.line) : std::string()) + ": " +
+                                  warning.text);
+        }
         m_registers = preset.registers;
+        ApplyPresetTiming(preset, m_registers);
         m_calibrate = m_calibrate || preset.calibrate;
     }
     LimitToControls(m_registers);
