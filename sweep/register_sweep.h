@@ -42,7 +42,7 @@ inline constexpr const char* kSweepRateDefinition =
     "the board's frame rate: its scan time (WAITROW before each row, WAITCOL before each cell, 10 us "
     "steps) plus 1 ms for each report of a frame";
 inline constexpr const char* kSweepSaturationDefinition =
-    "saturated: a raw value of 0 or 1023 in a cell of the scan range, untouched or touched";
+    "the cells of the scan range that read 0 or 1023 (the ends of the ADC's range), untouched or touched";
 inline constexpr const char* kSweepRankDefinition =
     "the settings ranked by the worst cell's SNR, those that meet the least frame rate and do not "
     "saturate first";

@@ -129,6 +129,21 @@ private:
             if (!Value(name, attached, text)) return false;
             return ParseFinger(text);
         }
+        if (name == "--sweep") {
+            if (!Value(name, attached, text)) return false;
+            o.sweep = text;
+            return true;
+        }
+        if (name == "--auto-tune") return Flag(name, attached, o.autoTune);
+        if (name == "--frames-per-step") return Count(name, attached, 2, o.framesPerStep);
+        if (name == "--settle-frames") return Count(name, attached, 0, o.settleFrames);
+        if (name == "--min-rate") return Positive(name, attached, 1e6, o.minRate);
+        if (name == "--best-preset") {
+            if (!Value(name, attached, text)) return false;
+            if (text.empty()) return Fail(name + " needs a file name");
+            o.bestPresetPath = text;
+            return true;
+        }
         if (name == "--calibrate") return Flag(name, attached, o.calibrate);
         if (name == "--trace") return Flag(name, attached, o.trace);
         if (name == "--seed") {
@@ -203,6 +218,20 @@ private:
     bool Check() {
         const CaptureOptions& o = m_options;
         if (o.help || o.version) return true;
+        const bool sweeping = o.sweep || o.autoTune;
+        if (o.sweep && o.autoTune) return Fail("--sweep and --auto-tune exclude each other");
+        if (o.sweep && !ParseSweepRanges(*o.sweep, m_options.sweepRanges, m_error)) return false;
+        if (sweeping && (o.frames || o.seconds || o.noiseFrames)) {
+            return Fail("a sweep measures its own frames: leave out --frames, --seconds and --noise");
+        }
+        if (!sweeping && (o.framesPerStep || o.settleFrames || o.minRate || o.bestPresetPath)) {
+            return Fail("--frames-per-step, --settle-frames, --min-rate and --best-preset belong to --sweep or --auto-tune");
+        }
+        if (o.autoTune && !o.bestPresetPath) return Fail("--auto-tune needs --best-preset FILE");
+        if (sweeping && o.format != CaptureFormat::Csv) return Fail("a sweep writes CSV only");
+        if (sweeping && o.fingerOff && !o.signalDelta) {
+            return Fail("a sweep needs a touch: leave out --finger off or give --signal-delta");
+        }
         if ((o.finger || o.fingerOff || o.interference) && !o.simulate) {
             return Fail("--finger and --interference belong to --simulate");
         }
@@ -210,7 +239,7 @@ private:
         if (o.noiseFrames && (o.frames || o.seconds)) {
             return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
         }
-        if (o.signalDelta && !o.noiseFrames) return Fail("--signal-delta belongs to --noise");
+        if (o.signalDelta && !o.noiseFrames && !sweeping) return Fail("--signal-delta belongs to --noise, --sweep or --auto-tune");
         if (o.seed && !o.simulate) return Fail("--seed belongs to --simulate");
         return true;
     }
@@ -261,6 +290,21 @@ What to capture (without --frames, --seconds or --noise: until Ctrl-C):
       --signal-delta D   with --noise, also the signal-to-noise ratio D / peak-to-peak,
                            and in dB
 
+Sweeps (instead of capturing frames; one CSV row per setting, stating its definitions):
+      --sweep SPEC       measure every combination of the registers' ranges, SPEC being
+                           NAME=FROM:TO[:STEP] items separated by commas, NAME one of
+                           SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW, WAITCOL
+      --auto-tune        search for the best setting: SINF with a coarse PCO, then PCO
+                           finer, GCO with DACREF, SINA, WAITCOL, WAITROW, PWRI, each
+                           stage around the best so far (about 140 settings)
+      --frames-per-step N  untouched frames per setting, and as many touched (default 64)
+      --settle-frames N  frames dropped after each change of settings or touch (default 3)
+      --min-rate HZ      least board frame rate a setting must reach to rank first
+      --best-preset FILE write the best setting as a preset (needed with --auto-tune)
+      --signal-delta D   take D counts as the signal instead of measuring a touch
+  The touch: the simulated board holds a finger (--finger ROW,COL[,STRENGTH], default
+  4,4); with the kit, you are asked to touch and hold, and to lift, for each setting.
+
 Output:
   -o, --output FILE      write to FILE instead of standard output
       --format csv|jsonl CSV (default) or JSON Lines
@@ -275,7 +319,7 @@ it is a terminal. Ctrl-C ends the capture with the output complete to the last f
 Exit status:
   0  done (also a capture without limit ended by Ctrl-C)
   1  the output could not be written
-  2  wrong usage, or the preset file cannot be read
+  2  wrong usage, or the preset file cannot be read (also a bad --sweep range)
   3  no board found
   4  the board is there but may not be opened (udev rule 70-tq3620-eval.rules)
   5  the board was unplugged
@@ -286,5 +330,7 @@ Examples:
   tq3620-capture --calibrate --frames 1000 -o capture.csv
   tq3620-capture --noise 500 --signal-delta 60
   tq3620-capture --simulate --seed 7 --seconds 10 --format jsonl -o demo.jsonl
+  tq3620-capture --simulate --sweep 'SINF=0:7,GCO=0:7:1' --frames-per-step 64 --min-rate 100 -o sweep.csv --best-preset best.txt
+  tq3620-capture --simulate --interference --auto-tune --min-rate 100 --best-preset best.txt
 )";
 }

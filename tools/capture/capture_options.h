@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recording/capture_file.h"
+#include "sweep/sweep_plan.h"
 
 // A simulated finger held still: on a cell (rows and columns 0..9, as the windows number them)
 // with a pressure of 0..1.
@@ -37,6 +38,14 @@ struct CaptureOptions {
     std::optional<double> seconds;
     std::optional<std::uint64_t> noiseFrames;
     std::optional<double> signalDelta;
+
+    std::optional<std::string> sweep;       // the registers and ranges to sweep, as given
+    std::vector<SweepRange> sweepRanges;    // ... as read
+    bool autoTune = false;
+    std::optional<std::uint64_t> framesPerStep;
+    std::optional<std::uint64_t> settleFrames;
+    std::optional<double> minRate;          // frames per second
+    std::optional<std::string> bestPresetPath;
 
     std::optional<std::string> outputPath;  // none or "-": standard output
     CaptureFormat format = CaptureFormat::Csv;

@@ -10,7 +10,11 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/preset_file.h"
 #include "core/baseline.h"
@@ -23,6 +27,8 @@
 #include "sim/touch_model.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/noise_report.h"
+#include "tools/capture/sweep_report.h"
+#include "tools/capture/touch_sources.h"
 #include "tools/capture/trace_backend.h"
 
 namespace {
@@ -149,6 +155,55 @@ std::string LossText(const FrameLosses& losses) {
     return text + ")";
 }
 
+// Writes text into path through a temporary file beside it, so that the file is written whole or
+// not at all. On failure returns false with the reason.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string& reason) {
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t result = write(descriptor, text.data() + written, text.size() - written);
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) break;
+        written += static_cast<std::size_t>(result);
+    }
+    const bool complete = written == text.size();
+    reason = std::strerror(errno);
+    // A new file gets the permissions any new file of the user's gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    if (close(descriptor) != 0 || !complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (complete) reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string AutoTuneSearchText() {
+    std::string text = "auto-tune, each stage around the best setting so far:";
+    const char* separator = " ";
+    for (const AutoTuneStage& stage : AutoTuneStages(RegisterSet{})) {
+        text += separator;
+        text += stage.name;
+        text += " (";
+        for (size_t index = 0; index < stage.ranges.size(); ++index) {
+            const SweepRange& range = stage.ranges[index];
+            if (index > 0) text += ", ";
+            text += std::string(SweepRegisterName(range.reg)) + " " + std::to_string(range.from) + ".." +
+                    std::to_string(range.to) + (range.step > 1 ? " step " + std::to_string(range.step) : "");
+        }
+        text += ")";
+        separator = "; ";
+    }
+    return text + "; PCO within 96 of the best, not 0..1024, in the second stage";
+}
+
 class Capture {
 public:
     Capture(const CaptureOptions& options, const CaptureEnvironment& environment, Diagnostics& diagnostics)
@@ -179,6 +234,9 @@ private:
     void Use(const MeasuredFrame& frame, std::int64_t sinceFirst);
     void ShowProgress(bool now);
     int Finish(Outcome outcome);
+    // --sweep and --auto-tune: measures the settings and writes their rows, and the best preset.
+    int Sweep();
+    bool WriteBestPreset(const SweepStep& best);
 
     const CaptureOptions& m_options;
     const CaptureEnvironment& m_environment;
@@ -474,6 +532,115 @@ int Capture::Finish(Outcome outcome) {
     return kExitSuccess;
 }
 
+bool Capture::WriteBestPreset(const SweepStep& best) {
+    Preset preset;
+    preset.registers = best.registers;
+    preset.waitCol = best.registers.WAITCOL;
+    preset.waitRow = best.registers.WAITROW;
+    preset.pwri = best.registers.PWRI;
+    preset.updateRate = best.registers.updateRate;
+    if (WritePresetFile(wxString::FromUTF8(*m_options.bestPresetPath), preset)) return true;
+    m_diagnostics.Message("cannot write the preset " + *m_options.bestPresetPath);
+    return false;
+}
+
+int Capture::Sweep() {
+    SweepConfig config;
+    config.framesPerStep = m_options.framesPerStep.value_or(config.framesPerStep);
+    config.settleFrames = m_options.settleFrames.value_or(config.settleFrames);
+    config.minRate = m_options.minRate.value_or(0.0);
+    config.signalDelta = m_options.signalDelta;
+
+    SweepReportHeader header;
+    header.capture = m_header;
+    header.config = config;
+    header.search = m_options.sweep ? *m_options.sweep : AutoTuneSearchText();
+    std::unique_ptr<TouchSource> touch;
+    if (config.signalDelta) {
+        header.touch = "none: the signal delta given";
+    } else if (m_model) {
+        const HeldFinger finger = m_options.finger.value_or(HeldFinger{});
+        touch = std::make_unique<HeldFingerTouch>(
+            m_model, Finger{static_cast<double>(finger.row), static_cast<double>(finger.col), finger.strength});
+        char text[96];
+        std::snprintf(text, sizeof text, "a simulated finger held on %d,%d at %.2f", finger.row, finger.col, finger.strength);
+        header.touch = text;
+    } else if (m_environment.input >= 0) {
+        touch = std::make_unique<PromptedTouch>([this](const std::string& text) { m_diagnostics.Message(text); },
+                                                m_environment.input, m_environment.interrupted);
+        header.touch = "a person's touch, asked for at each setting";
+    } else {
+        m_diagnostics.Message("a sweep needs a touch or --signal-delta");
+        return kExitUsage;
+    }
+
+    RegisterSweep sweep(*m_engine, m_environment.threading, config, touch.get());
+    const SweepProgress progress = [this](std::size_t done, std::size_t total, const SweepStep& last) {
+        if (!m_diagnostics.ShowsProgress()) return;
+        const std::size_t filled = total > 0 ? std::min<std::size_t>(done * kProgressWidth / total, kProgressWidth) : 0;
+        char text[160];
+        std::snprintf(text, sizeof text, "[%s%s] %zu/%zu settings, last: worst SNR %.1f, %.0f frames/s",
+                      std::string(filled, '#').c_str(), std::string(kProgressWidth - filled, '.').c_str(), done, total,
+                      last.worstSnr, last.boardRate);
+        m_diagnostics.Progress(text);
+    };
+    SweepResult result;
+    std::vector<std::size_t> stageOf;
+    if (m_options.sweep) {
+        result = sweep.Run(SweepSettings(m_registers, m_options.sweepRanges), m_environment.interrupted, progress);
+    } else {
+        AutoTuneResult tune = AutoTune(sweep, m_registers, m_environment.interrupted, progress);
+        result = std::move(tune.sweep);
+        stageOf = std::move(tune.stageOf);
+    }
+    m_diagnostics.EndProgress();
+
+    std::ostringstream text;
+    WriteSweepReport(text, header, result, stageOf);
+    if (!m_options.outputPath || *m_options.outputPath == "-") {
+        *m_environment.out << text.str();
+        m_environment.out->flush();
+        if (!*m_environment.out) {
+            m_diagnostics.Message("cannot write standard output");
+            return kExitOutputFailed;
+        }
+    } else if (std::string reason; !WriteWholeFile(*m_options.outputPath, text.str(), reason)) {
+        m_diagnostics.Message("cannot write " + *m_options.outputPath + ": " + reason);
+        return kExitOutputFailed;
+    }
+
+    const std::string counted = Plural(result.steps.size(), "setting", "settings") + " of " +
+                                std::to_string(result.plannedSteps) + " measured";
+    switch (result.end) {
+    case SweepEnd::BoardLost:
+        m_diagnostics.Message("the board was unplugged during the sweep: " + counted);
+        return kExitBoardGone;
+    case SweepEnd::NoFrames:
+        m_diagnostics.Message("no frame came from the board within the read time limit: " + counted);
+        return kExitNoFrames;
+    case SweepEnd::Cancelled:
+        m_diagnostics.Message("interrupted: " + counted);
+        return kExitInterrupted;
+    case SweepEnd::Complete:
+        break;
+    }
+    const std::optional<std::size_t> best = result.Best();
+    if (!best) {
+        m_diagnostics.Message(counted + "; none reached the least frame rate without saturating" +
+                              (m_options.bestPresetPath ? ": no preset written" : ""));
+        return m_options.bestPresetPath ? kExitOutputFailed : kExitSuccess;
+    }
+    const SweepStep& winner = result.steps[*best];
+    const RegisterSet& r = winner.registers;
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "; best: SINF=%d SINA=%d PCO=%d DACREF=%d GCO=%d PWRI=%d WAITROW=%d WAITCOL=%d, worst SNR %.2f, %.1f frames/s",
+                  r.SINF, r.SINA, r.PCO, r.DACREF, r.GCO, r.PWRI, r.WAITROW, r.WAITCOL, winner.worstSnr, winner.boardRate);
+    m_diagnostics.Message(counted + summary);
+    if (m_options.bestPresetPath && !WriteBestPreset(winner)) return kExitOutputFailed;
+    return kExitSuccess;
+}
+
 int Capture::Run() {
     if (const std::optional<int> status = ReadSettings()) return *status;
 
@@ -502,11 +669,12 @@ int Capture::Run() {
     if (m_calibrate) {
         if (const std::optional<int> status = Calibrate()) return *status;
     }
-    if (!OpenOutput()) return kExitOutputFailed;
-
     m_header.program = std::string(kProgram) + " " + TQ_VERSION;
     m_header.board = m_options.simulate ? SimulatedBoardText(m_options, seed) : "TQ3620 Interface Board";
     m_header.registers = m_registers;
+    if (m_options.sweep || m_options.autoTune) return Sweep();
+    if (!OpenOutput()) return kExitOutputFailed;
+
     m_header.calibrated = m_snapshot.calibrated;
     m_header.baseline = m_snapshot.baseline;
     if (m_options.noiseFrames) {

@@ -34,6 +34,7 @@ struct CaptureEnvironment {
     std::ostream* err = nullptr;  // standard error
     const std::atomic<bool>* interrupted = nullptr;  // set by Ctrl-C
     bool progress = false;  // standard error is a terminal
+    int input = -1;         // where a person confirms a touch a sweep asks for (standard input); -1: nobody
     // The clock of the board --simulate makes; null: the steady clock.
     std::shared_ptr<BoardClock> simulatedBoardClock;
     // A frame's time in microseconds on the capture's clock; unset: when its final report was read.

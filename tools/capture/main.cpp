@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     environment.err = &std::cerr;
     environment.interrupted = &g_interrupted;
     environment.progress = isatty(STDERR_FILENO) == 1;
+    environment.input = STDIN_FILENO;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = CaptureMain(arguments, environment);
     std::cout.flush();
