@@ -78,6 +78,13 @@ std::optional<std::size_t> SweepResult::Best() const {
 RegisterSweep::RegisterSweep(MeasurementEngine& engine, EngineThreading threading, SweepConfig config, TouchSource* touch)
     : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(config), m_touch(touch) {}
 
+bool RegisterSweep::TakeOutputLostBoard() {
+    m_engine.TakeOutput(m_events, m_snapshot);
+    return std::any_of(m_events.begin(), m_events.end(), [](const EngineEvent& event) {
+        return event.kind == Kind::Disconnected || event.kind == Kind::NotConnected;
+    });
+}
+
 void RegisterSweep::Apply(const RegisterSet& registers) {
     // Stopped and started again, the engine drops what the board queued under the old settings.
     m_engine.Stop();
@@ -99,14 +106,17 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
     const auto limit = std::chrono::milliseconds(FrameReadTimeLimitMs(registers)) *
                        static_cast<long long>(m_config.settleFrames + m_config.framesPerStep + kNoFrameCyclesInARow);
     const auto deadline = EngineClock::now() + limit;
-    std::uint64_t noFramesInARow = 0;
+    // Cycles without a frame since the last frame of these settings (the engine merges the events
+    // of such cycles when nobody looks in between, so they are counted from the snapshot).
+    if (TakeOutputLostBoard()) return SweepEnd::BoardLost;
+    std::uint64_t cyclesAtLastFrame = m_snapshot.losses.cyclesWithoutFrame;
     while (taken < m_config.framesPerStep) {
         if (m_manual) m_engine.RunCycleNow();
         m_engine.TakeMeasuredFrames(m_frames);
         for (const MeasuredFrame& frame : m_frames) {
             // Frames of other settings are from before the change.
             if (taken >= m_config.framesPerStep || !(frame.registers == registers)) continue;
-            noFramesInARow = 0;
+            cyclesAtLastFrame = frame.losses.cyclesWithoutFrame;
             if (settled < m_config.settleFrames) {
                 ++settled;
                 continue;
@@ -117,14 +127,9 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
             last = frame.readAt;
             ++taken;
         }
-        m_engine.TakeOutput(m_events, m_snapshot);
-        bool lost = false;
-        for (const EngineEvent& event : m_events) {
-            lost = lost || event.kind == Kind::Disconnected || event.kind == Kind::NotConnected;
-            if (event.kind == Kind::NoFrame) ++noFramesInARow;
-        }
-        if (lost) return SweepEnd::BoardLost;
-        if (noFramesInARow >= kNoFrameCyclesInARow) return SweepEnd::NoFrames;
+        if (TakeOutputLostBoard()) return SweepEnd::BoardLost;
+        const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
+        if (cycles >= cyclesAtLastFrame + kNoFrameCyclesInARow) return SweepEnd::NoFrames;
         if (cancel != nullptr && cancel->load()) return SweepEnd::Cancelled;
         if (taken >= m_config.framesPerStep) break;
         if (EngineClock::now() >= deadline) return SweepEnd::NoFrames;

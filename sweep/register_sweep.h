@@ -118,6 +118,8 @@ private:
     // The frames of one phase, after the settling frames; none when the sweep must end.
     std::optional<SweepEnd> Measure(const RegisterSet& registers, const std::atomic<bool>* cancel, Measurement& measurement);
     void Apply(const RegisterSet& registers);
+    // Takes the engine's events and snapshot; true when they tell of a lost board.
+    bool TakeOutputLostBoard();
 
     MeasurementEngine& m_engine;
     const bool m_manual;

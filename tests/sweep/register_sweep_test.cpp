@@ -158,6 +158,17 @@ TEST_F(SweepTest, ABoardLostInMidSweepKeepsTheResultsSoFar) {
     for (const SweepStep& step : result.steps) EXPECT_EQ(step.untouchedFrames, 32u) << "only whole steps are kept";
 }
 
+TEST_F(SweepTest, ASilentBoardEndsTheSweepAfterThreeCyclesWithoutAFrame) {
+    SweepConfig config = Config();
+    config.signalDelta = 20.0;
+    const SweepResult first = Sweep({{SweepRegister::GCO, 0, 1, 1}}, config);
+    ASSERT_EQ(first.steps.size(), 2u);
+    board->SetAnswering(false);
+    const SweepResult result = Sweep({{SweepRegister::GCO, 0, 1, 1}}, config);
+    EXPECT_EQ(result.end, SweepEnd::NoFrames);
+    EXPECT_TRUE(result.steps.empty());
+}
+
 class SettlingTest : public SweepTest {
 protected:
     SettlingTest() : SweepTest(std::make_shared<GainValues>()) {}
