@@ -211,16 +211,17 @@ SweepResult RegisterSweep::Run(const std::vector<RegisterSet>& settings, const s
 }
 
 std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best) {
-    const int pcoFrom = std::max(best.PCO - 96, kPcoSlider.min);
-    const int pcoTo = std::min(best.PCO + 96, kPcoSlider.max);
+    const int pco = std::clamp(best.PCO, kPcoSlider.min, kPcoSlider.max);
+    const int pcoFrom = std::max(pco - 96, kPcoSlider.min);
+    const int pcoTo = std::min(pco + 96, kPcoSlider.max);
     return {
-        {"frequency and phase", {{SweepRegister::SINF, 0, 7, 1}, {SweepRegister::PCO, 0, 1024, 128}}},
-        {"phase", {{SweepRegister::PCO, pcoFrom, pcoTo, 16}}},
-        {"gain and reference", {{SweepRegister::GCO, 0, 7, 1}, {SweepRegister::DACREF, 0, 15, 5}}},
-        {"amplitude", {{SweepRegister::SINA, 15, 63, 16}}},
-        {"wait before each cell", {{SweepRegister::WAITCOL, 1, 12, 1}}},
-        {"wait before each row", {{SweepRegister::WAITROW, 0, 4, 1}}},
-        {"power mode", {{SweepRegister::PWRI, 0, 1, 1}}},
+        {{{SweepRegister::SINF, 0, 7, 1}, {SweepRegister::PCO, 0, 1024, 128}}},
+        {{{SweepRegister::PCO, pcoFrom, pcoTo, 16}}},
+        {{{SweepRegister::GCO, 0, 7, 1}, {SweepRegister::DACREF, 0, 15, 5}}},
+        {{{SweepRegister::SINA, 15, 63, 16}}},
+        {{{SweepRegister::WAITCOL, 1, 12, 1}}},
+        {{{SweepRegister::WAITROW, 0, 4, 1}}},
+        {{{SweepRegister::PWRI, 0, 1, 1}}},
     };
 }
 

@@ -139,8 +139,11 @@ private:
 //   5. WAITCOL 1..12, then 6. WAITROW 0..4, then 7. PWRI 0 and 1 (noise against frame rate).
 // A stage whose settings all miss the least rate or saturate keeps the setting before it. A
 // setting measured in an earlier stage is not measured again. About 140 settings in all.
+inline constexpr const char* kAutoTuneSearch =
+    "auto-tune in stages, each around the best setting so far: SINF 0..7 with PCO 0..1024 step 128; PCO "
+    "within 96 of the best, step 16; GCO 0..7 with DACREF 0, 5, 10, 15; SINA 15, 31, 47, 63; WAITCOL 1..12; "
+    "WAITROW 0..4; PWRI 0, 1; no setting measured twice";
 struct AutoTuneStage {
-    const char* name;
     std::vector<SweepRange> ranges;
 };
 std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best);

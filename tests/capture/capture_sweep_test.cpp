@@ -98,8 +98,8 @@ TEST_F(CaptureSweep, AutoTuneStatesItsSearchAndWritesTheBestPreset) {
                                           "--min-rate", "100", "--best-preset", m_preset},
                                          nullptr);
     ASSERT_EQ(result.status, kExitSuccess) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("# search: auto-tune, each stage around the best setting so far: frequency and phase "
-                                      "(SINF 0..7, PCO 0..1024 step 128); phase (PCO "));
+    EXPECT_THAT(result.out, HasSubstr("# search: auto-tune in stages, each around the best setting so far: SINF 0..7 with "
+                                      "PCO 0..1024 step 128; PCO within 96 of the best, step 16; "));
     EXPECT_THAT(result.out, HasSubstr("\nstep,stage,SINF,"));
     const Preset best = ReadPresetFile(wxString::FromUTF8(m_preset));
     EXPECT_EQ(best.registers.SINF, 5);

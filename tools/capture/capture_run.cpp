@@ -185,25 +185,6 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
     return true;
 }
 
-std::string AutoTuneSearchText() {
-    std::string text = "auto-tune, each stage around the best setting so far:";
-    const char* separator = " ";
-    for (const AutoTuneStage& stage : AutoTuneStages(RegisterSet{})) {
-        text += separator;
-        text += stage.name;
-        text += " (";
-        for (size_t index = 0; index < stage.ranges.size(); ++index) {
-            const SweepRange& range = stage.ranges[index];
-            if (index > 0) text += ", ";
-            text += std::string(SweepRegisterName(range.reg)) + " " + std::to_string(range.from) + ".." +
-                    std::to_string(range.to) + (range.step > 1 ? " step " + std::to_string(range.step) : "");
-        }
-        text += ")";
-        separator = "; ";
-    }
-    return text + "; PCO within 96 of the best, not 0..1024, in the second stage";
-}
-
 class Capture {
 public:
     Capture(const CaptureOptions& options, const CaptureEnvironment& environment, Diagnostics& diagnostics)
@@ -554,7 +535,7 @@ int Capture::Sweep() {
     SweepReportHeader header;
     header.capture = m_header;
     header.config = config;
-    header.search = m_options.sweep ? *m_options.sweep : AutoTuneSearchText();
+    header.search = m_options.sweep ? *m_options.sweep : kAutoTuneSearch;
     std::unique_ptr<TouchSource> touch;
     if (config.signalDelta) {
         header.touch = "none: the signal delta given";
