@@ -185,6 +185,29 @@ TEST_F(SettlingTest, NoStepUsesAFrameOfOtherSettings) {
     }
 }
 
+// As the command line runs it: the engine on its own thread, the sweep polling it.
+TEST(SweepOnTheEnginesThread, MeasuresEverySettingWithTheFramesItAskedFor) {
+    auto model = std::make_shared<TouchMatrixModel>(4);
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, BoardPacing::None));
+    MeasurementEngine engine(bus, EngineThreading::OwnThread, FrameKeeping::EveryFrame);
+    engine.Connect();
+    FingerOnModel touch(model);
+    SweepConfig config;
+    config.framesPerStep = 8;
+    RegisterSweep sweep(engine, EngineThreading::OwnThread, config, &touch);
+    const std::atomic<bool> cancel{false};
+    const SweepResult result = sweep.Run(SweepSettings(RegisterSet{}, {{SweepRegister::GCO, 2, 4, 1}}), &cancel);
+    ASSERT_EQ(result.end, SweepEnd::Complete);
+    ASSERT_EQ(result.steps.size(), 3u);
+    for (const SweepStep& step : result.steps) {
+        EXPECT_EQ(step.untouchedFrames, 8u);
+        EXPECT_EQ(step.touchedFrames, 8u);
+        EXPECT_GT(step.signal, 100.0) << "GCO " << step.registers.GCO;
+    }
+    EXPECT_GT(result.steps[2].saturatedCells, 0) << "GCO 4 saturates";
+}
+
 TEST(SweepRanking, PutsEligibleSettingsFirstByWorstThenMedianSnr) {
     SweepResult result;
     auto step = [](double worst, double median, bool meetsRate, int saturated) {
