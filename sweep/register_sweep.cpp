@@ -75,8 +75,18 @@ std::optional<std::size_t> SweepResult::Best() const {
     return order.front();
 }
 
+namespace {
+
+SweepConfig Limited(SweepConfig config) {
+    config.framesPerStep = std::clamp<std::uint64_t>(config.framesPerStep, 1, SweepConfig::kMaxFramesPerStep);
+    config.settleFrames = std::min(config.settleFrames, SweepConfig::kMaxSettleFrames);
+    return config;
+}
+
+}  // namespace
+
 RegisterSweep::RegisterSweep(MeasurementEngine& engine, EngineThreading threading, SweepConfig config, TouchSource* touch)
-    : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(config), m_touch(touch) {}
+    : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(Limited(config)), m_touch(touch) {}
 
 bool RegisterSweep::TakeOutputLostBoard() {
     m_engine.TakeOutput(m_events, m_snapshot);

@@ -23,6 +23,10 @@ public:
 };
 
 struct SweepConfig {
+    // The sweep takes at most these many frames per setting and settling frames.
+    static constexpr std::uint64_t kMaxFramesPerStep = 1000000;
+    static constexpr std::uint64_t kMaxSettleFrames = 10000;
+
     std::uint64_t framesPerStep = 64;  // untouched frames, and as many touched ones
     // Frames dropped after each change of the settings or of the touch: measured, or on the way,
     // before the change took effect.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/control_ranges.h"
+#include "sweep/register_sweep.h"
 
 namespace {
 
@@ -228,6 +229,12 @@ private:
             return Fail("--frames-per-step, --settle-frames, --min-rate and --best-preset belong to --sweep or --auto-tune");
         }
         if (o.autoTune && !o.bestPresetPath) return Fail("--auto-tune needs --best-preset FILE");
+        if (o.framesPerStep > SweepConfig::kMaxFramesPerStep) {
+            return Fail("--frames-per-step takes at most " + std::to_string(SweepConfig::kMaxFramesPerStep));
+        }
+        if (o.settleFrames > SweepConfig::kMaxSettleFrames) {
+            return Fail("--settle-frames takes at most " + std::to_string(SweepConfig::kMaxSettleFrames));
+        }
         if (sweeping && o.format != CaptureFormat::Csv) return Fail("a sweep writes CSV only");
         if (sweeping && o.fingerOff && !o.signalDelta) {
             return Fail("a sweep needs a touch: leave out --finger off or give --signal-delta");
