@@ -57,9 +57,9 @@ struct OptionalEntry {
 constexpr ControlRange kWaitRange{0, 4095};  // 12 bits are sent
 
 constexpr OptionalEntry kOptionalEntries[] = {
-    {"Value_WAITCOL", &Preset::waitCol, kWaitRange},
-    {"Value_WAITROW", &Preset::waitRow, kWaitRange},
-    {"Value_PWRI", &Preset::pwri, kPwriChoice},
+    {"WAITCOL", &Preset::waitCol, kWaitRange},
+    {"WAITROW", &Preset::waitRow, kWaitRange},
+    {"PWRI", &Preset::pwri, kPwriChoice},
     {"updateRate", &Preset::updateRate, kUpdateRateSlider},
 };
 

@@ -20,9 +20,9 @@ struct Preset {
     bool autoconnect = false;
     // Settings a capture or a sweep saves so that they can be loaded again: the wait times, the
     // power mode and the update rate. A file without one of these keys leaves that setting as it is.
-    std::optional<int> waitCol;     // "Value_WAITCOL", 0..4095
-    std::optional<int> waitRow;     // "Value_WAITROW", 0..4095
-    std::optional<int> pwri;        // "Value_PWRI", 0..1
+    std::optional<int> waitCol;     // "WAITCOL", 0..4095
+    std::optional<int> waitRow;     // "WAITROW", 0..4095
+    std::optional<int> pwri;        // "PWRI", 0..1
     std::optional<int> updateRate;  // "updateRate", 1..5000 ms
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -131,9 +132,32 @@ TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOp
     std::remove(preset.c_str());
 }
 
+// A capture's settings lines, without their "# ", are a preset that sets every one of them again.
+TEST_F(CaptureTest, ACapturesSettingsLinesLoadAgainAsAPreset) {
+    values->last = ScriptedValues::Filled(700);
+    const CaptureResult first = Run({"--pwri", "0", "--wait-col", "9", "--wait-row", "2", "--rate", "40", "--frames", "1"});
+    ASSERT_EQ(first.status, kExitSuccess) << first.err;
+    std::istringstream lines(first.out);
+    std::string preset;
+    bool inSettings = false;
+    for (std::string line; std::getline(lines, line);) {
+        inSettings = inSettings || line.starts_with("# Value_COLSTART=");
+        if (inSettings) preset += line.substr(2) + "\n";
+        if (line.starts_with("# updateRate=")) break;
+    }
+    const std::string path = testing::TempDir() + "capture_run_test_settings.txt";
+    std::ofstream(path) << preset;
+    const CaptureResult again = Run({"--preset", path, "--frames", "1"});
+    ASSERT_EQ(again.status, kExitSuccess) << again.err;
+    EXPECT_EQ(Parse(again).header.registers, Parse(first).header.registers);
+    EXPECT_EQ(Parse(again).header.registers.WAITROW, 2);
+    EXPECT_EQ(again.errLines.size(), 1u) << "no warning: " << again.err;
+    std::remove(path.c_str());
+}
+
 TEST_F(CaptureTest, APresetsWaitPowerAndRateKeysSetThoseSettingsAndTheOptionsStillWin) {
     const std::string preset = testing::TempDir() + "capture_run_test_timing.txt";
-    std::ofstream(preset) << "Value_WAITCOL=12\nValue_WAITROW=3\nValue_PWRI=0\nupdateRate=25\n";
+    std::ofstream(preset) << "WAITCOL=12\nWAITROW=3\nPWRI=0\nupdateRate=25\n";
     values->last = ScriptedValues::Filled(700);
     const CaptureResult fromFile = Run({"--preset", preset, "--frames", "1"});
     const CaptureResult overridden = Run({"--preset", preset, "--wait-col", "4", "--frames", "1"});

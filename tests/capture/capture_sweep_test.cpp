@@ -56,7 +56,7 @@ TEST_F(CaptureSweep, WritesARowPerSettingAndTheBestAsAPresetThatLoadsAgain) {
 
     const std::string preset = ReadFile(m_preset);
     EXPECT_THAT(preset, HasSubstr("Value_GCO=3\n"));
-    EXPECT_THAT(preset, HasSubstr("Value_WAITCOL=5\nValue_WAITROW=1\nValue_PWRI=1\nupdateRate=2\n"));
+    EXPECT_THAT(preset, HasSubstr("WAITCOL=5\nWAITROW=1\nPWRI=1\nupdateRate=2\n"));
     const CaptureResult loaded = Run({"--preset", m_preset, "--frames", "1"});
     ASSERT_EQ(loaded.status, kExitSuccess) << loaded.err;
     EXPECT_EQ(board->Settings().gco, 3);

@@ -39,7 +39,7 @@ TEST_F(PresetKeys, RoundTripThroughAFileAndLeaveOtherFilesAsTheyRead) {
     saved.pwri = 0;
     saved.updateRate = 5000;
     ASSERT_TRUE(WritePresetFile(Path(), saved));
-    EXPECT_THAT(Read(), testing::HasSubstr("paddle=0\nValue_WAITCOL=4095\nValue_WAITROW=0\nValue_PWRI=0\nupdateRate=5000\n"));
+    EXPECT_THAT(Read(), testing::HasSubstr("paddle=0\nWAITCOL=4095\nWAITROW=0\nPWRI=0\nupdateRate=5000\n"));
     const Preset read = ReadPresetFile(Path());
     EXPECT_EQ(read.registers.SINF, 5);
     EXPECT_EQ(read.waitCol, 4095);
@@ -65,7 +65,7 @@ TEST_F(PresetKeys, RoundTripThroughAFileAndLeaveOtherFilesAsTheyRead) {
 }
 
 TEST_F(PresetKeys, OutOfRangeValuesAreLimited) {
-    Write("Value_WAITCOL=5000\nValue_WAITROW=-1\nValue_PWRI=7\nupdateRate=0\n");
+    Write("WAITCOL=5000\nWAITROW=-1\nPWRI=7\nupdateRate=0\n");
     const Preset read = ReadPresetFile(Path());
     EXPECT_EQ(read.waitCol, 4095);
     EXPECT_EQ(read.waitRow, 0);
@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"comments_blanks_and_groups", "; note\n# note\n\n  \n[group]\nnot an entry\n", {}},
         WarningCase{"not_an_entry", "Value_SINF=7\njust words\n=5\n",
                     {"2: 'just words' is not a key=value entry; it is ignored", "3: '=5' is not a key=value entry; it is ignored"}},
-        WarningCase{"not_a_number", "Value_GCO=2x\nValue_WAITCOL=\nOpenWindow=one\n",
+        WarningCase{"not_a_number", "Value_GCO=2x\nWAITCOL=\nOpenWindow=one\n",
                     {"1: Value_GCO=2x is not a whole number; the default 2 is used",
-                     "2: Value_WAITCOL= is not a whole number; the setting is left as it is",
+                     "2: WAITCOL= is not a whole number; the setting is left as it is",
                      "3: OpenWindow=one is not a whole number; the default 0 is used"}},
         WarningCase{"out_of_range", "Value_ROWEND=11\r\nValue_PCO=1025\r\nValue_SINF=-1\r\nupdateRate=9000\r\n",
                     {"1: Value_ROWEND=11 is outside 1..10; 10 is used", "2: Value_PCO=1025 is outside 0..1024; 1024 is used",
