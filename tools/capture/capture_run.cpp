@@ -538,6 +538,8 @@ int Capture::Sweep() {
     header.search = m_options.sweep ? *m_options.sweep : kAutoTuneSearch;
     std::unique_ptr<TouchSource> touch;
     if (config.signalDelta) {
+        // The finger script would wander into the noise measurements.
+        if (m_model && !m_options.finger) m_model->SetScriptEnabled(false);
         header.touch = "none: the signal delta given";
     } else if (m_model) {
         const HeldFinger finger = m_options.finger.value_or(HeldFinger{});
