@@ -18,32 +18,51 @@
 #include <wx/log.h>
 #include <wx/textbuf.h>
 
+#include "core/control_ranges.h"
 #include "core/decimal.h"
 #include "core/value_matrix.h"
 
 namespace {
 
-// Every entry of a preset file, in the order Save writes them.
+// Every entry of a preset file, in the order Save writes them, with the range of its control
+// (none for the processing parameters, which are text fields).
 struct IntEntry {
     const char* key;
     int RegisterSet::*field;
     int defaultValue;
     bool scanRange;
+    std::optional<ControlRange> range;
 };
 
 constexpr IntEntry kRegisterEntries[] = {
-    {"Value_COLSTART", &RegisterSet::COLSTART, 1, true},
-    {"Value_ROWSTART", &RegisterSet::ROWSTART, 1, true},
-    {"Value_COLEND", &RegisterSet::COLEND, 10, true},
-    {"Value_ROWEND", &RegisterSet::ROWEND, 10, true},
-    {"Value_SINF", &RegisterSet::SINF, 7, false},
-    {"Value_SINA", &RegisterSet::SINA, 63, false},
-    {"Value_PCO", &RegisterSet::PCO, 151, false},
-    {"Value_DACREF", &RegisterSet::DACREF, 2, false},
-    {"Value_GCO", &RegisterSet::GCO, 2, false},
-    {"thresh", &RegisterSet::thresh, 0, false},
-    {"stretch", &RegisterSet::stretch, 1, false},
-    {"filt", &RegisterSet::filt, 1, false},
+    {"Value_COLSTART", &RegisterSet::COLSTART, 1, true, kScanRangeChoice},
+    {"Value_ROWSTART", &RegisterSet::ROWSTART, 1, true, kScanRangeChoice},
+    {"Value_COLEND", &RegisterSet::COLEND, 10, true, kScanRangeChoice},
+    {"Value_ROWEND", &RegisterSet::ROWEND, 10, true, kScanRangeChoice},
+    {"Value_SINF", &RegisterSet::SINF, 7, false, kSinfSlider},
+    {"Value_SINA", &RegisterSet::SINA, 63, false, kSinaSlider},
+    {"Value_PCO", &RegisterSet::PCO, 151, false, kPcoSlider},
+    {"Value_DACREF", &RegisterSet::DACREF, 2, false, kDacrefSlider},
+    {"Value_GCO", &RegisterSet::GCO, 2, false, kGcoSlider},
+    {"thresh", &RegisterSet::thresh, 0, false, std::nullopt},
+    {"stretch", &RegisterSet::stretch, 1, false, std::nullopt},
+    {"filt", &RegisterSet::filt, 1, false, std::nullopt},
+};
+
+// The optional entries, written after the others when set.
+struct OptionalEntry {
+    const char* key;
+    std::optional<int> Preset::*field;
+    ControlRange range;
+};
+
+constexpr ControlRange kWaitRange{0, 4095};  // 12 bits are sent
+
+constexpr OptionalEntry kOptionalEntries[] = {
+    {"WAITCOL", &Preset::waitCol, kWaitRange},
+    {"WAITROW", &Preset::waitRow, kWaitRange},
+    {"PWRI", &Preset::pwri, kPwriChoice},
+    {"updateRate", &Preset::updateRate, kUpdateRateSlider},
 };
 
 constexpr const char* kPaddleKey = "paddle";
@@ -147,6 +166,9 @@ bool IsPresetKey(std::string_view key) {
     for (const IntEntry& entry : kRegisterEntries) {
         if (key == entry.key) return true;
     }
+    for (const OptionalEntry& entry : kOptionalEntries) {
+        if (key == entry.key) return true;
+    }
     for (const char* other : {kPaddleKey, kCalibrateKey, kOpenWindowKey, kAutoconnectKey}) {
         if (key == other) return true;
     }
@@ -225,6 +247,9 @@ bool WritePresetFile(const wxString& path, const Preset& preset) {
     if (!lines) return false;
     for (const IntEntry& entry : kRegisterEntries) SetEntry(*lines, entry.key, preset.registers.*entry.field);
     SetEntry(*lines, kPaddleKey, preset.paddle ? 1 : 0);
+    for (const OptionalEntry& entry : kOptionalEntries) {
+        if (const std::optional<int>& value = preset.*entry.field) SetEntry(*lines, entry.key, *value);
+    }
 
     std::string text;
     const std::string lineEnd = wxString(wxTextBuffer::GetEOL()).utf8_string();
@@ -237,6 +262,53 @@ bool WritePresetFile(const wxString& path, const Preset& preset) {
     if (!temporary.Open(fullPath) || !temporary.Write(text.data(), text.size())) return false;
     return temporary.Commit();
 }
+
+void ApplyPresetTiming(const Preset& preset, RegisterSet& registers) {
+    if (preset.waitCol) registers.WAITCOL = *preset.waitCol;
+    if (preset.waitRow) registers.WAITROW = *preset.waitRow;
+    if (preset.pwri) registers.PWRI = *preset.pwri;
+    if (preset.updateRate) registers.updateRate = *preset.updateRate;
+}
+
+namespace {
+
+std::string Range(ControlRange range) { return std::to_string(range.min) + ".." + std::to_string(range.max); }
+
+// What is wrong with a line of the root group, if anything; the reader's own handling of the line
+// stays as it is.
+std::optional<std::string> LineProblem(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return std::nullopt;
+    const std::optional<Entry> entry = ParseEntry(line);
+    if (!entry) return "'" + std::string(trimmed) + "' is not a key=value entry; it is ignored";
+    const std::string shown = std::string(entry->key) + "=" + std::string(entry->value);
+    int value = 0;
+    const bool whole = ParseWholeDecimalInt(entry->value, value);
+    for (const IntEntry& known : kRegisterEntries) {
+        if (entry->key != known.key) continue;
+        if (!whole) return shown + " is not a whole number; the default " + std::to_string(known.defaultValue) + " is used";
+        if (known.range && (value < known.range->min || value > known.range->max)) {
+            return shown + " is outside " + Range(*known.range) + "; " +
+                   std::to_string(std::clamp(value, known.range->min, known.range->max)) + " is used";
+        }
+        return std::nullopt;
+    }
+    for (const OptionalEntry& known : kOptionalEntries) {
+        if (entry->key != known.key) continue;
+        if (!whole) return shown + " is not a whole number; the setting is left as it is";
+        if (value < known.range.min || value > known.range.max) {
+            return shown + " is outside " + Range(known.range) + "; " +
+                   std::to_string(std::clamp(value, known.range.min, known.range.max)) + " is used";
+        }
+        return std::nullopt;
+    }
+    for (const char* flag : {kPaddleKey, kCalibrateKey, kOpenWindowKey, kAutoconnectKey}) {
+        if (entry->key == flag && !whole) return shown + " is not a whole number; the default 0 is used";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 PresetReading ReadPreset(const wxString& path) {
     PresetReading reading;
@@ -271,10 +343,36 @@ PresetReading ReadPreset(const wxString& path) {
     preset.calibrate = ReadInt(entries, kCalibrateKey, 0) != 0;
     preset.openWindow = ReadInt(entries, kOpenWindowKey, 0);
     preset.autoconnect = ReadInt(entries, kAutoconnectKey, 0) != 0;
+    for (const OptionalEntry& entry : kOptionalEntries) {
+        const auto found = entries.find(std::string_view(entry.key));
+        int value = 0;
+        if (found != entries.end() && ParseWholeDecimalInt(found->second, value)) {
+            preset.*entry.field = std::clamp(value, entry.range.min, entry.range.max);
+        }
+    }
     return reading;
 }
 
-Preset ReadPresetFile(const wxString& path) { return ReadPreset(path).preset; }
+Preset ReadPresetFile(const wxString& path, std::vector<PresetWarning>* warnings) {
+    if (warnings != nullptr) {
+        warnings->clear();
+        wxFileName file(path);
+        file.MakeAbsolute();
+        const std::optional<std::vector<std::string>> lines = ReadLines(file.GetFullPath());
+        if (!lines) {
+            warnings->push_back({0, "the file cannot be read as text"});
+        } else {
+            const std::size_t end = RootGroupEnd(*lines);
+            for (std::size_t index = 0; index < end; ++index) {
+                if (std::optional<std::string> problem = LineProblem((*lines)[index])) {
+                    const bool outOfRange = problem->find(" is outside ") != std::string::npos;
+                    warnings->push_back({index + 1, std::move(*problem), outOfRange});
+                }
+            }
+        }
+    }
+    return ReadPreset(path).preset;
+}
 
 std::string UnusedLinesText(const std::vector<std::string>& unused) {
     constexpr std::size_t kListed = 10;

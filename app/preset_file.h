@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,22 @@ struct Preset {
     bool calibrate = false;
     int openWindow = 0;  // 1 = value table, 2 = value grid, anything else = none
     bool autoconnect = false;
+    // Settings a capture or a sweep saves so that they can be loaded again: the wait times, the
+    // power mode and the update rate. A file without one of these keys leaves that setting as it is.
+    std::optional<int> waitCol;     // "WAITCOL", 0..4095
+    std::optional<int> waitRow;     // "WAITROW", 0..4095
+    std::optional<int> pwri;        // "PWRI", 0..1
+    std::optional<int> updateRate;  // "updateRate", 1..5000 ms
+};
+
+// The settings of the preset's optional keys put into registers; the others stay.
+void ApplyPresetTiming(const Preset& preset, RegisterSet& registers);
+
+// Something in a preset file that was not as it should be, and what the reader did about it.
+struct PresetWarning {
+    std::size_t line = 0;     // 1-based; 0: the file as a whole
+    std::string text;         // names the key or the line's text
+    bool outOfRange = false;  // a value the reader limited (the line still sets its key)
 };
 
 // A preset file is text of lines "key=value" (blanks allowed around key and value) in UTF-8, in
@@ -23,7 +41,7 @@ struct Preset {
 // first group header ("[name]"); comment lines start with ';' or '#'; other lines mean nothing.
 
 // Writes the thirteen saved entries (scan range, analogue settings, processing parameters and
-// "paddle") into the file, in UTF-8 without a byte order mark, whatever encoding an existing file
+// "paddle"), and those of the optional keys that are set, into the file, in UTF-8 without a byte order mark, whatever encoding an existing file
 // was in. An existing file keeps its other lines and their order; an entry it lacks is added after
 // its last entry. The file is replaced through a temporary file, so it is written whole or not at
 // all. Returns false when it could not be written, when the user may not write an existing file,
@@ -54,7 +72,10 @@ struct PresetReading {
 PresetReading ReadPreset(const wxString& path);
 
 // The preset of ReadPreset, whatever its outcome (all defaults for a file that is not loaded).
-Preset ReadPresetFile(const wxString& path);
+// With warnings, each line that is not an entry, a known key whose value is not a whole decimal
+// integer or lies outside its control's range, and a file that cannot be read as text, is told
+// there, in the order of the file.
+Preset ReadPresetFile(const wxString& path, std::vector<PresetWarning>* warnings = nullptr);
 
 // The unused lines as one text, one a line; past the first ten, a count of the rest.
 std::string UnusedLinesText(const std::vector<std::string>& unused);

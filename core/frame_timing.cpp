@@ -10,15 +10,20 @@ namespace {
 constexpr long long kWaitStepMicroseconds = 10;
 // An input report takes at least one interrupt interval of a full-speed endpoint; allow two.
 constexpr long long kReportMicroseconds = 2000;
+// What a report takes on the wire: one interrupt interval.
+constexpr long long kWireMicrosecondsPerReport = 1000;
 // Room for scheduling and the host's USB stack.
 constexpr long long kMarginMicroseconds = 250000;
 
 // A scan position as the board's 4-bit field gives it, limited to the matrix.
 int BoardIndex(unsigned field) { return std::min(static_cast<int>(field), kMatrixSize - 1); }
 
-}  // namespace
+struct FrameParts {
+    long long scanMicroseconds = 0;
+    long long reports = 0;
+};
 
-long long FrameTimeMicroseconds(const RegisterSet& registers) {
+FrameParts PartsOfFrame(const RegisterSet& registers) {
     // The wait times and the scan range as the board receives them: the report holds the truth,
     // whatever out-of-range values the fields have.
     OutputReport report;
@@ -37,7 +42,19 @@ long long FrameTimeMicroseconds(const RegisterSet& registers) {
     const long long rows = rowEnd - rowStart + 1;
     const long long cells = rows * (colEnd - colStart + 1);
     const long long reports = (cells + kValuesPerReport - 1) / kValuesPerReport;
-    return kWaitStepMicroseconds * (rows * waitRow + cells * waitCol) + reports * kReportMicroseconds;
+    return {kWaitStepMicroseconds * (rows * waitRow + cells * waitCol), reports};
+}
+
+}  // namespace
+
+long long FrameTimeMicroseconds(const RegisterSet& registers) {
+    const FrameParts parts = PartsOfFrame(registers);
+    return parts.scanMicroseconds + parts.reports * kReportMicroseconds;
+}
+
+double BoardFrameRate(const RegisterSet& registers) {
+    const FrameParts parts = PartsOfFrame(registers);
+    return 1e6 / static_cast<double>(parts.scanMicroseconds + parts.reports * kWireMicrosecondsPerReport);
 }
 
 int FrameReadTimeLimitMs(const RegisterSet& registers) {

@@ -7,6 +7,10 @@
 // 10 us steps, as sent), then puts the frame's reports on the wire.
 long long FrameTimeMicroseconds(const RegisterSet& registers);
 
+// Frames per second the board delivers with these settings: its scan time plus 1 ms for each of
+// the frame's reports (one interrupt interval of a full-speed endpoint).
+double BoardFrameRate(const RegisterSet& registers);
+
 // How long a frame read may wait for a complete frame: a frame already under way plus a whole
 // new one, with room for a slow host. No legal setting makes a frame take longer.
 int FrameReadTimeLimitMs(const RegisterSet& registers);

@@ -1,6 +1,7 @@
 // The preset reader on any file contents, in any encoding, and Save into such a file.
 // Input: the bytes of the preset file.
-// Checks: reading keeps the scan range in 1..10; saving into the file either leaves it byte for byte
+// Checks: reading keeps the scan range in 1..10 and the optional keys in their ranges, and its
+// warnings name lines of the file; saving into the file either leaves it byte for byte
 // as it was (a file that is not text) or, read again, gives back exactly what was saved, with the
 // entries that Save does not write reading as they did before.
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -54,6 +56,13 @@ Preset SavedPreset(bool paddle) {
     r.stretch = -3;
     r.filt = 0;
     preset.paddle = paddle;
+    // Half the saves write the optional keys too, at the ends of their ranges.
+    if (paddle) {
+        preset.waitCol = 4095;
+        preset.waitRow = 0;
+        preset.pwri = 0;
+        preset.updateRate = 5000;
+    }
     return preset;
 }
 
@@ -82,10 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::fclose(file) == 0);
     }
     const wxString path = wxString::FromUTF8(g_path);
-    const Preset before = ReadPresetFile(path);
+    std::vector<PresetWarning> warnings;
+    const Preset before = ReadPresetFile(path, &warnings);
     for (int field : {before.registers.COLSTART, before.registers.ROWSTART, before.registers.COLEND,
                       before.registers.ROWEND})
         FUZZ_CHECK(field >= 1 && field <= 10);
+    // A warning names a line of the file, or the file as a whole, alone.
+    for (const PresetWarning& warning : warnings) {
+        FUZZ_CHECK(warning.line <= size && !warning.text.empty());
+        FUZZ_CHECK(warning.line > 0 || warnings.size() == 1);
+    }
+    FUZZ_CHECK(!before.waitCol || (*before.waitCol >= 0 && *before.waitCol <= 4095));
+    FUZZ_CHECK(!before.waitRow || (*before.waitRow >= 0 && *before.waitRow <= 4095));
+    FUZZ_CHECK(!before.pwri || (*before.pwri >= 0 && *before.pwri <= 1));
+    FUZZ_CHECK(!before.updateRate || (*before.updateRate >= 1 && *before.updateRate <= 5000));
 
     const Preset saved = SavedPreset(!before.paddle);
     if (!WritePresetFile(path, saved)) {
@@ -108,5 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(after.calibrate == before.calibrate);
     FUZZ_CHECK(after.openWindow == before.openWindow);
     FUZZ_CHECK(after.autoconnect == before.autoconnect);
+    FUZZ_CHECK(after.waitCol == (saved.waitCol ? saved.waitCol : before.waitCol));
+    FUZZ_CHECK(after.waitRow == (saved.waitRow ? saved.waitRow : before.waitRow));
+    FUZZ_CHECK(after.pwri == (saved.pwri ? saved.pwri : before.pwri));
+    FUZZ_CHECK(after.updateRate == (saved.updateRate ? saved.updateRate : before.updateRate));
     return 0;
 }

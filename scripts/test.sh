@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite headless: first the fuzz targets for a bounded
 # time, then everything built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# engine's and the controller's tests built with ThreadSanitizer, then the regular build. Ends with
+# engine's, the sweep's and the controller's tests built with ThreadSanitizer, then the regular build. Ends with
 # ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_THREAD_SANITIZE=ON -DTQ_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan --target engine_tests gui_tests
+cmake --build build-tsan --target engine_tests sweep_tests gui_tests
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 
@@ -29,5 +29,6 @@ export TSAN_OPTIONS="halt_on_error=1:ignore_noninstrumented_modules=1"
 xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c '
   ctest --test-dir build-asan --output-on-failure -j2 &&
   ./build-tsan/tests/engine_tests --gtest_brief=1 &&
+  ./build-tsan/tests/sweep_tests --gtest_brief=1 &&
   ./build-tsan/tests/gui_tests --gtest_brief=1 --gtest_filter="*Controller*:*Preset*" &&
   ctest --test-dir build --output-on-failure -j2'

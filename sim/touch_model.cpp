@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include "sim/sensor_model.h"
 
 namespace {
 
@@ -16,27 +16,52 @@ constexpr double kBowlDepth = 0.08;
 constexpr double kColumnSlope = 0.025;
 constexpr double kCellSpread = 0.03;
 
-constexpr double kOffsetBase = 20.0;
-constexpr double kOffsetPerDacref = 30.0;
-constexpr int kBestPhase = 151;
-constexpr double kPhaseSteps = 1024.0;
-
-double Amplitude(int sina) { return (std::clamp(sina, 0, 63) + 1) / 64.0; }
-double Gain(int gco) { return (std::clamp(gco, 0, 7) + 1) / 3.0; }
-double Response(int sinf) { return (std::clamp(sinf, 0, 7) + 5) / 12.0; }
-double Offset(int dacref) { return kOffsetBase + kOffsetPerDacref * std::clamp(dacref, 0, 15); }
-double Phase(int pco) {
-    // The phase register is 16 bits on the wire; the cosine makes any value meaningful.
-    const double steps = static_cast<double>(pco) - kBestPhase;
-    return 0.6 + 0.4 * std::cos(2.0 * std::numbers::pi * steps / kPhaseSteps);
-}
-
-double Signal(const BoardSettings& settings) {
-    return TouchMatrixModel::kFullScale * Amplitude(settings.sina) * Gain(settings.gco) * Response(settings.sinf) *
-           Phase(settings.pco);
-}
+// The triangular noise of two uniform draws has a sixth of its squared bound as variance.
+const double kTriangularBound = std::sqrt(6.0);
 
 bool InMatrix(int row, int col) { return row >= 0 && row < kMatrixSize && col >= 0 && col < kMatrixSize; }
+
+int MatrixIndex(int index) { return std::clamp(index, 0, kMatrixSize - 1); }
+
+// Where a cell stands in the board's scan (row by row, column by column within a row): whether it
+// opens a row, and the cell scanned just before it in the same frame, if any.
+struct ScanPlace {
+    bool firstOfRow = false;
+    bool hasPrevious = false;
+    int previousRow = 0;
+    int previousCol = 0;
+};
+
+ScanPlace PlaceInScan(const BoardSettings& settings, int row, int col) {
+    const int rowStart = MatrixIndex(settings.rowStart);
+    const int rowEnd = MatrixIndex(settings.rowEnd);
+    const int colStart = MatrixIndex(settings.colStart);
+    const int colEnd = MatrixIndex(settings.colEnd);
+    ScanPlace place;
+    if (row < rowStart || row > rowEnd || col < colStart || col > colEnd) return place;
+    place.firstOfRow = col == colStart;
+    if (col > colStart) {
+        place = {false, true, row, col - 1};
+    } else if (row > rowStart) {
+        place = {true, true, row - 1, colEnd};
+    }
+    return place;
+}
+
+using SignalMatrix = std::array<std::array<double, kMatrixSize>, kMatrixSize>;
+
+// A cell's level: its signal and what the previous cell's signal left in the unsettled front end.
+double Level(const BoardSettings& settings, const SignalMatrix& signal, int row, int col) {
+    const double own = signal[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    const ScanPlace place = PlaceInScan(settings, row, col);
+    double crosstalk = 0.0;
+    if (place.hasPrevious) {
+        const double previous = signal[static_cast<size_t>(place.previousRow)][static_cast<size_t>(place.previousCol)];
+        crosstalk = SensorModel::kCrosstalk * SensorModel::Residual(SensorModel::WaitBefore(settings, place.firstOfRow)) *
+                    (previous - own);
+    }
+    return SensorModel::Offset(settings.dacref) + own + crosstalk;
+}
 
 }  // namespace
 
@@ -64,7 +89,18 @@ TouchMatrixModel::TouchMatrixModel(std::uint64_t seed) : m_noise(seed) {
 
 double TouchMatrixModel::UntouchedLevel(const BoardSettings& settings, int row, int col) const {
     if (!InMatrix(row, col)) return 0.0;
-    return Offset(settings.dacref) + Signal(settings) * m_cellFactor[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    const double signal = SensorModel::Signal(settings);
+    SignalMatrix cells{};
+    for (int r = 0; r < kMatrixSize; ++r) {
+        for (int c = 0; c < kMatrixSize; ++c) cells[static_cast<size_t>(r)][static_cast<size_t>(c)] = signal * CellFactor(r, c);
+    }
+    return Level(settings, cells, row, col);
+}
+
+double TouchMatrixModel::NoiseAmplitude(const BoardSettings& settings, int row, int col) const {
+    if (!InMatrix(row, col)) return 0.0;
+    const bool firstOfRow = PlaceInScan(settings, row, col).firstOfRow;
+    return kTriangularBound * SensorModel::NoiseDeviation(settings, firstOfRow, Interference());
 }
 
 double TouchMatrixModel::Coverage(const FingerSet& fingers, int row, int col) {
@@ -82,15 +118,21 @@ double TouchMatrixModel::Coverage(const FingerSet& fingers, int row, int col) {
 }
 
 void TouchMatrixModel::MeasureLocked(const BoardSettings& settings, const FingerSet& fingers, ValueMatrix& cells) {
-    const double offset = Offset(settings.dacref);
-    const double signal = Signal(settings);
+    const double signal = SensorModel::Signal(settings);
+    SignalMatrix touched{};
     for (int row = 0; row < kMatrixSize; ++row) {
         for (int col = 0; col < kMatrixSize; ++col) {
-            const double cellSignal = signal * m_cellFactor[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            const double touched = cellSignal * (1.0 - kTouchDepth * Coverage(fingers, row, col));
+            touched[static_cast<size_t>(row)][static_cast<size_t>(col)] =
+                signal * CellFactor(row, col) * (1.0 - kTouchDepth * Coverage(fingers, row, col));
+        }
+    }
+    for (int row = 0; row < kMatrixSize; ++row) {
+        for (int col = 0; col < kMatrixSize; ++col) {
+            const bool firstOfRow = PlaceInScan(settings, row, col).firstOfRow;
+            const double bound = kTriangularBound * SensorModel::NoiseDeviation(settings, firstOfRow, m_interference);
             // Two uniform draws give a triangular noise, most often near zero.
-            const double noise = kNoiseCounts * (m_noise.NextUnit() + m_noise.NextUnit() - 1.0);
-            const double value = std::clamp(offset + touched + noise, 0.0, static_cast<double>(kMaxValue));
+            const double noise = bound * (m_noise.NextUnit() + m_noise.NextUnit() - 1.0);
+            const double value = std::clamp(Level(settings, touched, row, col) + noise, 0.0, static_cast<double>(kMaxValue));
             cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<int>(std::lround(value));
         }
     }
@@ -146,4 +188,14 @@ bool TouchMatrixModel::ScriptEnabled() const {
 FingerSet TouchMatrixModel::CurrentFingers() const {
     std::lock_guard lock(m_mutex);
     return m_manual ? m_manualFingers : m_lastFingers;
+}
+
+void TouchMatrixModel::SetInterference(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_interference = on;
+}
+
+bool TouchMatrixModel::Interference() const {
+    std::lock_guard lock(m_mutex);
+    return m_interference;
 }

@@ -20,34 +20,31 @@ private:
     std::uint64_t m_state;
 };
 
-// The 10 x 10 touch matrix as the board's ASIC measures it.
+// The 10 x 10 touch matrix as the board's ASIC measures it, through the front end of SensorModel
+// (see there for how every register acts).
 //
-// Untouched, a cell reads
-//     level = offset(DACREF) + kFullScale x amplitude(SINA) x gain(GCO) x response(SINF)
-//             x phase(PCO) x cellFactor(row, col)
-// with offset = 20 + 30 x DACREF counts, amplitude = (SINA + 1) / 64, gain = (GCO + 1) / 3,
-// response = (SINF + 5) / 12, phase = 0.6 + 0.4 x cos(2 pi (PCO - 151) / 1024) (best at 151)
-// and a cell factor of about 0.93 .. 1.07: a gentle bowl (the centre reads higher), a slope along the
-// columns and a small offset per cell fixed by the seed. The defaults (SINA 63, GCO 2, DACREF 2,
-// SINF 7, PCO 151) give about 650 .. 750. The wait times and the power mode do not change it.
+// Each cell has a factor of about 0.93 .. 1.07 on the signal: a gentle bowl (the centre reads
+// higher), a slope along the columns and a small part of its own fixed by the seed. The defaults
+// (SINA 63, GCO 2, DACREF 2, SINF 7, PCO 151, WAITCOL 5, WAITROW 1, PWRI 1) read about 650 .. 750
+// with a noise of about 3 counts at most: a reasonable setting, not the best one.
 //
-// A finger takes away part of the signal above the offset: up to kTouchDepth of it under its
-// centre at full pressure, falling off as a Gaussian of kFingerSigma cells, so a finger at a
-// cell's centre lowers that cell by about 150 counts at the defaults and its four neighbours by
-// a quarter of that. Each frame adds noise of at most kNoiseCounts, and values are limited to the
-// ADC's 0 .. 1023 (high gains saturate).
+// A finger takes away part of a cell's signal: up to kTouchDepth of it under its centre at full
+// pressure, falling off as a Gaussian of kFingerSigma cells, so a finger at a cell's centre lowers
+// that cell by about 150 counts at the defaults and its four neighbours by a quarter of that. The
+// touched signal goes through the same chain (crosstalk included) as the untouched one. Each
+// frame adds to each cell a triangular noise of the cell's standard deviation, bounded by
+// NoiseAmplitude, and values are limited to the ADC's 0 .. 1023.
 //
 // Measure takes its fingers from the finger script, or from the manual fingers while they are
-// set (the Simulated Touch Matrix window sets them while a mouse button is down; the script then
-// stands still). The same seed and the same calls give the same frames. The finger state is
-// guarded, so the window may set it while the board measures.
+// set (the Simulated Touch Matrix window sets them while a mouse button is down, the capture
+// program to hold a finger on a cell; the script then stands still). The same seed and the same
+// calls give the same frames. The finger state and the interference switch are guarded, so a
+// window may set them while the board measures.
 class TouchMatrixModel : public ValueSource {
 public:
     static constexpr std::uint64_t kDefaultSeed = 0x3620;
-    static constexpr double kFullScale = 620.0;
     static constexpr double kTouchDepth = 0.25;
     static constexpr double kFingerSigma = 0.6;
-    static constexpr double kNoiseCounts = 3.0;
     static constexpr int kMaxValue = 1023;
 
     explicit TouchMatrixModel(std::uint64_t seed = kDefaultSeed);
@@ -57,8 +54,14 @@ public:
     // One frame with the given fingers, without the script; advances the noise.
     void MeasureWith(const BoardSettings& settings, const FingerSet& fingers, ValueMatrix& cells);
 
-    // A cell's untouched level without noise, before the limit to 0 .. 1023.
+    // A cell's untouched level without noise (crosstalk included), before the limit to 0 .. 1023.
     double UntouchedLevel(const BoardSettings& settings, int row, int col) const;
+    // The largest noise a frame adds to the cell (the triangular noise's bound).
+    double NoiseAmplitude(const BoardSettings& settings, int row, int col) const;
+
+    // An interfering source (a switched-mode supply, say) that raises the noise in two bands of SINF.
+    void SetInterference(bool on);
+    bool Interference() const;
 
     // How much of a cell's signal the fingers cover: 0 (untouched) .. 1.
     static double Coverage(const FingerSet& fingers, int row, int col);
@@ -88,8 +91,10 @@ private:
     bool m_manual = false;
     bool m_scriptEnabled = true;
     bool m_scriptHeldOff = false;
+    bool m_interference = false;
     FingerSet m_manualFingers;
     FingerSet m_lastFingers;
 
     void MeasureLocked(const BoardSettings& settings, const FingerSet& fingers, ValueMatrix& cells);
+    double CellFactor(int row, int col) const { return m_cellFactor[static_cast<size_t>(row)][static_cast<size_t>(col)]; }
 };

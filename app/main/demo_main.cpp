@@ -27,13 +27,14 @@ namespace {
 // Room between the main window and the touch window.
 constexpr int kWindowGap = 8;
 constexpr const char* kProgram = "tq3620-eval-demo";
-constexpr const char* kUsage = "usage: tq3620-eval-demo [--replay FILE]";
-constexpr const char* kHelp = R"(Usage: tq3620-eval-demo [--replay FILE]
+constexpr const char* kUsage = "usage: tq3620-eval-demo [--replay FILE] [--interference]";
+constexpr const char* kHelp = R"(Usage: tq3620-eval-demo [--replay FILE] [--interference]
 The TQ3620 evaluation application with a simulated Interface Board plugged in. Drag the mouse
 in the "Simulated Touch Matrix" window to place a finger (left button) and a second one (right
 button); left alone, the simulated board moves fingers by itself.
 
       --replay FILE   play a capture of tq3620-capture back as the board, at the recorded pace
+      --interference  switch on the simulated interference source (also in the touch window)
   -h, --help          show this help and exit
 
 Exit status: 0 when the application ends normally or after --help, 2 on wrong usage.
@@ -45,6 +46,7 @@ constexpr int kExitUsage = 2;
 // application refuses what is left.
 struct DemoOptions {
     std::optional<std::string> replayPath;
+    bool interference = false;
     bool help = false;
 };
 
@@ -59,6 +61,8 @@ std::optional<std::string> ReadOptions(int argc, char** argv, DemoOptions& optio
         std::optional<std::string> replay;
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--interference") {
+            options.interference = true;
         } else if (argument == "--replay") {
             if (i + 1 >= argc) return "--replay needs a capture file";
             replay = argv[++i];
@@ -80,6 +84,7 @@ class DemoApp : public TQ3620_main {
 public:
     bool OnInit() override {
         if (!RefuseOtherArguments()) return false;
+        m_touchModel->SetInterference(g_options.interference);
         const std::optional<std::string>& replayPath = g_options.replayPath;
         std::string replayProblem;
         if (replayPath) {
@@ -140,7 +145,10 @@ private:
     bool RefuseOtherArguments() {
         for (int i = 1; i < argc; ++i) {
             const std::string argument = argv[i].utf8_string();
-            if (argument == "--help" || argument == "-h" || argument.starts_with("--replay=")) continue;
+            if (argument == "--help" || argument == "-h" || argument == "--interference" ||
+                argument.starts_with("--replay=")) {
+                continue;
+            }
             if (argument == "--replay") {
                 ++i;
                 continue;

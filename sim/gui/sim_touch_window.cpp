@@ -125,6 +125,9 @@ SimTouchWindow::SimTouchWindow(wxWindow* parent, std::shared_ptr<TouchMatrixMode
     m_checkScript = new wxCheckBox(panel, wxID_ANY, "Automatic fingers");
     m_checkScript->SetValue(m_model->ScriptEnabled());
     m_checkScript->SetToolTip("Let the simulated board move fingers by itself");
+    m_checkInterference = new wxCheckBox(panel, wxID_ANY, "Interference");
+    m_checkInterference->SetValue(m_model->Interference());
+    m_checkInterference->SetToolTip("An interfering source that adds noise at SINF 6 and, strongly, at SINF 7");
     auto* hint = new wxStaticText(panel, wxID_ANY,
                                   "Drag with the left mouse button to place a finger;\n"
                                   "keep it down and drag with the right button\n"
@@ -133,6 +136,7 @@ SimTouchWindow::SimTouchWindow(wxWindow* parent, std::shared_ptr<TouchMatrixMode
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_canvas, 1, wxEXPAND | wxALL, 4);
     sizer->Add(m_checkScript, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    sizer->Add(m_checkInterference, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     sizer->Add(hint, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     panel->SetSizer(sizer);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
@@ -148,6 +152,7 @@ SimTouchWindow::SimTouchWindow(wxWindow* parent, std::shared_ptr<TouchMatrixMode
     m_canvas->Bind(wxEVT_MOTION, &SimTouchWindow::OnDrag, this);
     m_canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, &SimTouchWindow::OnCaptureLost, this);
     m_checkScript->Bind(wxEVT_CHECKBOX, &SimTouchWindow::OnScriptToggled, this);
+    m_checkInterference->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_model->SetInterference(event.IsChecked()); });
     Bind(wxEVT_TIMER, &SimTouchWindow::OnRefresh, this, m_timer.GetId());
 }
 

@@ -67,7 +67,7 @@ private:
 // the matrix: dragging with the left mouse button places one finger, with the right button a
 // second one (see MouseFingers); releasing lifts it. While any button is down the finger script
 // stands still.
-// "Automatic fingers" switches the script on and off. Everything runs on the GUI thread.
+// "Automatic fingers" switches the script on and off, "Interference" the model's interfering source. Everything runs on the GUI thread.
 class SimTouchWindow : public wxFrame {
 public:
     static constexpr int kRefreshMs = 40;
@@ -80,12 +80,14 @@ public:
 
     wxWindow* Canvas() const { return m_canvas; }
     wxCheckBox* ScriptCheckBox() const { return m_checkScript; }
+    wxCheckBox* InterferenceCheckBox() const { return m_checkInterference; }
     bool IsRefreshing() const { return m_timer.IsRunning(); }
 
 private:
     std::shared_ptr<TouchMatrixModel> m_model;
     wxWindow* m_canvas = nullptr;
     wxCheckBox* m_checkScript = nullptr;
+    wxCheckBox* m_checkInterference = nullptr;
     wxTimer m_timer;
     MouseFingers m_mouse;
     bool m_published = false;

@@ -15,6 +15,7 @@
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/board_doubles.h"
 #include "support/scripted_values.h"
 #include "tools/capture/capture_run.h"
 
@@ -51,6 +52,7 @@ protected:
         environment.interrupted = &interrupted;
         environment.signal = &signal;
         environment.progress = progress;
+        environment.simulatedBoardClock = simulatedBoardClock;
         std::int64_t taken = 0;
         environment.frameMicros = [this, &taken](const MeasuredFrame&) {
             if (onFrame) onFrame(taken);
@@ -79,6 +81,8 @@ public:
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
+    // The clock of the board --simulate makes.
+    std::shared_ptr<BoardClock> simulatedBoardClock;
     std::atomic<bool> interrupted{false};
     std::atomic<int> signal{0};  // the signal that set interrupted; 0: Ctrl-C
     std::ostream* output = nullptr;  // standard output instead of the one the result holds

@@ -38,6 +38,25 @@ TEST(CaptureOptions, TakesValuesAfterTheOptionOrAttached) {
     EXPECT_EQ(o.format, CaptureFormat::Csv) << "each parse starts from the defaults";
 }
 
+TEST(CaptureOptions, TakesTheSimulatedBoardsFingerAndInterference) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseCaptureOptions({"--simulate-fast", "--finger", "9,0,0.25", "--interference"}, o, error)) << error;
+    EXPECT_TRUE(o.simulate);
+    EXPECT_TRUE(o.simulateFast);
+    ASSERT_TRUE(o.finger);
+    EXPECT_EQ(o.finger->row, 9);
+    EXPECT_EQ(o.finger->col, 0);
+    EXPECT_EQ(o.finger->strength, 0.25);
+    EXPECT_TRUE(o.interference);
+    ASSERT_TRUE(ParseCaptureOptions({"--simulate", "--finger=off"}, o, error)) << error;
+    EXPECT_FALSE(o.simulateFast);
+    EXPECT_TRUE(o.fingerOff);
+    EXPECT_FALSE(o.finger);
+    ASSERT_TRUE(ParseCaptureOptions({"--simulate", "--finger", "4,5"}, o, error)) << error;
+    EXPECT_EQ(o.finger->strength, 1.0) << "full pressure unless told";
+}
+
 struct MistakeCase {
     std::vector<std::string> arguments;
     const char* message;
@@ -71,7 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
                     MistakeCase{{"--frame", "3"}, "unknown option '--frame'"},
                     MistakeCase{{"capture.csv"}, "unexpected argument 'capture.csv'"},
                     MistakeCase{{"--seed", "3"}, "--seed belongs to --simulate"},
-                    MistakeCase{{"--signal-delta", "40"}, "--signal-delta belongs to --noise"},
+                    MistakeCase{{"--signal-delta", "40"}, "--signal-delta belongs to --noise, --sweep or --auto-tune"},
+                    MistakeCase{{"--finger", "off"}, "--finger and --interference belong to --simulate"},
+                    MistakeCase{{"--sweep", "GCO=0:7", "--auto-tune"}, "--sweep and --auto-tune exclude each other"},
+                    MistakeCase{{"--sweep", "GCO=0:7", "--frames", "5"},
+                                "a sweep measures its own frames: leave out --frames, --seconds and --noise"},
+                    MistakeCase{{"--min-rate", "100"},
+                                "--frames-per-step, --settle-frames, --min-rate and --best-preset belong to --sweep or --auto-tune"},
+                    MistakeCase{{"--auto-tune"}, "--auto-tune needs --best-preset FILE"},
+                    MistakeCase{{"--sweep", "GCO=1", "--format", "jsonl"}, "a sweep writes CSV only"},
+                    MistakeCase{{"--simulate", "--finger", "off", "--sweep", "GCO=1"},
+                                "a sweep needs a touch: leave out --finger off or give --signal-delta"},
+                    MistakeCase{{"--sweep", "GCO=1", "--frames-per-step", "1"}, "--frames-per-step takes a whole number of at least 2, not '1'"},
+                    MistakeCase{{"--sweep", "GCO=1", "--frames-per-step", "18446744073709551615"},
+                                "--frames-per-step takes at most 1000000"},
+                    MistakeCase{{"--sweep", "GCO=1", "--settle-frames", "10001"}, "--settle-frames takes at most 10000"},
+                    MistakeCase{{"--sweep", "GCO=9"}, "--sweep: 'GCO=9' must go up from 0 to at most 7 in steps of at least 1"},
+                    MistakeCase{{"--interference"}, "--finger and --interference belong to --simulate"},
+                    MistakeCase{{"--simulate", "--finger", "10,2"},
+                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '10,2'"},
+                    MistakeCase{{"--simulate", "--finger", "2"},
+                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2'"},
+                    MistakeCase{{"--simulate", "--finger", "2,3,1.5"},
+                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2,3,1.5'"},
+                    MistakeCase{{"--simulate", "--finger", "2,3,,"},
+                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2,3,,'"},
                     MistakeCase{{"--noise", "100", "--seconds", "3"},
                                 "--noise takes its own number of frames: leave out --frames and --seconds"}));
 

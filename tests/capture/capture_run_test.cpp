@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <streambuf>
 
 #include <nlohmann/json.hpp>
@@ -126,6 +127,53 @@ TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOp
     EXPECT_EQ(sent.pwri, 0);
     EXPECT_EQ(sent.waitRow, 7);
     EXPECT_EQ(sent.waitCol, 9);
+    // What the reader did not take as written is told, with its line.
+    EXPECT_THAT(result.errLines, testing::Contains("tq3620-capture: warning: preset " + preset +
+                                                   " line 4: Value_SINA=100 is outside 0..63; 63 is used"));
+    EXPECT_THAT(result.errLines,
+                testing::Contains("tq3620-capture: warning: the preset " + preset +
+                                  " sets nothing on line 7: Value_PCO=oops (not a whole number; the default is used)"));
+    std::remove(preset.c_str());
+}
+
+// A capture's settings lines, without their "# ", are a preset that sets every one of them again.
+TEST_F(CaptureTest, ACapturesSettingsLinesLoadAgainAsAPreset) {
+    values->last = ScriptedValues::Filled(700);
+    const CaptureResult first = Run({"--pwri", "0", "--wait-col", "9", "--wait-row", "2", "--rate", "40", "--frames", "1"});
+    ASSERT_EQ(first.status, kExitSuccess) << first.err;
+    std::istringstream lines(first.out);
+    std::string preset;
+    bool inSettings = false;
+    for (std::string line; std::getline(lines, line);) {
+        inSettings = inSettings || line.starts_with("# Value_COLSTART=");
+        if (inSettings) preset += line.substr(2) + "\n";
+        if (line.starts_with("# updateRate=")) break;
+    }
+    const std::string path = testing::TempDir() + "capture_run_test_settings.txt";
+    std::ofstream(path) << preset;
+    const CaptureResult again = Run({"--preset", path, "--frames", "1"});
+    ASSERT_EQ(again.status, kExitSuccess) << again.err;
+    EXPECT_EQ(Parse(again).header.registers, Parse(first).header.registers);
+    EXPECT_EQ(Parse(again).header.registers.WAITROW, 2);
+    EXPECT_EQ(again.errLines.size(), 1u) << "no warning: " << again.err;
+    std::remove(path.c_str());
+}
+
+TEST_F(CaptureTest, APresetsWaitPowerAndRateKeysSetThoseSettingsAndTheOptionsStillWin) {
+    const std::string preset = testing::TempDir() + "capture_run_test_timing.txt";
+    std::ofstream(preset) << "WAITCOL=12\nWAITROW=3\nPWRI=0\nupdateRate=25\n";
+    values->last = ScriptedValues::Filled(700);
+    const CaptureResult fromFile = Run({"--preset", preset, "--frames", "1"});
+    const CaptureResult overridden = Run({"--preset", preset, "--wait-col", "4", "--frames", "1"});
+    ASSERT_EQ(fromFile.status, kExitSuccess) << fromFile.err;
+    ASSERT_EQ(overridden.status, kExitSuccess) << overridden.err;
+    const RegisterSet read = Parse(fromFile).header.registers;
+    EXPECT_EQ(read.WAITCOL, 12);
+    EXPECT_EQ(read.WAITROW, 3);
+    EXPECT_EQ(read.PWRI, 0);
+    EXPECT_EQ(read.updateRate, 25);
+    EXPECT_EQ(Parse(overridden).header.registers.WAITCOL, 4);
+    EXPECT_EQ(Parse(overridden).header.registers.WAITROW, 3);
     std::remove(preset.c_str());
 }
 
@@ -420,16 +468,16 @@ TEST_F(CaptureTest, TraceWritesEveryReportSentAndReceived) {
 }
 
 TEST_F(CaptureTest, TheSameSeedGivesTheSameSimulatedSession) {
-    const CaptureResult first = RunWith({"--simulate", "--seed", "7", "--calibrate", "--frames", "30"}, nullptr);
-    const CaptureResult again = RunWith({"--simulate", "--seed", "7", "--calibrate", "--frames", "30"}, nullptr);
-    const CaptureResult other = RunWith({"--simulate", "--seed", "8", "--calibrate", "--frames", "30"}, nullptr);
+    const CaptureResult first = RunWith({"--simulate-fast", "--seed", "7", "--calibrate", "--frames", "30"}, nullptr);
+    const CaptureResult again = RunWith({"--simulate-fast", "--seed", "7", "--calibrate", "--frames", "30"}, nullptr);
+    const CaptureResult other = RunWith({"--simulate-fast", "--seed", "8", "--calibrate", "--frames", "30"}, nullptr);
     ASSERT_EQ(first.status, kExitSuccess) << first.err;
-    EXPECT_THAT(first.out, HasSubstr("# board=simulated board, seed 7\n"));
+    EXPECT_THAT(first.out, HasSubstr("# board=simulated board, seed 7, unpaced\n"));
     EXPECT_EQ(first.out, again.out);
     EXPECT_NE(Parse(first).frames[0].raw, Parse(other).frames[0].raw);
 }
 
-// The simulated board as --simulate makes it, here with the test's frame clock.
+// The simulated board as --simulate-fast makes it, here with the test's frame clock.
 std::shared_ptr<SimBus> BusWith(std::shared_ptr<ValueSource> source) {
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::move(source), BoardPacing::None));
@@ -438,7 +486,7 @@ std::shared_ptr<SimBus> BusWith(std::shared_ptr<ValueSource> source) {
 
 TEST_F(CaptureTest, ACaptureReplayedAndCapturedAgainGivesTheSameValues) {
     // The simulated panel with its fingers and noise: frames 8.1 ms apart, as the board measures them.
-    const CaptureResult recorded = RunWith({"--simulate", "--seed", "3", "--frames", "300", "--format", "jsonl"}, nullptr);
+    const CaptureResult recorded = RunWith({"--simulate-fast", "--seed", "3", "--frames", "300", "--format", "jsonl"}, nullptr);
     ASSERT_EQ(recorded.status, kExitSuccess) << recorded.err;
     const Recording first = Parse(recorded);
 
@@ -453,6 +501,62 @@ TEST_F(CaptureTest, ACaptureReplayedAndCapturedAgainGivesTheSameValues) {
         if (i > 0) {
             ASSERT_NE(first.frames[i].raw, first.frames[i - 1].raw) << "every frame differs: a shift would show";
         }
+    }
+}
+
+// The board --simulate makes runs on the environment's clock, here a test clock that moves only as
+// the board waits: its frames take as long as the kit's would.
+TEST_F(CaptureTest, SimulatedBoardIsPacedByItsFrameTimeUnlessFast) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::chrono::microseconds least;
+        std::chrono::microseconds most;
+    };
+    // 10 rows x 4095 + 100 cells x 4095 steps of 10 us and 3 reports of 1 ms: 4.5075 s a frame.
+    const Case cases[] = {
+        {{"--simulate", "--wait-col", "4095", "--wait-row", "4095", "--frames", "3"}, std::chrono::microseconds(3 * 4507500),
+         std::chrono::microseconds(5 * 4507500)},
+        {{"--simulate", "--frames", "3"}, std::chrono::microseconds(3 * 8100), std::chrono::microseconds(5 * 8100)},
+        {{"--simulate-fast", "--wait-col", "4095", "--frames", "3"}, std::chrono::microseconds(0), std::chrono::microseconds(0)},
+    };
+    for (const Case& test : cases) {
+        auto clock = std::make_shared<ManualClock>();
+        simulatedBoardClock = clock;
+        const auto start = clock->now;
+        const CaptureResult result = RunWith(test.arguments, nullptr);
+        ASSERT_EQ(result.status, kExitSuccess) << result.err;
+        EXPECT_EQ(Parse(result).frames.size(), 3u);
+        EXPECT_GE(clock->now - start, test.least) << test.arguments[0] << " " << test.arguments[1];
+        EXPECT_LE(clock->now - start, test.most) << test.arguments[0] << " " << test.arguments[1];
+    }
+}
+
+// Over 500 unpaced frames (4 s of board time) the script would put a finger down after its rest.
+TEST_F(CaptureTest, SimulatedFingerCanBeSwitchedOffOrHeldOnACell) {
+    const CaptureResult off = RunWith({"--simulate-fast", "--finger", "off", "--frames", "500"}, nullptr);
+    const CaptureResult held = RunWith({"--simulate-fast", "--finger", "2,3", "--frames", "500"}, nullptr);
+    const CaptureResult light = RunWith({"--simulate-fast", "--finger", "2,3,0.5", "--frames", "500"}, nullptr);
+    ASSERT_EQ(off.status, kExitSuccess) << off.err;
+    ASSERT_EQ(held.status, kExitSuccess) << held.err;
+    ASSERT_EQ(light.status, kExitSuccess) << light.err;
+    EXPECT_THAT(off.out, HasSubstr("# board=simulated board, seed 13856, unpaced, no finger\n"));
+    EXPECT_THAT(held.out, HasSubstr("# board=simulated board, seed 13856, unpaced, finger held on 2,3 at 1.00\n"));
+    const Recording untouched = Parse(off);
+    const Recording touched = Parse(held);
+    const Recording halfTouched = Parse(light);
+    ASSERT_EQ(untouched.frames.size(), 500u);
+    for (size_t i = 0; i < untouched.frames.size(); ++i) {
+        const ValueMatrix& quiet = untouched.frames[i].raw;
+        for (int row = 0; row < 10; ++row) {
+            for (int col = 0; col < 10; ++col) {
+                ASSERT_NEAR(quiet[row][col], untouched.frames[0].raw[row][col], 8) << "frame " << i << " " << row << "," << col;
+            }
+        }
+        // The same seed draws the same noise: only the finger differs.
+        const int dip = quiet[2][3] - touched.frames[i].raw[2][3];
+        ASSERT_GT(dip, 100) << "frame " << i;
+        EXPECT_NEAR(quiet[2][3] - halfTouched.frames[i].raw[2][3], dip / 2.0, 10.0) << "frame " << i;
+        ASSERT_NEAR(quiet[7][8], touched.frames[i].raw[7][8], 1) << "far from the finger, frame " << i;
     }
 }
 

@@ -46,3 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The board's own pace, which the simulated board keeps: 1 ms a report.
+TEST(BoardFrameRate, IsTheInverseOfTheScanAndTheReportsOnTheWire) {
+    EXPECT_NEAR(BoardFrameRate(RegisterSet{}), 1e6 / 8100.0, 1e-9);           // 5.1 ms scan, 3 reports
+    EXPECT_NEAR(BoardFrameRate(With(7, 1)), 1e6 / 10100.0, 1e-9);             // just below 100 frames/s
+    EXPECT_NEAR(BoardFrameRate(With(0, 0, 1, 1, 4, 4)), 1000.0, 1e-9);        // 16 cells, one report, no wait
+}
+
+}  // namespace

@@ -100,6 +100,9 @@ TEST(SimTouchModel, DefaultLevelsLeaveHeadroomAndVarySmoothly) {
     for (int row = 0; row < kMatrixSize; ++row) {
         for (int col = 0; col < kMatrixSize; ++col) {
             const double level = model.UntouchedLevel(defaults, row, col);
+            // A few counts of noise: quiet enough to see a touch, not the quietest setting.
+            EXPECT_GE(model.NoiseAmplitude(defaults, row, col), 2.0) << row << "," << col;
+            EXPECT_LE(model.NoiseAmplitude(defaults, row, col), 3.5) << row << "," << col;
             EXPECT_GE(level, 600.0) << row << "," << col;
             EXPECT_LE(level, 800.0) << row << "," << col;
             // Neighbouring cells differ by a few per cent at most.
@@ -209,7 +212,7 @@ TEST(SimTouchModel, NoiseIsAFewCountsAroundTheLevel) {
             const double level = model.UntouchedLevel(settings, row, col);
             double sum = 0.0;
             for (int value : values) {
-                ASSERT_LE(std::abs(value - level), TouchMatrixModel::kNoiseCounts + 0.5) << row << "," << col;
+                ASSERT_LE(std::abs(value - level), model.NoiseAmplitude(settings, row, col) + 0.5) << row << "," << col;
                 sum += value;
             }
             EXPECT_NEAR(sum / kFrames, level, 0.6) << row << "," << col;
@@ -230,7 +233,7 @@ TEST(SimTouchModel, FingerLowersTheCellUnderItByOneToTwoHundredCounts) {
     const double side = model.UntouchedLevel(settings, 3, 7) - cells[3][7];
     EXPECT_GT(side, 15.0);
     EXPECT_LT(side, dip / 2);
-    EXPECT_LE(std::abs(model.UntouchedLevel(settings, 3, 8) - cells[3][8]), TouchMatrixModel::kNoiseCounts + 0.5);
+    EXPECT_LE(std::abs(model.UntouchedLevel(settings, 3, 8) - cells[3][8]), model.NoiseAmplitude(settings, 3, 8) + 0.5);
 
     // Half the pressure, about half the dip.
     model.MeasureWith(settings, Fingers({{3, 6, 0.5}}), cells);
@@ -405,7 +408,8 @@ TEST(SimTouchModel, ScriptSwitchedOffLeavesThePanelUntouched) {
         ASSERT_EQ(model.CurrentFingers().count, 0) << time;
         for (int row = 0; row < kMatrixSize; ++row) {
             for (int col = 0; col < kMatrixSize; ++col) {
-                ASSERT_LE(std::abs(cells[row][col] - model.UntouchedLevel(settings, row, col)), TouchMatrixModel::kNoiseCounts + 0.5);
+                ASSERT_LE(std::abs(cells[row][col] - model.UntouchedLevel(settings, row, col)),
+                          model.NoiseAmplitude(settings, row, col) + 0.5);
             }
         }
     }

@@ -144,6 +144,20 @@ TEST_F(SimTouchWindowTest, CheckBoxSwitchesTheScript) {
     EXPECT_FALSE(model->ScriptEnabled());
 }
 
+TEST_F(SimTouchWindowTest, CheckBoxSwitchesTheInterference) {
+    wxCheckBox* check = window->InterferenceCheckBox();
+    EXPECT_EQ(check->GetLabel(), "Interference");
+    EXPECT_FALSE(check->GetValue());
+    for (const bool on : {true, false}) {
+        check->SetValue(on);
+        wxCommandEvent event(wxEVT_CHECKBOX, check->GetId());
+        event.SetEventObject(check);
+        event.SetInt(on ? 1 : 0);
+        check->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(model->Interference(), on);
+    }
+}
+
 // The sample preset connects, calibrates, opens the value grid and measures; the untouched panel
 // then reads neutral and a finger is located where it is.
 TEST(SimTouchDemoPreset, CalibratesAndMeasuresSoThatAFingerIsLocated) {

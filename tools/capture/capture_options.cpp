@@ -4,8 +4,10 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "core/control_ranges.h"
+#include "sweep/register_sweep.h"
 
 namespace {
 
@@ -121,6 +123,30 @@ private:
         if (name == "-h" || name == "--help") return Flag(name, attached, o.help);
         if (name == "--version") return Flag(name, attached, o.version);
         if (name == "--simulate") return Flag(name, attached, o.simulate);
+        if (name == "--simulate-fast") {
+            o.simulate = true;
+            return Flag(name, attached, o.simulateFast);
+        }
+        if (name == "--interference") return Flag(name, attached, o.interference);
+        if (name == "--finger") {
+            if (!Value(name, attached, text)) return false;
+            return ParseFinger(text);
+        }
+        if (name == "--sweep") {
+            if (!Value(name, attached, text)) return false;
+            o.sweep = text;
+            return true;
+        }
+        if (name == "--auto-tune") return Flag(name, attached, o.autoTune);
+        if (name == "--frames-per-step") return Count(name, attached, 2, o.framesPerStep);
+        if (name == "--settle-frames") return Count(name, attached, 0, o.settleFrames);
+        if (name == "--min-rate") return Positive(name, attached, 1e6, o.minRate);
+        if (name == "--best-preset") {
+            if (!Value(name, attached, text)) return false;
+            if (text.empty()) return Fail(name + " needs a file name");
+            o.bestPresetPath = text;
+            return true;
+        }
         if (name == "--calibrate") return Flag(name, attached, o.calibrate);
         if (name == "--trace") return Flag(name, attached, o.trace);
         if (name == "--seed") {
@@ -165,13 +191,64 @@ private:
         return Fail("unexpected argument " + Quoted(name));
     }
 
+    // "off", or "ROW,COL" or "ROW,COL,STRENGTH".
+    bool ParseFinger(const std::string& text) {
+        const std::string mistake = "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not " + Quoted(text);
+        if (text == "off") {
+            m_options.fingerOff = true;
+            return true;
+        }
+        std::vector<std::string_view> parts;
+        std::string_view rest = text;
+        for (;;) {
+            const size_t comma = rest.find(',');
+            parts.push_back(rest.substr(0, comma));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+        HeldFinger finger;
+        if (parts.size() < 2 || parts.size() > 3 || !ParseWhole(parts[0], finger.row) || !ParseWhole(parts[1], finger.col) ||
+            finger.row < 0 || finger.row > 9 || finger.col < 0 || finger.col > 9) {
+            return Fail(mistake);
+        }
+        if (parts.size() == 3 && (!ParseDecimal(parts[2], finger.strength) || finger.strength < 0 || finger.strength > 1)) {
+            return Fail(mistake);
+        }
+        m_options.finger = finger;
+        return true;
+    }
+
     bool Check() {
         const CaptureOptions& o = m_options;
         if (o.help || o.version) return true;
+        const bool sweeping = o.sweep || o.autoTune;
+        if (o.sweep && o.autoTune) return Fail("--sweep and --auto-tune exclude each other");
+        if (o.sweep && !ParseSweepRanges(*o.sweep, m_options.sweepRanges, m_error)) return false;
+        if (sweeping && (o.frames || o.seconds || o.noiseFrames)) {
+            return Fail("a sweep measures its own frames: leave out --frames, --seconds and --noise");
+        }
+        if (!sweeping && (o.framesPerStep || o.settleFrames || o.minRate || o.bestPresetPath)) {
+            return Fail("--frames-per-step, --settle-frames, --min-rate and --best-preset belong to --sweep or --auto-tune");
+        }
+        if (o.autoTune && !o.bestPresetPath) return Fail("--auto-tune needs --best-preset FILE");
+        if (o.framesPerStep > SweepConfig::kMaxFramesPerStep) {
+            return Fail("--frames-per-step takes at most " + std::to_string(SweepConfig::kMaxFramesPerStep));
+        }
+        if (o.settleFrames > SweepConfig::kMaxSettleFrames) {
+            return Fail("--settle-frames takes at most " + std::to_string(SweepConfig::kMaxSettleFrames));
+        }
+        if (sweeping && o.format != CaptureFormat::Csv) return Fail("a sweep writes CSV only");
+        if (sweeping && o.fingerOff && !o.signalDelta) {
+            return Fail("a sweep needs a touch: leave out --finger off or give --signal-delta");
+        }
+        if ((o.finger || o.fingerOff || o.interference) && !o.simulate) {
+            return Fail("--finger and --interference belong to --simulate");
+        }
+        if (o.finger && o.fingerOff) return Fail("--finger takes one value");
         if (o.noiseFrames && (o.frames || o.seconds)) {
             return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
         }
-        if (o.signalDelta && !o.noiseFrames) return Fail("--signal-delta belongs to --noise");
+        if (o.signalDelta && !o.noiseFrames && !sweeping) return Fail("--signal-delta belongs to --noise, --sweep or --auto-tune");
         if (o.seed && !o.simulate) return Fail("--seed belongs to --simulate");
         return true;
     }
@@ -195,8 +272,17 @@ Record the frames of the TQ3620 Interface Board, or measure their noise, without
 Measures as the application does: the same reports, processing and touch location.
 
 Board and settings:
-      --simulate         use the simulated board instead of the kit
-      --seed N           seed of the simulated board: the same seed, the same session
+      --simulate         use the simulated board instead of the kit, paced as the kit
+                           is (the frame time follows the wait settings)
+      --simulate-fast    the simulated board unpaced: each frame comes at once, so the
+                           same seed gives the same session whatever the machine
+      --seed N           seed of the simulated board
+      --finger off       the simulated board's finger script switched off
+      --finger ROW,COL[,STRENGTH]
+                         a simulated finger held on that cell (0..9 as the windows number
+                           them) at that pressure (0..1, default 1)
+      --interference     switch on the simulated board's interfering source (noise at
+                           SINF 6 and, strongly, at SINF 7)
       --preset FILE      apply a preset file, as Load Preset does (calibrate=1 in it
                            calibrates as --calibrate does)
       --pwri 0|1         power mode (default 1)
@@ -213,6 +299,21 @@ What to capture (without --frames, --seconds or --noise: until Ctrl-C):
       --signal-delta D   with --noise, also the signal-to-noise ratio D / peak-to-peak,
                            and in dB
 
+Sweeps (instead of capturing frames; one CSV row per setting, stating its definitions):
+      --sweep SPEC       measure every combination of the registers' ranges, SPEC being
+                           NAME=FROM:TO[:STEP] items separated by commas, NAME one of
+                           SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW, WAITCOL
+      --auto-tune        search for the best setting: SINF with a coarse PCO, then PCO
+                           finer, GCO with DACREF, SINA, WAITCOL, WAITROW, PWRI, each
+                           stage around the best so far (about 140 settings)
+      --frames-per-step N  untouched frames per setting, and as many touched (default 64)
+      --settle-frames N  frames dropped after each change of settings or touch (default 3)
+      --min-rate HZ      least board frame rate a setting must reach to rank first
+      --best-preset FILE write the best setting as a preset (needed with --auto-tune)
+      --signal-delta D   take D counts as the signal instead of measuring a touch
+  The touch: the simulated board holds a finger (--finger ROW,COL[,STRENGTH], default
+  4,4); with the kit, you are asked to touch and hold, and to lift, for each setting.
+
 Output:
   -o, --output FILE      write to FILE instead of standard output
       --format csv|jsonl CSV (default) or JSON Lines
@@ -228,7 +329,8 @@ the last frame and its end line; a closed output pipe ends it with status 1.
 Exit status:
   0  done (also a capture without limit ended by Ctrl-C, SIGTERM or SIGHUP)
   1  the output could not be written
-  2  wrong usage, or the preset file cannot be read or holds no preset entry
+  2  wrong usage (also a bad --sweep range), or the preset file cannot be read or holds no
+     preset entry
   3  no board found
   4  the board is there but may not be opened (udev rule 70-tq3620-eval.rules)
   5  the board was unplugged
@@ -240,5 +342,7 @@ Examples:
   tq3620-capture --calibrate --frames 1000 -o capture.csv
   tq3620-capture --noise 500 --signal-delta 60
   tq3620-capture --simulate --seed 7 --seconds 10 --format jsonl -o demo.jsonl
+  tq3620-capture --simulate --sweep 'SINF=0:7,GCO=0:7:1' --frames-per-step 64 --min-rate 100 -o sweep.csv --best-preset best.txt
+  tq3620-capture --simulate --interference --auto-tune --min-rate 100 --best-preset best.txt
 )";
 }

@@ -6,6 +6,15 @@
 #include <vector>
 
 #include "recording/capture_file.h"
+#include "sweep/sweep_plan.h"
+
+// A simulated finger held still: on a cell (rows and columns 0..9, as the windows number them)
+// with a pressure of 0..1.
+struct HeldFinger {
+    int row = 4;
+    int col = 4;
+    double strength = 1.0;
+};
 
 // What the command line of tq3620-capture asks for.
 struct CaptureOptions {
@@ -13,7 +22,11 @@ struct CaptureOptions {
     bool version = false;
 
     bool simulate = false;             // the simulated board instead of the kit
+    bool simulateFast = false;         // ... unpaced: each frame at once when asked for
     std::optional<std::uint64_t> seed;  // of the simulated board
+    bool fingerOff = false;            // the simulated board's finger script switched off
+    std::optional<HeldFinger> finger;  // a simulated finger held on a cell
+    bool interference = false;         // the simulated board's interfering source switched on
     std::optional<std::string> presetPath;
     std::optional<int> pwri;
     std::optional<int> waitRow;
@@ -25,6 +38,14 @@ struct CaptureOptions {
     std::optional<double> seconds;
     std::optional<std::uint64_t> noiseFrames;
     std::optional<double> signalDelta;
+
+    std::optional<std::string> sweep;       // the registers and ranges to sweep, as given
+    std::vector<SweepRange> sweepRanges;    // ... as read
+    bool autoTune = false;
+    std::optional<std::uint64_t> framesPerStep;
+    std::optional<std::uint64_t> settleFrames;
+    std::optional<double> minRate;          // frames per second
+    std::optional<std::string> bestPresetPath;
 
     std::optional<std::string> outputPath;  // none or "-": standard output
     CaptureFormat format = CaptureFormat::Csv;

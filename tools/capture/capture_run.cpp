@@ -11,7 +11,11 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/preset_file.h"
 #include "core/baseline.h"
@@ -24,6 +28,8 @@
 #include "sim/touch_model.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/noise_report.h"
+#include "tools/capture/sweep_report.h"
+#include "tools/capture/touch_sources.h"
 #include "tools/capture/trace_backend.h"
 
 namespace {
@@ -94,12 +100,36 @@ private:
     const EngineClock::time_point m_start = EngineClock::now();
 };
 
-// The simulated board answers at once: it sends a frame whenever the cycle asks for one, so the same
-// seed gives the same frames whatever the machine's timing.
-std::shared_ptr<HidBackend> SimulatedBoard(std::uint64_t seed) {
+// The simulated board of --simulate, paced as the kit is, or of --simulate-fast, which answers at
+// once: it sends a frame whenever the cycle asks for one, so the same seed gives the same frames
+// whatever the machine's timing.
+std::shared_ptr<HidBackend> SimulatedBoard(const CaptureOptions& options, std::shared_ptr<TouchMatrixModel> model,
+                                           std::shared_ptr<BoardClock> clock) {
+    model->SetInterference(options.interference);
+    if (options.fingerOff) model->SetScriptEnabled(false);
+    if (options.finger) {
+        FingerSet held;
+        held.Add({static_cast<double>(options.finger->row), static_cast<double>(options.finger->col), options.finger->strength});
+        model->SetManualFingers(held);
+    }
+    const BoardPacing pacing = options.simulateFast ? BoardPacing::None : BoardPacing::RealTime;
     auto bus = std::make_shared<SimBus>();
-    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<TouchMatrixModel>(seed), BoardPacing::None));
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, pacing, std::move(clock)));
     return bus;
+}
+
+std::string SimulatedBoardText(const CaptureOptions& options, std::uint64_t seed) {
+    std::string text = "simulated board, seed " + std::to_string(seed);
+    if (options.simulateFast) text += ", unpaced";
+    if (options.fingerOff) text += ", no finger";
+    if (options.finger) {
+        char held[64];
+        std::snprintf(held, sizeof held, ", finger held on %d,%d at %.2f", options.finger->row, options.finger->col,
+                      options.finger->strength);
+        text += held;
+    }
+    if (options.interference) text += ", interference";
+    return text;
 }
 
 std::string LossText(const FrameLosses& losses) {
@@ -124,6 +154,36 @@ std::string LossText(const FrameLosses& losses) {
         separator = ", ";
     }
     return text + ")";
+}
+
+// Writes text into path through a temporary file beside it, so that the file is written whole or
+// not at all. On failure returns false with the reason.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string& reason) {
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t result = write(descriptor, text.data() + written, text.size() - written);
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) break;
+        written += static_cast<std::size_t>(result);
+    }
+    const bool complete = written == text.size();
+    reason = std::strerror(errno);
+    // A new file gets the permissions any new file of the user's gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    if (close(descriptor) != 0 || !complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (complete) reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 class Capture {
@@ -168,6 +228,9 @@ private:
     void Use(const MeasuredFrame& frame, std::int64_t sinceFirst);
     void ShowProgress(bool now);
     int Finish(Outcome outcome);
+    // --sweep and --auto-tune: measures the settings and writes their rows, and the best preset.
+    int Sweep();
+    bool WriteBestPreset(const SweepStep& best);
 
     const CaptureOptions& m_options;
     const CaptureEnvironment& m_environment;
@@ -176,6 +239,7 @@ private:
 
     RegisterSet m_registers;
     bool m_calibrate = false;
+    std::shared_ptr<TouchMatrixModel> m_model;  // of the simulated board
     CaptureHeader m_header;
     std::unique_ptr<MeasurementEngine> m_engine;
     EngineSnapshot m_snapshot;
@@ -188,7 +252,7 @@ private:
     std::ofstream m_file;
     std::ostream* m_output = nullptr;
     std::unique_ptr<CaptureWriter> m_writer;
-    std::optional<NoiseStatistics> m_noise;
+    std::optional<CellStatistics> m_noise;
 
     std::vector<MeasuredFrame> m_frames;
     std::optional<std::uint64_t> m_target;  // frames to capture
@@ -219,8 +283,16 @@ std::optional<int> Capture::ReadSettings() {
         for (const std::string& unused : reading.unused) {
             m_diagnostics.Message("warning: the preset " + path + " sets nothing on " + unused);
         }
-        const Preset& preset = reading.preset;
+        // Values the reader limited to their controls' ranges.
+        std::vector<PresetWarning> warnings;
+        const Preset preset = ReadPresetFile(wxString::FromUTF8(path), &warnings);
+        for (const PresetWarning& warning : warnings) {
+            if (!warning.outOfRange) continue;
+            m_diagnostics.Message("warning: preset " + path + " line " + std::to_string(warning.line) + ": " +
+                                  warning.text);
+        }
         m_registers = preset.registers;
+        ApplyPresetTiming(preset, m_registers);
         m_calibrate = m_calibrate || preset.calibrate;
     }
     LimitToControls(m_registers);
@@ -474,12 +546,127 @@ int Capture::Finish(Outcome outcome) {
     return kExitSuccess;
 }
 
+bool Capture::WriteBestPreset(const SweepStep& best) {
+    Preset preset;
+    preset.registers = best.registers;
+    preset.waitCol = best.registers.WAITCOL;
+    preset.waitRow = best.registers.WAITROW;
+    preset.pwri = best.registers.PWRI;
+    preset.updateRate = best.registers.updateRate;
+    if (WritePresetFile(wxString::FromUTF8(*m_options.bestPresetPath), preset)) return true;
+    m_diagnostics.Message("cannot write the preset " + *m_options.bestPresetPath);
+    return false;
+}
+
+int Capture::Sweep() {
+    SweepConfig config;
+    config.framesPerStep = m_options.framesPerStep.value_or(config.framesPerStep);
+    config.settleFrames = m_options.settleFrames.value_or(config.settleFrames);
+    config.minRate = m_options.minRate.value_or(0.0);
+    config.signalDelta = m_options.signalDelta;
+
+    SweepReportHeader header;
+    header.capture = m_header;
+    header.config = config;
+    header.search = m_options.sweep ? *m_options.sweep : kAutoTuneSearch;
+    std::unique_ptr<TouchSource> touch;
+    if (config.signalDelta) {
+        // The finger script would wander into the noise measurements.
+        if (m_model && !m_options.finger) m_model->SetScriptEnabled(false);
+        header.touch = "none: the signal delta given";
+    } else if (m_model) {
+        const HeldFinger finger = m_options.finger.value_or(HeldFinger{});
+        touch = std::make_unique<HeldFingerTouch>(
+            m_model, Finger{static_cast<double>(finger.row), static_cast<double>(finger.col), finger.strength});
+        char text[96];
+        std::snprintf(text, sizeof text, "a simulated finger held on %d,%d at %.2f", finger.row, finger.col, finger.strength);
+        header.touch = text;
+    } else if (m_environment.input >= 0) {
+        touch = std::make_unique<PromptedTouch>([this](const std::string& text) { m_diagnostics.Message(text); },
+                                                m_environment.input, m_environment.interrupted);
+        header.touch = "a person's touch, asked for at each setting";
+    } else {
+        m_diagnostics.Message("a sweep needs a touch or --signal-delta");
+        return kExitUsage;
+    }
+
+    RegisterSweep sweep(*m_engine, m_environment.threading, config, touch.get());
+    const SweepProgress progress = [this](std::size_t done, std::size_t total, const SweepStep& last) {
+        if (!m_diagnostics.ShowsProgress()) return;
+        const std::size_t filled = total > 0 ? std::min<std::size_t>(done * kProgressWidth / total, kProgressWidth) : 0;
+        char text[160];
+        std::snprintf(text, sizeof text, "[%s%s] %zu/%zu settings, last: worst SNR %.1f, %.0f frames/s",
+                      std::string(filled, '#').c_str(), std::string(kProgressWidth - filled, '.').c_str(), done, total,
+                      last.worstSnr, last.boardRate);
+        m_diagnostics.Progress(text);
+    };
+    SweepResult result;
+    std::vector<std::size_t> stageOf;
+    if (m_options.sweep) {
+        result = sweep.Run(SweepSettings(m_registers, m_options.sweepRanges), m_environment.interrupted, progress);
+    } else {
+        AutoTuneResult tune = AutoTune(sweep, m_registers, m_environment.interrupted, progress);
+        result = std::move(tune.sweep);
+        stageOf = std::move(tune.stageOf);
+    }
+    m_diagnostics.EndProgress();
+
+    std::ostringstream text;
+    WriteSweepReport(text, header, result, stageOf);
+    if (!m_options.outputPath || *m_options.outputPath == "-") {
+        *m_environment.out << text.str();
+        m_environment.out->flush();
+        if (!*m_environment.out) {
+            m_diagnostics.Message("cannot write standard output");
+            return kExitOutputFailed;
+        }
+    } else if (std::string reason; !WriteWholeFile(*m_options.outputPath, text.str(), reason)) {
+        m_diagnostics.Message("cannot write " + *m_options.outputPath + ": " + reason);
+        return kExitOutputFailed;
+    }
+
+    const std::string counted = Plural(result.steps.size(), "setting", "settings") + " of " +
+                                std::to_string(result.plannedSteps) + " measured";
+    switch (result.end) {
+    case SweepEnd::BoardLost:
+        m_diagnostics.Message("the board was unplugged during the sweep: " + counted);
+        return kExitBoardGone;
+    case SweepEnd::NoFrames:
+        m_diagnostics.Message("no frame came from the board within the read time limit: " + counted);
+        return kExitNoFrames;
+    case SweepEnd::Cancelled:
+        m_diagnostics.Message("interrupted: " + counted);
+        return kExitInterrupted;
+    case SweepEnd::Complete:
+        break;
+    }
+    const std::optional<std::size_t> best = result.Best();
+    if (!best) {
+        m_diagnostics.Message(counted + "; none reached the least frame rate without saturating" +
+                              (m_options.bestPresetPath ? ": no preset written" : ""));
+        return m_options.bestPresetPath ? kExitOutputFailed : kExitSuccess;
+    }
+    const SweepStep& winner = result.steps[*best];
+    const RegisterSet& r = winner.registers;
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "; best: SINF=%d SINA=%d PCO=%d DACREF=%d GCO=%d PWRI=%d WAITROW=%d WAITCOL=%d, worst SNR %.2f, %.1f frames/s",
+                  r.SINF, r.SINA, r.PCO, r.DACREF, r.GCO, r.PWRI, r.WAITROW, r.WAITCOL, winner.worstSnr, winner.boardRate);
+    m_diagnostics.Message(counted + summary);
+    if (m_options.bestPresetPath && !WriteBestPreset(winner)) return kExitOutputFailed;
+    return kExitSuccess;
+}
+
 int Capture::Run() {
     if (const std::optional<int> status = ReadSettings()) return *status;
 
     std::shared_ptr<HidBackend> backend = m_environment.backend;
     const std::uint64_t seed = m_options.seed.value_or(TouchMatrixModel::kDefaultSeed);
-    if (!backend) backend = m_options.simulate ? SimulatedBoard(seed) : CreateHidapiBackend();
+    if (!backend && m_options.simulate) {
+        m_model = std::make_shared<TouchMatrixModel>(seed);
+        backend = SimulatedBoard(m_options, m_model, m_environment.simulatedBoardClock);
+    }
+    if (!backend) backend = CreateHidapiBackend();
     std::shared_ptr<HidBackend> link = backend;
     if (m_options.trace) {
         link = std::make_shared<TracingBackend>(backend,
@@ -498,11 +685,12 @@ int Capture::Run() {
     if (m_calibrate) {
         if (const std::optional<int> status = Calibrate()) return *status;
     }
+    m_header.program = std::string(kProgram) + " " + TQ_VERSION;
+    m_header.board = m_options.simulate ? SimulatedBoardText(m_options, seed) : "TQ3620 Interface Board";
+    m_header.registers = m_registers;
+    if (m_options.sweep || m_options.autoTune) return Sweep();
     if (!OpenOutput()) return kExitOutputFailed;
 
-    m_header.program = std::string(kProgram) + " " + TQ_VERSION;
-    m_header.board = m_options.simulate ? "simulated board, seed " + std::to_string(seed) : "TQ3620 Interface Board";
-    m_header.registers = m_registers;
     m_header.calibrated = m_snapshot.calibrated;
     m_header.baseline = m_snapshot.baseline;
     if (m_options.noiseFrames) {

@@ -10,6 +10,7 @@
 
 #include "engine/measurement_engine.h"
 #include "hid/hid_backend.h"
+#include "sim/interface_board.h"
 
 // The exit statuses of tq3620-capture, one per cause.
 enum CaptureExitStatus : int {
@@ -35,6 +36,9 @@ struct CaptureEnvironment {
     const std::atomic<bool>* interrupted = nullptr;  // set by Ctrl-C, SIGTERM or SIGHUP
     const std::atomic<int>* signal = nullptr;        // which of them; unset or 0: Ctrl-C
     bool progress = false;  // standard error is a terminal
+    int input = -1;         // where a person confirms a touch a sweep asks for (standard input); -1: nobody
+    // The clock of the board --simulate makes; null: the steady clock.
+    std::shared_ptr<BoardClock> simulatedBoardClock;
     // A frame's time in microseconds on the capture's clock; unset: when its final report was read.
     std::function<std::int64_t(const MeasuredFrame&)> frameMicros;
 };

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     environment.interrupted = &g_interrupted;
     environment.signal = &g_signal;
     environment.progress = isatty(STDERR_FILENO) == 1;
+    environment.input = STDIN_FILENO;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const int status = CaptureMain(arguments, environment);
     std::cout.flush();

@@ -12,11 +12,6 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-constexpr const char* kMeanDefinition = "the average of the cell's raw values over the frames";
-constexpr const char* kStdDefinition =
-    "the standard deviation: the square root of the mean squared difference from the mean "
-    "(divided by the number of frames)";
-constexpr const char* kP2pDefinition = "the peak-to-peak noise: the largest raw value minus the smallest";
 constexpr const char* kSnrDefinition = "the signal delta D divided by the peak-to-peak noise; none when that is 0";
 constexpr const char* kSnrDbDefinition = "20 log10(D / peak-to-peak), in dB; none when the peak-to-peak noise is 0";
 
@@ -28,13 +23,13 @@ std::string Fixed(double value) {
 
 double Rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
 
-void WriteCsv(std::ostream& out, const CaptureHeader& header, const NoiseStatistics& statistics,
+void WriteCsv(std::ostream& out, const CaptureHeader& header, const CellStatistics& statistics,
               std::optional<double> signalDelta, const CaptureEnd& end) {
     std::string text = "# " + header.program + " noise report: the raw values of " +
                        std::to_string(statistics.Frames()) + " frames, per cell of the scan range\n";
-    text += std::string("# mean: ") + kMeanDefinition + "\n";
-    text += std::string("# std: ") + kStdDefinition + "\n";
-    text += std::string("# p2p: ") + kP2pDefinition + "\n";
+    text += std::string("# mean: ") + kCellMeanDefinition + "\n";
+    text += std::string("# std: ") + kCellStdDefinition + "\n";
+    text += std::string("# p2p: ") + kCellP2pDefinition + "\n";
     if (signalDelta) {
         text += std::string("# snr: ") + kSnrDefinition + "\n";
         text += std::string("# snr_db: ") + kSnrDbDefinition + "\n";
@@ -46,7 +41,7 @@ void WriteCsv(std::ostream& out, const CaptureHeader& header, const NoiseStatist
     }
     text += header.calibrated ? "# calibrated=1\n" : "# calibrated=0\n";
     text += signalDelta ? "row,col,mean,std,p2p,snr,snr_db\n" : "row,col,mean,std,p2p\n";
-    for (const NoiseStatistics::Cell& cell : statistics.Cells()) {
+    for (const CellStatistics::Cell& cell : statistics.Cells()) {
         text += std::to_string(cell.row) + "," + std::to_string(cell.col) + "," + Fixed(cell.mean) + "," +
                 Fixed(cell.standardDeviation) + "," + std::to_string(cell.peakToPeak);
         if (signalDelta) {
@@ -61,11 +56,11 @@ void WriteCsv(std::ostream& out, const CaptureHeader& header, const NoiseStatist
     out << text;
 }
 
-void WriteJsonLines(std::ostream& out, const CaptureHeader& header, const NoiseStatistics& statistics,
+void WriteJsonLines(std::ostream& out, const CaptureHeader& header, const CellStatistics& statistics,
                     std::optional<double> signalDelta, const CaptureEnd& end) {
     OrderedJson registers = OrderedJson::object();
     for (const auto& [name, value] : NamedSettings(header.registers)) registers[name] = value;
-    OrderedJson definitions = {{"mean", kMeanDefinition}, {"std", kStdDefinition}, {"p2p", kP2pDefinition}};
+    OrderedJson definitions = {{"mean", kCellMeanDefinition}, {"std", kCellStdDefinition}, {"p2p", kCellP2pDefinition}};
     if (signalDelta) {
         definitions["snr"] = kSnrDefinition;
         definitions["snr_db"] = kSnrDbDefinition;
@@ -79,7 +74,7 @@ void WriteJsonLines(std::ostream& out, const CaptureHeader& header, const NoiseS
     if (signalDelta) settings["signal_delta"] = *signalDelta;
     settings["definitions"] = definitions;
     std::string text = settings.dump() + "\n";
-    for (const NoiseStatistics::Cell& cell : statistics.Cells()) {
+    for (const CellStatistics::Cell& cell : statistics.Cells()) {
         OrderedJson record = {{"type", "cell"},
                               {"row", cell.row},
                               {"col", cell.col},
@@ -102,47 +97,8 @@ void WriteJsonLines(std::ostream& out, const CaptureHeader& header, const NoiseS
 
 }  // namespace
 
-NoiseStatistics::NoiseStatistics(const RegisterSet& registers)
-    : m_range(ScanCells(registers.COLEND, registers.ROWEND, registers.COLSTART, registers.ROWSTART)) {}
-
-void NoiseStatistics::Add(const ValueMatrix& raw) {
-    ++m_frames;
-    const double count = static_cast<double>(m_frames);
-    for (int row = m_range.firstRow; row < m_range.endRow; ++row) {
-        for (int col = m_range.firstCol; col < m_range.endCol; ++col) {
-            Accumulator& cell = m_cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            const int value = raw[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            // Welford's running mean and squared differences: exact enough for any number of frames.
-            const double before = cell.mean;
-            cell.mean += (value - before) / count;
-            cell.squares += (value - before) * (value - cell.mean);
-            cell.min = m_frames == 1 ? value : std::min(cell.min, value);
-            cell.max = m_frames == 1 ? value : std::max(cell.max, value);
-        }
-    }
-}
-
-std::vector<NoiseStatistics::Cell> NoiseStatistics::Cells() const {
-    std::vector<Cell> cells;
-    if (m_frames == 0) return cells;
-    for (int row = m_range.firstRow; row < m_range.endRow; ++row) {
-        for (int col = m_range.firstCol; col < m_range.endCol; ++col) {
-            const Accumulator& cell = m_cells[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            const double variance = std::max(cell.squares, 0.0) / static_cast<double>(m_frames);
-            cells.push_back({row, col, cell.mean, std::sqrt(variance), cell.max - cell.min});
-        }
-    }
-    return cells;
-}
-
-std::optional<SignalToNoise> SignalToNoiseOf(double signalDelta, int peakToPeak) {
-    if (peakToPeak <= 0) return std::nullopt;
-    const double ratio = signalDelta / peakToPeak;
-    return SignalToNoise{ratio, 20.0 * std::log10(ratio)};
-}
-
 void WriteNoiseReport(std::ostream& out, CaptureFormat format, const CaptureHeader& header,
-                      const NoiseStatistics& statistics, std::optional<double> signalDelta, const CaptureEnd& end) {
+                      const CellStatistics& statistics, std::optional<double> signalDelta, const CaptureEnd& end) {
     if (format == CaptureFormat::JsonLines) {
         WriteJsonLines(out, header, statistics, signalDelta, end);
     } else {

@@ -1,54 +1,11 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
-#include <vector>
 
-#include "core/cell_range.h"
-#include "core/register_set.h"
-#include "core/value_matrix.h"
+#include "core/cell_statistics.h"
 #include "recording/capture_file.h"
-
-// The statistics of each cell's raw values over a run of frames, for the cells of the scan range.
-class NoiseStatistics {
-public:
-    struct Cell {
-        int row = 0;
-        int col = 0;
-        double mean = 0.0;
-        double standardDeviation = 0.0;  // over all frames: the root of the mean squared difference from the mean
-        int peakToPeak = 0;              // the largest value minus the smallest
-    };
-
-    explicit NoiseStatistics(const RegisterSet& registers);
-
-    void Add(const ValueMatrix& raw);
-    std::uint64_t Frames() const { return m_frames; }
-    // Row by row, column by column; empty before the first frame.
-    std::vector<Cell> Cells() const;
-
-private:
-    struct Accumulator {
-        double mean = 0.0;
-        double squares = 0.0;  // sum of squared differences from the running mean
-        int min = 0;
-        int max = 0;
-    };
-    CellRange m_range;
-    std::uint64_t m_frames = 0;
-    std::array<std::array<Accumulator, kMatrixSize>, kMatrixSize> m_cells{};
-};
-
-// The signal-to-noise ratio of a signal delta over a peak-to-peak noise, plain and in decibels;
-// none when there is no noise (a peak-to-peak of 0).
-struct SignalToNoise {
-    double ratio = 0.0;
-    double decibels = 0.0;
-};
-std::optional<SignalToNoise> SignalToNoiseOf(double signalDelta, int peakToPeak);
 
 // The noise report: the settings, the definitions, one record per cell and the end.
 void WriteNoiseReport(std::ostream& out, CaptureFormat format, const CaptureHeader& header,
-                      const NoiseStatistics& statistics, std::optional<double> signalDelta, const CaptureEnd& end);
+                      const CellStatistics& statistics, std::optional<double> signalDelta, const CaptureEnd& end);

@@ -1,0 +1,266 @@
+#include "sweep/register_sweep.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <tuple>
+
+#include "core/cell_statistics.h"
+#include "core/cell_range.h"
+#include "core/frame_timing.h"
+
+namespace {
+
+using Kind = EngineEvent::Kind;
+
+// How often the sweep looks at the engine's output when the engine runs on its own thread.
+constexpr std::chrono::milliseconds kPollInterval{2};
+// Cycles in a row without a frame that end the sweep: each waited the full read time limit.
+constexpr std::uint64_t kNoFrameCyclesInARow = 3;
+constexpr int kMaxValue = 1023;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1) return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2.0;
+}
+
+CellRange ScanRangeOf(const RegisterSet& r) { return ScanCells(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART); }
+
+// The cells of the scan range that read 0 or 1023 in this frame are marked.
+void MarkSaturation(const ValueMatrix& raw, const CellRange& range, std::vector<bool>& saturated) {
+    const int width = range.endCol - range.firstCol;
+    for (int row = range.firstRow; row < range.endRow; ++row) {
+        for (int col = range.firstCol; col < range.endCol; ++col) {
+            const int value = raw[static_cast<size_t>(row)][static_cast<size_t>(col)];
+            if (value <= 0 || value >= kMaxValue) {
+                saturated[static_cast<size_t>((row - range.firstRow) * width + (col - range.firstCol))] = true;
+            }
+        }
+    }
+}
+
+// The ranking's order: a better step comes first.
+auto RankKey(const SweepStep& step) {
+    return std::make_tuple(step.Eligible(), step.worstSnr, step.medianSnr, step.boardRate);
+}
+
+}  // namespace
+
+const char* SweepEndName(SweepEnd end) {
+    switch (end) {
+    case SweepEnd::Complete: return "complete";
+    case SweepEnd::Cancelled: return "cancelled";
+    case SweepEnd::BoardLost: return "board-gone";
+    case SweepEnd::NoFrames: return "no-frames";
+    }
+    return "";
+}
+
+std::vector<std::size_t> SweepResult::Ranking() const {
+    std::vector<std::size_t> order(steps.size());
+    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return RankKey(steps[a]) > RankKey(steps[b]); });
+    return order;
+}
+
+std::optional<std::size_t> SweepResult::Best() const {
+    const std::vector<std::size_t> order = Ranking();
+    if (order.empty() || !steps[order.front()].Eligible()) return std::nullopt;
+    return order.front();
+}
+
+namespace {
+
+SweepConfig Limited(SweepConfig config) {
+    config.framesPerStep = std::clamp<std::uint64_t>(config.framesPerStep, 1, SweepConfig::kMaxFramesPerStep);
+    config.settleFrames = std::min(config.settleFrames, SweepConfig::kMaxSettleFrames);
+    return config;
+}
+
+}  // namespace
+
+RegisterSweep::RegisterSweep(MeasurementEngine& engine, EngineThreading threading, SweepConfig config, TouchSource* touch)
+    : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(Limited(config)), m_touch(touch) {}
+
+bool RegisterSweep::TakeOutputLostBoard() {
+    m_engine.TakeOutput(m_events, m_snapshot);
+    return std::any_of(m_events.begin(), m_events.end(), [](const EngineEvent& event) {
+        return event.kind == Kind::Disconnected || event.kind == Kind::NotConnected;
+    });
+}
+
+void RegisterSweep::Apply(const RegisterSet& registers) {
+    // Stopped and started again, the engine drops what the board queued under the old settings.
+    m_engine.Stop();
+    m_engine.SetRegisters(registers, ++m_generation);
+    m_engine.StartContinuous();
+}
+
+std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, const std::atomic<bool>* cancel,
+                                               Measurement& measurement) {
+    const CellRange range = ScanRangeOf(registers);
+    CellStatistics statistics(registers);
+    const int width = std::max(range.endCol - range.firstCol, 0);
+    std::vector<bool> saturated(static_cast<size_t>(width * std::max(range.endRow - range.firstRow, 0)), false);
+    std::uint64_t settled = 0;
+    std::uint64_t taken = 0;
+    EngineClock::time_point first{};
+    EngineClock::time_point last{};
+    // A frame each read time limit at the least, or the board is not sending.
+    const auto limit = std::chrono::milliseconds(FrameReadTimeLimitMs(registers)) *
+                       static_cast<long long>(m_config.settleFrames + m_config.framesPerStep + kNoFrameCyclesInARow);
+    const auto deadline = EngineClock::now() + limit;
+    // Cycles without a frame since the last frame of these settings (the engine merges the events
+    // of such cycles when nobody looks in between, so they are counted from the snapshot).
+    if (TakeOutputLostBoard()) return SweepEnd::BoardLost;
+    std::uint64_t cyclesAtLastFrame = m_snapshot.losses.cyclesWithoutFrame;
+    while (taken < m_config.framesPerStep) {
+        if (m_manual) m_engine.RunCycleNow();
+        m_engine.TakeMeasuredFrames(m_frames);
+        for (const MeasuredFrame& frame : m_frames) {
+            // Frames measured before the change carry an older generation.
+            if (taken >= m_config.framesPerStep || frame.generation != m_generation) continue;
+            cyclesAtLastFrame = frame.losses.cyclesWithoutFrame;
+            if (settled < m_config.settleFrames) {
+                ++settled;
+                continue;
+            }
+            statistics.Add(frame.raw);
+            MarkSaturation(frame.raw, range, saturated);
+            if (taken == 0) first = frame.readAt;
+            last = frame.readAt;
+            ++taken;
+        }
+        if (TakeOutputLostBoard()) return SweepEnd::BoardLost;
+        const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
+        if (cycles >= cyclesAtLastFrame + kNoFrameCyclesInARow) return SweepEnd::NoFrames;
+        if (cancel != nullptr && cancel->load()) return SweepEnd::Cancelled;
+        if (taken >= m_config.framesPerStep) break;
+        if (EngineClock::now() >= deadline) return SweepEnd::NoFrames;
+        if (!m_manual) std::this_thread::sleep_for(kPollInterval);
+    }
+    measurement.cells = statistics.Cells();
+    measurement.frames = taken;
+    measurement.saturatedCells = static_cast<int>(std::count(saturated.begin(), saturated.end(), true));
+    measurement.rate = taken > 1 && last > first
+                           ? static_cast<double>(taken - 1) / std::chrono::duration<double>(last - first).count()
+                           : 0.0;
+    return std::nullopt;
+}
+
+std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::atomic<bool>* cancel) {
+    Apply(step.registers);
+    Measurement untouched;
+    if (const std::optional<SweepEnd> end = Measure(step.registers, cancel, untouched)) return end;
+    step.untouchedFrames = untouched.frames;
+    step.measuredRate = untouched.rate;
+    step.saturatedCells = untouched.saturatedCells;
+
+    double signal = m_config.signalDelta.value_or(0.0);
+    if (!m_config.signalDelta) {
+        if (m_touch == nullptr || !m_touch->Touch(true)) return SweepEnd::Cancelled;
+        // Frames measured before the touch came are no touched ones.
+        m_engine.TakeMeasuredFrames(m_frames);
+        Measurement touched;
+        const std::optional<SweepEnd> end = Measure(step.registers, cancel, touched);
+        const bool lifted = m_touch->Touch(false);
+        if (end) return end;
+        if (!lifted) return SweepEnd::Cancelled;
+        step.touchedFrames = touched.frames;
+        // Saturation untouched or touched counts alike; the step shows the larger count.
+        step.saturatedCells = std::max(step.saturatedCells, touched.saturatedCells);
+        for (std::size_t cell = 0; cell < touched.cells.size() && cell < untouched.cells.size(); ++cell) {
+            signal = std::max(signal, std::abs(untouched.cells[cell].mean - touched.cells[cell].mean));
+        }
+    }
+
+    step.signal = signal;
+    std::vector<double> snrs;
+    std::vector<double> peaks;
+    for (const CellStatistics::Cell& cell : untouched.cells) {
+        const double snr = signal / std::max(cell.peakToPeak, 1);
+        if (snrs.empty() || snr < step.worstSnr) {
+            step.worstSnr = snr;
+            step.worstRow = cell.row;
+            step.worstCol = cell.col;
+        }
+        snrs.push_back(snr);
+        peaks.push_back(cell.peakToPeak);
+        step.worstPeakToPeak = std::max(step.worstPeakToPeak, cell.peakToPeak);
+        step.largestDeviation = std::max(step.largestDeviation, cell.standardDeviation);
+    }
+    step.medianSnr = Median(snrs);
+    step.medianPeakToPeak = Median(peaks);
+    return std::nullopt;
+}
+
+SweepResult RegisterSweep::Run(const std::vector<RegisterSet>& settings, const std::atomic<bool>* cancel,
+                               const SweepProgress& progress) {
+    SweepResult result;
+    result.plannedSteps = settings.size();
+    for (const RegisterSet& registers : settings) {
+        SweepStep step;
+        step.registers = registers;
+        step.boardRate = BoardFrameRate(registers);
+        step.meetsRate = step.boardRate >= m_config.minRate;
+        if (const std::optional<SweepEnd> end = MeasureStep(step, cancel)) {
+            result.end = *end;
+            break;
+        }
+        result.steps.push_back(step);
+        if (progress) progress(result.steps.size(), settings.size(), result.steps.back());
+    }
+    m_engine.Stop();
+    return result;
+}
+
+std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best) {
+    const int pco = std::clamp(best.PCO, kPcoSlider.min, kPcoSlider.max);
+    const int pcoFrom = std::max(pco - 96, kPcoSlider.min);
+    const int pcoTo = std::min(pco + 96, kPcoSlider.max);
+    return {
+        {{{SweepRegister::SINF, 0, 7, 1}, {SweepRegister::PCO, 0, 1024, 128}}},
+        {{{SweepRegister::PCO, pcoFrom, pcoTo, 16}}},
+        {{{SweepRegister::GCO, 0, 7, 1}, {SweepRegister::DACREF, 0, 15, 5}}},
+        {{{SweepRegister::SINA, 15, 63, 16}}},
+        {{{SweepRegister::WAITCOL, 1, 12, 1}}},
+        {{{SweepRegister::WAITROW, 0, 4, 1}}},
+        {{{SweepRegister::PWRI, 0, 1, 1}}},
+    };
+}
+
+AutoTuneResult AutoTune(RegisterSweep& sweep, const RegisterSet& start, const std::atomic<bool>* cancel,
+                        const SweepProgress& progress) {
+    AutoTuneResult tune;
+    RegisterSet best = start;
+    for (std::size_t stage = 0; stage < kAutoTuneStages; ++stage) {
+        // Each stage's ranges depend on the best setting so far.
+        const AutoTuneStage plan = AutoTuneStages(best)[stage];
+        std::vector<RegisterSet> fresh;
+        for (const RegisterSet& registers : SweepSettings(best, plan.ranges)) {
+            const bool measured = std::any_of(tune.sweep.steps.begin(), tune.sweep.steps.end(),
+                                              [&registers](const SweepStep& step) { return step.registers == registers; });
+            if (!measured) fresh.push_back(registers);
+        }
+        const std::size_t before = tune.sweep.steps.size();
+        const SweepResult part = sweep.Run(fresh, cancel, [&](std::size_t done, std::size_t, const SweepStep& last) {
+            if (progress) progress(before + done, before + fresh.size(), last);
+        });
+        tune.sweep.plannedSteps = before + fresh.size();
+        tune.sweep.steps.insert(tune.sweep.steps.end(), part.steps.begin(), part.steps.end());
+        tune.stageOf.insert(tune.stageOf.end(), part.steps.size(), stage + 1);
+        if (const std::optional<std::size_t> found = tune.sweep.Best()) best = tune.sweep.steps[*found].registers;
+        if (part.EndedEarly()) {
+            tune.sweep.end = part.end;
+            break;
+        }
+    }
+    tune.best = tune.sweep.Best();
+    return tune;
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/cell_statistics.h"
+#include "core/register_set.h"
+#include "engine/measurement_engine.h"
+#include "sweep/sweep_plan.h"
+
+// How the sweep gets its touch for the signal: a finger the simulated board holds, or a person
+// asked to touch and hold a real board.
+class TouchSource {
+public:
+    virtual ~TouchSource() = default;
+    // Puts the touch down (true) or lifts it (false); returns when that is done. False: the
+    // touch will not come (the user cancelled or did not answer in time).
+    virtual bool Touch(bool down) = 0;
+};
+
+struct SweepConfig {
+    // The sweep takes at most these many frames per setting and settling frames.
+    static constexpr std::uint64_t kMaxFramesPerStep = 1000000;
+    static constexpr std::uint64_t kMaxSettleFrames = 10000;
+
+    std::uint64_t framesPerStep = 64;  // untouched frames, and as many touched ones
+    // Frames dropped after each change of the settings or of the touch: measured, or on the way,
+    // before the change took effect.
+    std::uint64_t settleFrames = 3;
+    double minRate = 0.0;              // least board frame rate, frames per second
+    std::optional<double> signalDelta;  // a given signal in counts instead of a touch
+};
+
+// The definitions the results are stated with.
+inline constexpr const char* kSweepSignalDefinition =
+    "the touch signal: the largest difference, over the cells of the scan range, between a cell's mean "
+    "raw value untouched and touched (or the signal delta given)";
+inline constexpr const char* kSweepSnrDefinition =
+    "a cell's SNR: the signal divided by the cell's peak-to-peak noise untouched, the noise taken as at "
+    "least 1 count (the ADC's step)";
+inline constexpr const char* kSweepRateDefinition =
+    "the board's frame rate: its scan time (WAITROW before each row, WAITCOL before each cell, 10 us "
+    "steps) plus 1 ms for each report of a frame";
+inline constexpr const char* kSweepSaturationDefinition =
+    "the cells of the scan range that read 0 or 1023 (the ends of the ADC's range), untouched or touched";
+inline constexpr const char* kSweepRankDefinition =
+    "the settings ranked by the worst cell's SNR, those that meet the least frame rate and do not "
+    "saturate first";
+
+// What one setting measured.
+struct SweepStep {
+    RegisterSet registers;
+    std::uint64_t untouchedFrames = 0;
+    std::uint64_t touchedFrames = 0;
+    double signal = 0.0;
+    double worstSnr = 0.0;
+    double medianSnr = 0.0;
+    int worstRow = 0;  // the cell of the worst SNR (0-based)
+    int worstCol = 0;
+    int worstPeakToPeak = 0;
+    double medianPeakToPeak = 0.0;
+    double largestDeviation = 0.0;  // the largest standard deviation of a cell
+    double boardRate = 0.0;         // frames per second the board delivers at these settings
+    double measuredRate = 0.0;      // frames per second from the frames' read times; 0 when unknown
+    int saturatedCells = 0;
+    bool meetsRate = false;
+
+    // Meets the least frame rate and does not saturate.
+    bool Eligible() const { return meetsRate && saturatedCells == 0; }
+};
+
+enum class SweepEnd {
+    Complete,
+    Cancelled,  // by the caller, or a touch that did not come
+    BoardLost,
+    NoFrames,   // the board sent no frame within the read time limit, again and again
+};
+
+const char* SweepEndName(SweepEnd end);  // "complete", "cancelled", "board-gone", "no-frames"
+
+struct SweepResult {
+    std::vector<SweepStep> steps;  // in the order measured; a step cut short is not among them
+    std::size_t plannedSteps = 0;
+    SweepEnd end = SweepEnd::Complete;
+
+    bool EndedEarly() const { return end != SweepEnd::Complete; }
+    // The steps' indices, best first: eligible ones by worst SNR (then median SNR, then board
+    // rate), then the others the same way.
+    std::vector<std::size_t> Ranking() const;
+    // The best eligible step, if any.
+    std::optional<std::size_t> Best() const;
+};
+
+// Steps done, of how many, and the step just measured.
+using SweepProgress = std::function<void(std::size_t done, std::size_t total, const SweepStep& last)>;
+
+// Measures settings one after the other on a connected engine that keeps every frame
+// (FrameKeeping::EveryFrame). For each: stop, apply the settings, measure again, drop the settling
+// frames, take the untouched frames' statistics, then (unless a signal delta is given) the touched
+// frames' means. Every wait has a time limit; cancel ends the sweep within a poll interval.
+class RegisterSweep {
+public:
+    // With EngineThreading::Manual the sweep runs the engine's cycles itself, back to back.
+    RegisterSweep(MeasurementEngine& engine, EngineThreading threading, SweepConfig config, TouchSource* touch);
+
+    SweepResult Run(const std::vector<RegisterSet>& settings, const std::atomic<bool>* cancel,
+                    const SweepProgress& progress = {});
+
+private:
+    struct Measurement {
+        std::vector<CellStatistics::Cell> cells;
+        std::uint64_t frames = 0;
+        int saturatedCells = 0;
+        double rate = 0.0;  // from the frames' read times; 0 when unknown
+    };
+    // One setting: applied, measured untouched and touched, its SNR worked out.
+    std::optional<SweepEnd> MeasureStep(SweepStep& step, const std::atomic<bool>* cancel);
+    // The frames of one phase, after the settling frames; none when the sweep must end.
+    std::optional<SweepEnd> Measure(const RegisterSet& registers, const std::atomic<bool>* cancel, Measurement& measurement);
+    void Apply(const RegisterSet& registers);
+    // Takes the engine's events and snapshot; true when they tell of a lost board.
+    bool TakeOutputLostBoard();
+
+    MeasurementEngine& m_engine;
+    const bool m_manual;
+    const SweepConfig m_config;
+    TouchSource* m_touch;
+    std::uint64_t m_generation = 0;
+    std::vector<MeasuredFrame> m_frames;
+    std::vector<EngineEvent> m_events;
+    EngineSnapshot m_snapshot;
+};
+
+// The search --auto-tune runs, stage after stage, each around the best setting so far:
+//   1. SINF 0..7 with PCO 0..1024 in steps of 128 (the phase's peak is wide enough for a coarse grid);
+//   2. PCO within 96 of the best, in steps of 16;
+//   3. GCO 0..7 with DACREF 0, 5, 10, 15 (gain against saturation);
+//   4. SINA 15, 31, 47, 63;
+//   5. WAITCOL 1..12, then 6. WAITROW 0..4, then 7. PWRI 0 and 1 (noise against frame rate).
+// A stage whose settings all miss the least rate or saturate keeps the setting before it. A
+// setting measured in an earlier stage is not measured again. About 140 settings in all.
+inline constexpr const char* kAutoTuneSearch =
+    "auto-tune in stages, each around the best setting so far: SINF 0..7 with PCO 0..1024 step 128; PCO "
+    "within 96 of the best, step 16; GCO 0..7 with DACREF 0, 5, 10, 15; SINA 15, 31, 47, 63; WAITCOL 1..12; "
+    "WAITROW 0..4; PWRI 0, 1; no setting measured twice";
+struct AutoTuneStage {
+    std::vector<SweepRange> ranges;
+};
+std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best);
+inline constexpr std::size_t kAutoTuneStages = 7;
+
+struct AutoTuneResult {
+    SweepResult sweep;                  // every setting measured, in order
+    std::vector<std::size_t> stageOf;   // the stage (1-based) of each step
+    std::optional<std::size_t> best;    // index into sweep.steps
+};
+
+// Runs the stages on the sweep, starting from start.
+AutoTuneResult AutoTune(RegisterSweep& sweep, const RegisterSet& start, const std::atomic<bool>* cancel,
+                        const SweepProgress& progress = {});

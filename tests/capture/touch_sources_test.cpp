@@ -1,0 +1,70 @@
+// The touches a sweep asks for: a person's, confirmed with Enter, and the simulated finger.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "tools/capture/touch_sources.h"
+
+namespace {
+
+class PromptedTouchTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(pipe(m_pipe), 0); }
+    void TearDown() override {
+        close(m_pipe[0]);
+        if (m_pipe[1] >= 0) close(m_pipe[1]);
+    }
+    void Type(const std::string& text) { ASSERT_EQ(write(m_pipe[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void EndInput() {
+        close(m_pipe[1]);
+        m_pipe[1] = -1;
+    }
+    PromptedTouch Touch() {
+        return PromptedTouch([this](const std::string& text) { prompts.push_back(text); }, m_pipe[0], &interrupted);
+    }
+
+    std::vector<std::string> prompts;
+    std::atomic<bool> interrupted{false};
+
+private:
+    int m_pipe[2] = {-1, -1};
+};
+
+TEST_F(PromptedTouchTest, AsksAndTakesEnterAsTheAnswer) {
+    Type("ok\n\n");
+    PromptedTouch touch = Touch();
+    EXPECT_TRUE(touch.Touch(true));
+    EXPECT_TRUE(touch.Touch(false));
+    EXPECT_THAT(prompts, testing::ElementsAre("touch and hold the panel now, then press Enter",
+                                              "lift the finger, then press Enter"));
+}
+
+TEST_F(PromptedTouchTest, EndOfInputOrAnInterruptMeansNoTouch) {
+    PromptedTouch touch = Touch();
+    interrupted = true;
+    EXPECT_FALSE(touch.Touch(true));
+    interrupted = false;
+    Type("half a line");
+    EndInput();
+    EXPECT_FALSE(touch.Touch(true));
+}
+
+TEST(HeldFingerTouch, HoldsTheFingerOnlyWhileTouchedAndStopsTheScript) {
+    auto model = std::make_shared<TouchMatrixModel>();
+    HeldFingerTouch touch(model, Finger{2.0, 7.0, 0.5});
+    EXPECT_FALSE(model->ScriptEnabled());
+    EXPECT_EQ(model->CurrentFingers().count, 0);
+    ASSERT_TRUE(touch.Touch(true));
+    const FingerSet held = model->CurrentFingers();
+    ASSERT_EQ(held.count, 1);
+    EXPECT_EQ(held.fingers[0], (Finger{2.0, 7.0, 0.5}));
+    ASSERT_TRUE(touch.Touch(false));
+    EXPECT_EQ(model->CurrentFingers().count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "tools/capture/touch_sources.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+HeldFingerTouch::HeldFingerTouch(std::shared_ptr<TouchMatrixModel> model, const Finger& finger)
+    : m_model(std::move(model)), m_finger(finger) {
+    m_model->SetScriptEnabled(false);
+    m_model->ReleaseManualFingers();
+}
+
+bool HeldFingerTouch::Touch(bool down) {
+    if (down) {
+        FingerSet fingers;
+        fingers.Add(m_finger);
+        m_model->SetManualFingers(fingers);
+    } else {
+        m_model->ReleaseManualFingers();
+    }
+    return true;
+}
+
+PromptedTouch::PromptedTouch(std::function<void(const std::string&)> prompt, int inputDescriptor,
+                             const std::atomic<bool>* interrupted)
+    : m_prompt(std::move(prompt)), m_input(inputDescriptor), m_interrupted(interrupted) {}
+
+bool PromptedTouch::Touch(bool down) {
+    m_prompt(down ? "touch and hold the panel now, then press Enter" : "lift the finger, then press Enter");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (m_interrupted != nullptr && m_interrupted->load()) return false;
+        pollfd input{m_input, POLLIN, 0};
+        // Short slices, so that Ctrl-C is seen.
+        const int ready = poll(&input, 1, 100);
+        if (ready < 0) continue;  // a signal came: look at the interrupt flag again
+        if (ready == 0) continue;
+        char ch = 0;
+        const ssize_t got = read(m_input, &ch, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // no more input: nobody will answer
+        if (ch == '\n') return true;
+    }
+    return false;
+}
