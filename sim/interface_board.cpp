@@ -157,6 +157,7 @@ struct SimInterfaceBoard::State {
     int staleBeforeNextFrame = 0;
     bool answering = true;
     bool markEveryReport = false;
+    bool continuationsUnmarked = false;
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
     Duration stallHost = Duration::zero();
@@ -191,6 +192,7 @@ struct SimInterfaceBoard::State {
         InputReport report = pendingReports.front();
         pendingReports.pop_front();
         if (markEveryReport) report[1] |= kStatusContinuation;
+        if (continuationsUnmarked) report[1] &= static_cast<unsigned char>(~kStatusContinuation);
         return report;
     }
 
@@ -289,6 +291,11 @@ void SimInterfaceBoard::SetAnswering(bool answering) {
 void SimInterfaceBoard::MarkEveryReport(bool mark) {
     std::lock_guard lock(m_state->mutex);
     m_state->markEveryReport = mark;
+}
+
+void SimInterfaceBoard::LeaveContinuationsUnmarked(bool unmarked) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->continuationsUnmarked = unmarked;
 }
 
 void SimInterfaceBoard::UnplugBeforeRead(int n) {

@@ -66,6 +66,7 @@ public:
     void SendStaleReportsBeforeNextFrame(int count);       // that many reports with status bit 7 before the next frame start
     void SetAnswering(bool answering);                     // false: reads time out
     void MarkEveryReport(bool mark);                       // true: every report sent has status bit 7, so none starts a frame
+    void LeaveContinuationsUnmarked(bool unmarked);        // true: no report sent has status bit 7, as a board that never marks its continuation reports
     void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
     void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
     void StallHost(std::chrono::milliseconds duration);   // the next read returns only after this long, as a reader held up elsewhere: the host's queue fills and reports are lost

@@ -82,7 +82,7 @@ public:
     std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     // The clock of the board --simulate makes.
-    std::shared_ptr<BoardClock> simulatedBoardClock;
+    std::shared_ptr<Clock> simulatedBoardClock;
     std::atomic<bool> interrupted{false};
     std::atomic<int> signal{0};  // the signal that set interrupted; 0: Ctrl-C
     std::ostream* output = nullptr;  // standard output instead of the one the result holds

@@ -81,7 +81,7 @@ TEST_F(EngineTest, CommandsRunInOrderAndTheCycleRunsUntilStop) {
     ASSERT_TRUE(watcher.WaitFor([&] { return watcher.snapshot.framesMeasured >= 10; }));
     EXPECT_TRUE(watcher.snapshot.calibrated);
     EXPECT_EQ(watcher.snapshot.baseline, ScriptedValues::Filled(480));
-    EXPECT_EQ(watcher.snapshot.display, ScriptedValues::Filled(499)) << "no change from the baseline, as the filter settles";
+    EXPECT_EQ(watcher.snapshot.display, ScriptedValues::Filled(500)) << "no change from the baseline, without a warm-up";
 
     engine.Stop();
     ASSERT_TRUE(watcher.WaitFor([&] { return watcher.Saw(Kind::Stopped); }));

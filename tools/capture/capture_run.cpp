@@ -104,7 +104,7 @@ private:
 // once: it sends a frame whenever the cycle asks for one, so the same seed gives the same frames
 // whatever the machine's timing.
 std::shared_ptr<HidBackend> SimulatedBoard(const CaptureOptions& options, std::shared_ptr<TouchMatrixModel> model,
-                                           std::shared_ptr<BoardClock> clock) {
+                                           std::shared_ptr<Clock> clock) {
     model->SetInterference(options.interference);
     if (options.fingerOff) model->SetScriptEnabled(false);
     if (options.finger) {

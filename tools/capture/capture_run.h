@@ -38,7 +38,7 @@ struct CaptureEnvironment {
     bool progress = false;  // standard error is a terminal
     int input = -1;         // where a person confirms a touch a sweep asks for (standard input); -1: nobody
     // The clock of the board --simulate makes; null: the steady clock.
-    std::shared_ptr<BoardClock> simulatedBoardClock;
+    std::shared_ptr<Clock> simulatedBoardClock;
     // A frame's time in microseconds on the capture's clock; unset: when its final report was read.
     std::function<std::int64_t(const MeasuredFrame&)> frameMicros;
 };
