@@ -15,7 +15,8 @@
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
-calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, EngineThreading threading)
+calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, EngineThreading threading,
+                       std::shared_ptr<Clock> clock)
     : frame_calib(parent, wxID_ANY, "App Name", wxDefaultPosition, wxSize(675, 439),
                   wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSYSTEM_MENU | wxTAB_TRAVERSAL),
       PacedDisplay(static_cast<wxWindow&>(*this)),
@@ -51,7 +52,7 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
     m_valueGrid = new valuegrid(this);
     m_touchPanel = new draw(this);
 
-    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), threading);
+    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), threading, FrameKeeping::NewestOnly, std::move(clock));
     m_engineTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &calibpanel::OnEngineTimer, this, m_engineTimer.GetId());
     UpdateRegisters();

@@ -34,8 +34,9 @@ class bargraph;
 class calibpanel : public frame_calib, public PacedDisplay {
 public:
     // Manual threading runs the engine's commands at once and its cycles only when asked: tests.
+    // Tests with manual threading may give the engine the clock of their simulated board.
     calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend,
-               EngineThreading threading = EngineThreading::OwnThread);
+               EngineThreading threading = EngineThreading::OwnThread, std::shared_ptr<Clock> clock = SteadyClock());
     ~calibpanel() override;
 
     bool Show(bool show = true) override;

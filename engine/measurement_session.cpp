@@ -99,9 +99,12 @@ void MeasurementSession::Connect() {
     m_hid.Open(&kBoardVendorId, &kBoardProductId, &kBoardVersion);
     m_assembler.Reset();
     DropFramesUnderWay();
-    // The first configuration report tells the board everything.
+    // The first configuration report tells the board everything; what it did before the
+    // connection is not known.
     m_boardSettingsKnown = false;
     m_boardRunning = false;
+    m_boardQuietAfter = {};
+    m_lastReportAt = {};
     m_snapshot.connected = m_hid.IsConnected();
     EngineEvent event;
     event.kind = EngineEvent::Kind::Connected;
@@ -289,10 +292,11 @@ int MeasurementSession::ReadTimeLimitMs() const {
 
 MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimitMs) {
     const auto deadline = m_clock->Now() + std::chrono::milliseconds(timeLimitMs);
+    bool mayHoldReports = true;
     for (;;) {
         // What has come is taken first, so that the wait below starts on an empty queue and the
-        // report it gets arrived as it returns.
-        DrainQueuedReports();
+        // report it gets arrived as it returns. A wait that timed out found it empty.
+        if (mayHoldReports) DrainQueuedReports();
         if (m_newestFrameUnused) break;
         if (!m_hid.IsConnected()) return ReadOutcome::BoardLost;
         if (Interrupted()) return ReadOutcome::Interrupted;
@@ -303,6 +307,7 @@ MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimit
         // Any other failure would fail again at once: the frame is not coming.
         if (result != ERROR_SUCCESS_CODE && result != ERROR_TIMEOUT_CODE) return ReadOutcome::TransferFailed;
         if (m_newestFrameUnused) break;
+        mayHoldReports = result == ERROR_SUCCESS_CODE;
     }
     m_newestFrameUnused = false;
     return ReadOutcome::Frame;

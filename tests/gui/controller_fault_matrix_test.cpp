@@ -159,11 +159,15 @@ class ControllerFaultMatrix : public testing::TestWithParam<FaultRow> {
 protected:
     void SetUp() override {
         const FaultRow& row = GetParam();
-        if (row.board == BoardKind::TestClock) clock = std::make_shared<ManualClock>();
+        // Without a thread of its own the engine keeps the time of a board that answers at once
+        // (which moves only as the board is waited on), so that every run reads alike.
+        const bool sharedClock =
+            row.board == BoardKind::TestClock || (row.board == BoardKind::ZeroLatency && row.threading == Manual);
+        if (sharedClock) clock = std::make_shared<ManualClock>();
         board = std::make_shared<SimInterfaceBoard>(
             frames, row.board == BoardKind::ZeroLatency ? BoardPacing::None : BoardPacing::RealTime, clock);
         bus->AddDevice(board);
-        panel = new TestPanel(nullptr, bus, row.threading);
+        panel = new TestPanel(nullptr, bus, row.threading, sharedClock ? std::shared_ptr<Clock>(clock) : SteadyClock());
         presetPath = fs::temp_directory_path() / ("tq3620-fault-matrix-" + std::to_string(getpid()) + ".txt");
         std::ofstream(presetPath) << "calibrate=1\nOpenWindow=2\nAutoconnect=1\n";
 
@@ -400,7 +404,7 @@ TEST_P(ControllerFaultMatrix, EndsWhereTheRowSaysAndMeasuresAgain) {
                              << "the engine waits on the board";
                          ExpectResponsive();
                          const wxString waiting =
-                             row.action == Action::Calibration ? "calibrating: 0 of 20 frames" : "stopped";
+                             row.action == Action::Calibration ? "calibrating: 0 of 20 frames" : "measuring";
                          EXPECT_TRUE(WaitFor([&] { return StatusField(1) == waiting; }))
                              << "the engine goes on waiting";
                          Do(&calibpanel::OnStop);
