@@ -360,7 +360,7 @@ Preset ReadPresetFile(const wxString& path, std::vector<PresetWarning>* warnings
         file.MakeAbsolute();
         const std::optional<std::vector<std::string>> lines = ReadLines(file.GetFullPath());
         if (!lines) {
-            warnings->push_back({0, "the file cannot be read as text"});
+            warnings->push_back({0, "the file cannot be read as text; every setting takes its default"});
         } else {
             const std::size_t end = RootGroupEnd(*lines);
             for (std::size_t index = 0; index < end; ++index) {

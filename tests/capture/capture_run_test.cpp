@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <streambuf>
 
@@ -89,9 +90,9 @@ TEST_F(CaptureTest, CalibrationTakesTheBaselineFirstAndTheDisplayShowsDifference
     EXPECT_TRUE(recording.header.calibrated);
     EXPECT_EQ(recording.header.baseline, ScriptedValues::Filled(600));
     ASSERT_EQ(recording.frames.size(), 2u);
-    // With T 0, S 1 and F 1: a changed cell shows 500 + its difference; an unchanged one moves
-    // halfway to 500 from the filter's start at 0.
-    EXPECT_EQ(recording.frames[0].display, WithCells(250, {{4, 4}}, 350));
+    // With T 0, S 1 and F 1: a changed cell shows 500 + its difference; an unchanged one shows
+    // 500 at once, the filter starting at the untouched level.
+    EXPECT_EQ(recording.frames[0].display, WithCells(500, {{4, 4}}, 350));
     EXPECT_EQ(recording.frames[1].display, ScriptedValues::Filled(510));
     EXPECT_EQ(board->FramesSent(), 22);
 }
@@ -613,6 +614,32 @@ TEST(CaptureOnTheEnginesThread, KeepsEveryFrameOfABoardFasterThanTheUpdateRateOr
         EXPECT_GE(frame.timeMicros, recording->frames[i - 1].timeMicros);
         EXPECT_LT(frame.timeMicros, 400000);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Reports lost while the host took nothing for far longer than its queue holds: the loss is told
+// once, at the frame after it, and the end line sums what the frames tell.
+TEST_F(CaptureTest, MissedBeforeCountsTheFramesLostSinceThePreviousFrameOnly) {
+    onFrame = [&](std::int64_t taken) {
+        if (taken == 3) board->StallHost(std::chrono::milliseconds(700));
+    };
+    values->last = ScriptedValues::Filled(500);
+    const CaptureResult result = Run({"--frames", "40"});
+    ASSERT_EQ(result.status, kExitSuccess) << result.err;
+    const Recording recording = Parse(result);
+    ASSERT_TRUE(recording.end.has_value());
+    std::uint64_t sum = 0;
+    std::set<std::uint64_t> missedAt;
+    for (const CaptureFrame& frame : recording.frames) {
+        sum += frame.missedBefore;
+        if (frame.missedBefore > 0) missedAt.insert(frame.frame);
+    }
+    EXPECT_GE(recording.end->losses.FramesLost(), 1u);
+    EXPECT_EQ(sum, recording.end->losses.FramesLost());
+    EXPECT_EQ(missedAt.size(), 1u) << "the loss is told at one frame, not carried on";
 }
 
 }  // namespace

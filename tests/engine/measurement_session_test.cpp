@@ -295,6 +295,7 @@ public:
         std::deque<InputReport> queue;
         std::map<int, std::vector<InputReport>> arriving;
         int reads = 0;
+        bool failReads = false;
     };
 
     std::unique_ptr<HidInterface> OpenInterface(int index) override {
@@ -328,6 +329,7 @@ private:
         int Read(unsigned char* buffer, int, int) override {
             State& s = *m_state;
             ++s.reads;
+            if (s.failReads) return ERROR_GEN_FAILURE_CODE;
             int result = ERROR_TIMEOUT_CODE;
             if (!s.queue.empty()) {
                 std::copy(s.queue.front().begin(), s.queue.front().end(), buffer);
@@ -345,24 +347,58 @@ private:
     };
 };
 
-TEST(SessionQueueOverflow, AFrameIsNeverCompletedFromReportsOnBothSidesOfALoss) {
+// The queue held frames 1 to 21 and the start of frame 22 when the host read it; the next two
+// reports arrive while it is emptied. Whether reports were lost in between depends on how long
+// the queue had been full: the board sends at least a frame per frame time.
+struct QueueCase {
+    const char* name;
+    std::chrono::milliseconds sinceEmpty;
+    int newest;             // the frame the cycle shows
+    std::uint64_t overflows;
+};
+
+class SessionQueueOverflow : public testing::TestWithParam<QueueCase> {};
+
+TEST_P(SessionQueueOverflow, CountsOnlyAQueueThatReallyFilledAndNeverJoinsFramesAcrossALoss) {
+    const QueueCase& c = GetParam();
     auto backend = std::make_shared<QueueBackend>();
     auto clock = std::make_shared<ManualClock>();
     MeasurementSession session(backend, clock);
     session.Connect();
     session.StartContinuous();  // the whole matrix: three reports a frame
-    // The queue filled up with frames 1 to 21 and the start of frame 22; the rest of frame 22 and
-    // the start of frame 23 were lost. The rest of frame 23 arrives while the host empties the queue.
     QueueBackend::State& state = *backend->state;
     for (int frame = 1; frame <= 21; ++frame)
         for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(frame, index));
     state.queue.push_back(QueueBackend::FrameReport(22, 0));
     ASSERT_EQ(state.queue.size(), static_cast<size_t>(MeasurementSession::kHostQueueCapacity));
-    state.arriving[state.reads + 1] = {QueueBackend::FrameReport(23, 1), QueueBackend::FrameReport(23, 2)};
-    // The queue filled over a second: far more reports came than it holds.
-    clock->now += std::chrono::seconds(1);
+    // After a loss these are frame 23's; without one, the rest of frame 22.
+    const int next = c.overflows > 0 ? 23 : 22;
+    state.arriving[state.reads + 1] = {QueueBackend::FrameReport(next, 1), QueueBackend::FrameReport(next, 2)};
+    clock->now += c.sinceEmpty;
 
     session.RunCycle();
-    EXPECT_EQ(UniformValue(session.Snapshot().raw, RegisterSet{}), 21) << "the newest whole frame";
-    EXPECT_EQ(session.Snapshot().losses.queueOverflows, 1u);
+    EXPECT_EQ(UniformValue(session.Snapshot().raw, RegisterSet{}), c.newest);
+    EXPECT_EQ(session.Snapshot().losses.queueOverflows, c.overflows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionQueueOverflow,
+    testing::Values(QueueCase{"FullForASecond", std::chrono::seconds(1), 21, 1},
+                    // 22 frames take the board about 180 ms: a queue that filled in 100 ms lost nothing.
+                    QueueCase{"JustFilled", std::chrono::milliseconds(100), 22, 0}),
+    [](const testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
+
+TEST(SessionTransfers, AFailedReadIsToldApartFromASilentBoard) {
+    auto backend = std::make_shared<QueueBackend>();
+    auto clock = std::make_shared<ManualClock>();
+    MeasurementSession session(backend, clock);
+    session.Connect();
+    session.StartContinuous();
+    session.TakeEvents();
+    backend->state->failReads = true;
+    session.RunCycle();
+    const std::vector<EngineEvent> events = session.TakeEvents();
+    ASSERT_THAT(Kinds(events), ElementsAre(Kind::NoFrame));
+    EXPECT_EQ(events[0].cause, FailureCause::TransferFailed);
+    EXPECT_TRUE(session.IsConnected()) << "a failed transfer is not a lost board";
 }

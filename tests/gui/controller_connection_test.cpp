@@ -108,3 +108,28 @@ TEST_F(ControllerTest, ExitWhileDisplayWindowsAreShownDestroysThemAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the main window or disconnecting while the board measures leaves the board stopped,
+// not streaming into a closed link.
+TEST_F(ControllerTest, ClosingOrDisconnectingWhileMeasuringStopsTheBoard) {
+    Connect();
+    Command(&calibpanel::OnContinuous);
+    panel->RunMeasurementCycle();
+    ASSERT_TRUE(board->Settings().run);
+    Command(&calibpanel::OnConnect);
+    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_FALSE(board->Settings().run) << "Disconnect";
+
+    Connect();
+    Command(&calibpanel::OnContinuous);
+    panel->RunMeasurementCycle();
+    ASSERT_TRUE(board->Settings().run);
+    Command(&calibpanel::OnExit);
+    panel = nullptr;
+    EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }));
+    EXPECT_FALSE(board->Settings().run) << "the main window closed";
+}
+
+}  // namespace

@@ -114,6 +114,8 @@ std::shared_ptr<HidBackend> SimulatedBoard(const CaptureOptions& options, std::s
     }
     const BoardPacing pacing = options.simulateFast ? BoardPacing::None : BoardPacing::RealTime;
     auto bus = std::make_shared<SimBus>();
+    // The fast board keeps its own time, which moves only by the frames it sends.
+    if (pacing == BoardPacing::None) clock = nullptr;
     bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, pacing, std::move(clock)));
     return bus;
 }
