@@ -94,7 +94,9 @@ Result Run(const Scenario& scenario) {
     auto frames = std::make_shared<SerialFrames>();
     auto clock = SteadyClock();
     const Steady::time_point boardEpoch = Steady::now();
-    auto board = std::make_shared<SimInterfaceBoard>(frames, scenario.pacing, clock);
+    // The zero-latency board keeps its own time, which moves only as it is waited on.
+    auto board = std::make_shared<SimInterfaceBoard>(frames, scenario.pacing,
+                                                     scenario.pacing == BoardPacing::None ? nullptr : clock);
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(board);
     auto* panel = new BenchPanel(nullptr, bus, EngineThreading::OwnThread);
@@ -179,6 +181,8 @@ Result Run(const Scenario& scenario) {
     result.lowestRepaintsPerSecond = 1e9;
     for (size_t index = 0; index < windows.size(); ++index) {
         const double rate = static_cast<double>(windows[index]->UpdatesShown() - shownBefore[index]) / elapsed;
+        // With a smaller scan range the bar graphs of the columns outside it get no values.
+        if (rate == 0 && scenario.lastIndex < kMatrixSize - 1) continue;
         result.lowestRepaintsPerSecond = std::min(result.lowestRepaintsPerSecond, rate);
     }
     if (!ages.empty()) {
