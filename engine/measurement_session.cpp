@@ -216,20 +216,33 @@ int MeasurementSession::ReadReport(int timeoutMs) {
     }
     if (result != ERROR_SUCCESS_CODE) return result;
 
-    // A read that waited on an empty queue returns as the report arrives; one that found it
-    // queued knows only that it came after the queue was last seen empty.
+    // A read that waits is made only on a queue just found empty (see ReadFreshFrame): it returns
+    // as the report arrives, and leaves the queue as empty as it found it. One that does not wait
+    // knows only that its report came after the queue was last seen empty, and counts towards a
+    // full queue.
     TimePoint arrivedAfter = m_lastEmptyAt;
-    if (timeoutMs > 0 && m_reportsSinceEmpty == 0) {
+    if (timeoutMs > 0) {
         m_lastEmptyAt = std::max(m_lastEmptyAt, start);
         arrivedAfter = readAt;
+        m_reportsSinceEmpty = 0;
+    } else {
+        ++m_reportsSinceEmpty;
     }
-    ++m_reportsSinceEmpty;
     TakeReport(report, arrivedAfter, readAt);
-    if (m_reportsSinceEmpty == kHostQueueCapacity && QueueOverflowed(readAt)) {
-        // The reports that came while the queue was full, after this one, were lost: the frame
-        // they would have completed must not be completed by the reports that arrive after them.
+    if (m_reportsSinceEmpty == kHostQueueCapacity) {
+        // A full queue may have lost the reports that came after this one, and with them the
+        // rest of the frame under way: the reports that follow must not complete it. Only a
+        // queue full for longer than the board needs to fill it certainly lost reports; short of
+        // that, the frame dropped here is the only loss.
+        const bool overflowed = QueueOverflowed(readAt);
+        if (IsMeasuring()) {
+            if (overflowed) {
+                ++m_snapshot.losses.queueOverflows;
+            } else if (m_assembler.Received() > 0) {
+                ++m_snapshot.losses.partialFrames;
+            }
+        }
         m_assembler.LoseStep();
-        if (IsMeasuring()) ++m_snapshot.losses.queueOverflows;
     }
     return result;
 }

@@ -348,12 +348,11 @@ private:
 };
 
 // The queue held frames 1 to 21 and the start of frame 22 when the host read it; the next two
-// reports arrive while it is emptied. Whether reports were lost in between depends on how long
-// the queue had been full: the board sends at least a frame per frame time.
+// reports arrive while it is emptied. Whether reports were lost in between, an overflow, depends
+// on how long the queue had been full: the board sends at least a frame per frame time.
 struct QueueCase {
     const char* name;
     std::chrono::milliseconds sinceEmpty;
-    int newest;             // the frame the cycle shows
     std::uint64_t overflows;
 };
 
@@ -371,21 +370,24 @@ TEST_P(SessionQueueOverflow, CountsOnlyAQueueThatReallyFilledAndNeverJoinsFrames
         for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(frame, index));
     state.queue.push_back(QueueBackend::FrameReport(22, 0));
     ASSERT_EQ(state.queue.size(), static_cast<size_t>(MeasurementSession::kHostQueueCapacity));
-    // After a loss these are frame 23's; without one, the rest of frame 22.
-    const int next = c.overflows > 0 ? 23 : 22;
-    state.arriving[state.reads + 1] = {QueueBackend::FrameReport(next, 1), QueueBackend::FrameReport(next, 2)};
+    // After a loss these are frame 23's; the host cannot tell them from the rest of frame 22.
+    state.arriving[state.reads + 1] = {QueueBackend::FrameReport(23, 1), QueueBackend::FrameReport(23, 2)};
     clock->now += c.sinceEmpty;
 
     session.RunCycle();
-    EXPECT_EQ(UniformValue(session.Snapshot().raw, RegisterSet{}), c.newest);
-    EXPECT_EQ(session.Snapshot().losses.queueOverflows, c.overflows);
+    EXPECT_EQ(UniformValue(session.Snapshot().raw, RegisterSet{}), 21) << "the newest whole frame";
+    const FrameLosses& losses = session.Snapshot().losses;
+    EXPECT_EQ(losses.queueOverflows, c.overflows);
+    // Frame 22 is lost either way: as part of the overflow, or dropped on its own.
+    EXPECT_EQ(losses.partialFrames, 1 - c.overflows);
+    EXPECT_GE(losses.FramesLost(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionQueueOverflow,
-    testing::Values(QueueCase{"FullForASecond", std::chrono::seconds(1), 21, 1},
-                    // 22 frames take the board about 180 ms: a queue that filled in 100 ms lost nothing.
-                    QueueCase{"JustFilled", std::chrono::milliseconds(100), 22, 0}),
+    testing::Values(QueueCase{"FullForASecond", std::chrono::seconds(1), 1},
+                    // 22 frames take the board about 180 ms: a queue that filled in 100 ms is no overflow.
+                    QueueCase{"JustFilled", std::chrono::milliseconds(100), 0}),
     [](const testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
 
 TEST(SessionTransfers, AFailedReadIsToldApartFromASilentBoard) {
