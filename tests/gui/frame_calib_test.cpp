@@ -720,7 +720,7 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
     std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
-            auto* button = wxDynamicCast(child, wxButton);
+            auto* button = dynamic_cast<wxButton*>(child);
             if (button == nullptr) continue;
             SCOPED_TRACE(button->GetLabelText().utf8_string());
             const wxString label = button->GetLabel();

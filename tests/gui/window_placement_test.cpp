@@ -44,7 +44,7 @@ TEST_F(ControllerTest, DisplayWindowsOpenClearOfTheMainWindowsButtons) {
     std::vector<wxRect> buttons;
     for (wxWindow* page : {panel->m_notebook->GetPage(0), panel->m_notebook->GetPage(1)}) {
         for (wxWindow* child : page->GetChildren()) {
-            if (wxDynamicCast(child, wxButton)) buttons.push_back(child->GetScreenRect());
+            if (dynamic_cast<wxButton*>(child) != nullptr) buttons.push_back(child->GetScreenRect());
         }
     }
     ASSERT_FALSE(buttons.empty());
