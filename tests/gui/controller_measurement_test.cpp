@@ -264,3 +264,65 @@ TEST_F(ThreadedControllerTest, TheAlarmComesFromTheEngineInOrderWithTheCommands)
 }
 
 }  // namespace
+
+namespace {
+
+// Each value tells its frame (hundreds, modulo 10), its row (tens) and its column (ones).
+class CodedCells : public ValueSource {
+public:
+    void Measure(const BoardSettings&, double, ValueMatrix& cells) override {
+        const int number = ++m_measured;
+        for (int row = 0; row < kMatrixSize; ++row)
+            for (int column = 0; column < kMatrixSize; ++column) cells[row][column] = (number % 10) * 100 + 10 * row + column;
+    }
+
+private:
+    int m_measured = 0;
+};
+
+// The scan range switched back and forth while a board paced in real time measures at a 2 ms
+// rate: the value table never shows a value under another cell's position.
+TEST_F(ThreadedControllerTest, ARangeChangedWhileMeasuringNeverShowsAValueUnderAnotherCell) {
+    panel->Destroy();
+    PumpEvents();
+    auto pacedBus = std::make_shared<SimBus>();
+    pacedBus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<CodedCells>(), BoardPacing::RealTime));
+    panel = new TestPanel(nullptr, pacedBus, EngineThreading::OwnThread);
+    Command(&calibpanel::OnConnect);
+    ASSERT_TRUE(WaitFor([&] { return panel->IsConnected(); }));
+    Command(&calibpanel::OnValueTable);
+    Command(&calibpanel::OnContinuous);
+    valuetable* table = panel->ValueTableWindow();
+    const auto choose = [&](wxChoice* choice, int selection) {
+        choice->SetSelection(selection);
+        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+        event.SetEventObject(choice);
+        choice->ProcessWindowEvent(event);
+    };
+    int looks = 0;
+    for (int round = 0; round < 10; ++round) {
+        const int last = round % 2 == 0 ? 3 : 9;
+        choose(panel->m_choiceEndRow, last);
+        choose(panel->m_choiceEndCol, last);
+        const int count = panel->FrameCount();
+        // Looks at the table while frames come: every field shown holds its own cell's value.
+        ASSERT_TRUE(WaitFor([&] {
+            table->BringUpToDate();
+            ++looks;
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int column = 0; column < kMatrixSize; ++column) {
+                    const wxString text = table->ValueField(row, column)->GetValue();
+                    long value = 0;
+                    if (text.empty() || !text.ToLong(&value) || value == 0) continue;
+                    EXPECT_EQ(value % 100, 10 * row + column) << "round " << round << ": " << text;
+                }
+            }
+            return panel->FrameCount() >= count + 5;
+        }));
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(looks, 10);
+    Command(&calibpanel::OnStop);
+}
+
+}  // namespace
