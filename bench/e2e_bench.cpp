@@ -132,8 +132,9 @@ Result Run(const Scenario& scenario) {
 
     // The age of what the value table shows, sampled as the window changes it.
     std::vector<double> ages;
-    wxString lastShown;
     valuetable* table = panel->ValueTableWindow();
+    // What the table shows already came before the sampling: only changes are sampled.
+    wxString lastShown = table->ValueField(0, 0)->GetValue();
     wxTimer sampler;
     sampler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         const wxString shown = table->ValueField(0, 0)->GetValue();
