@@ -85,11 +85,11 @@ TEST_F(CaptureSweep, NoSettingFastEnoughWritesNoPresetAndSaysSo) {
 }
 
 TEST_F(CaptureSweep, BadRangesAreUsageErrors) {
-    for (const char* spec : {"GCO=0:8", "SINF=3:1", "FOO=1", "GCO=0:7:0"}) {
-        const CaptureResult result = RunWith({"--simulate-fast", "--sweep", spec}, nullptr);
-        EXPECT_EQ(result.status, kExitUsage) << spec;
-        ASSERT_EQ(result.errLines.size(), 1u) << spec;
-        EXPECT_THAT(result.errLines[0], testing::StartsWith("tq3620-capture: --sweep")) << spec;
+    for (const char* ranges : {"GCO=0:8", "SINF=3:1", "FOO=1", "GCO=0:7:0"}) {
+        const CaptureResult result = RunWith({"--simulate-fast", "--sweep", ranges}, nullptr);
+        EXPECT_EQ(result.status, kExitUsage) << ranges;
+        ASSERT_EQ(result.errLines.size(), 1u) << ranges;
+        EXPECT_THAT(result.errLines[0], testing::StartsWith("tq3620-capture: --sweep")) << ranges;
     }
 }
 

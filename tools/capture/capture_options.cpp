@@ -300,7 +300,7 @@ What to capture (without --frames, --seconds or --noise: until Ctrl-C):
                            and in dB
 
 Sweeps (instead of capturing frames; one CSV row per setting, stating its definitions):
-      --sweep SPEC       measure every combination of the registers' ranges, SPEC being
+      --sweep RANGES     measure every combination of the registers' ranges, RANGES being
                            NAME=FROM:TO[:STEP] items separated by commas, NAME one of
                            SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW, WAITCOL
       --auto-tune        search for the best setting: SINF with a coarse PCO, then PCO
