@@ -71,19 +71,15 @@ void MeasurementSession::SetRegisters(const RegisterSet& registers, std::uint64_
     }
 }
 
-RegisterSet MeasurementSession::FrameRegisters() const {
-    if (SameBoardSettings(m_registers, m_boardRegisters)) return m_registers;
+MeasurementSession::FrameSettings MeasurementSession::SettingsOfFramesNow() const {
+    if (SameBoardSettings(m_registers, m_boardRegisters)) return {m_registers, m_registersGeneration};
     // The board did not take the newest settings (a failed write): its frames carry what it has.
-    RegisterSet registers = m_boardRegisters;
-    registers.updateRate = m_registers.updateRate;
-    registers.thresh = m_registers.thresh;
-    registers.stretch = m_registers.stretch;
-    registers.filt = m_registers.filt;
-    return registers;
-}
-
-std::uint64_t MeasurementSession::FrameGeneration() const {
-    return SameBoardSettings(m_registers, m_boardRegisters) ? m_registersGeneration : m_boardGeneration;
+    FrameSettings settings{m_boardRegisters, m_boardGeneration};
+    settings.registers.updateRate = m_registers.updateRate;
+    settings.registers.thresh = m_registers.thresh;
+    settings.registers.stretch = m_registers.stretch;
+    settings.registers.filt = m_registers.filt;
+    return settings;
 }
 
 void MeasurementSession::ToggleConnection() {
@@ -399,12 +395,13 @@ int MeasurementSession::MeasureFrame(const FrameReports& frame) {
 }
 
 void MeasurementSession::ProcessMeasuredFrame(int frameCount, TimePoint readAt) {
-    const RegisterSet r = FrameRegisters();
+    const FrameSettings settings = SettingsOfFramesNow();
+    const RegisterSet& r = settings.registers;
     const ProcessingParameters parameters{r.thresh, r.stretch, r.filt};
     ProcessValues(m_snapshot.raw, m_snapshot.baseline, m_snapshot.calibrated, parameters, r.ROWEND, r.COLEND,
                   m_filterState, m_snapshot.display);
     m_snapshot.registers = r;
-    m_snapshot.registersGeneration = FrameGeneration();
+    m_snapshot.registersGeneration = settings.generation;
     m_snapshot.frameReadAt = readAt;
     if (!m_keepEveryFrame) return;
     MeasuredFrame frame;
@@ -433,7 +430,7 @@ void MeasurementSession::Calibrate() {
 
     // The settings as the calibration started: commands wait until it ends, so every frame it
     // reads was measured with them. A new baseline replaces the old one only whole.
-    const RegisterSet registers = FrameRegisters();
+    const RegisterSet registers = SettingsOfFramesNow().registers;
     ValueMatrix baseline = m_snapshot.baseline;
     CalibrationSpread spread;
     FailureCause cause = FailureCause::None;

@@ -140,9 +140,12 @@ private:
     // board may still send from before the last change.
     int ReadTimeLimitMs() const;
     // The settings a frame measured now carries: what the board has, processed as the newest set
-    // says.
-    RegisterSet FrameRegisters() const;
-    std::uint64_t FrameGeneration() const;
+    // says, with the generation of that set.
+    struct FrameSettings {
+        RegisterSet registers;
+        std::uint64_t generation = 0;
+    };
+    FrameSettings SettingsOfFramesNow() const;
     // The parts of a cycle that use a frame: unpacking and counting it (returns the count it
     // shows), then processing it.
     int MeasureFrame(const FrameReports& frame);
