@@ -643,3 +643,31 @@ TEST_F(CaptureTest, MissedBeforeCountsTheFramesLostSinceThePreviousFrameOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// However the capture ends, the board is left stopped.
+TEST_F(CaptureTest, TheBoardIsStoppedWhateverEndsTheCapture) {
+    values->last = ScriptedValues::Filled(500);
+    ASSERT_EQ(Run({"--frames", "3"}).status, kExitSuccess);
+    EXPECT_FALSE(board->Settings().run) << "complete";
+
+    onFrame = [&](std::int64_t taken) {
+        if (taken == 2) interrupted = true;
+    };
+    const CaptureResult ended = Run({"--frames", "50"});
+    EXPECT_EQ(ended.status, kExitInterrupted);
+    EXPECT_FALSE(board->Settings().run) << "interrupted";
+
+    interrupted = false;
+    onFrame = [&](std::int64_t taken) {
+        if (taken == 2) {
+            signal = SIGTERM;
+            interrupted = true;
+        }
+    };
+    EXPECT_EQ(Run({"--frames", "50"}).status, 128 + SIGTERM);
+    EXPECT_FALSE(board->Settings().run) << "SIGTERM";
+}
+
+}  // namespace
