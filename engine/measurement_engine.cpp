@@ -130,7 +130,7 @@ void MeasurementEngine::Publish(bool snapshotChanged, std::uint64_t batch) {
         m_lastAlertBatch = batch;
         return repeated;
     });
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     for (const EngineEvent& event : events) {
         if (!m_events.empty() && Supersedes(event, m_events.back())) {
             m_events.back() = event;
@@ -149,10 +149,41 @@ void MeasurementEngine::Publish(bool snapshotChanged, std::uint64_t batch) {
     m_snapshot = m_session.Snapshot();
     m_snapshot.losses.untakenFrames = m_untakenFrames;
     ++m_snapshotVersion;
+    NotifyOutput(lock);
+}
+
+bool MeasurementEngine::OutputReady() const {
+    return !m_events.empty() || !m_measuredFrames.empty() || m_snapshotVersion != m_snapshotVersionTaken;
+}
+
+void MeasurementEngine::NotifyOutput(std::unique_lock<std::mutex>& lock) {
+    m_outputReady.notify_all();
+    if (!m_outputListener || !m_listenerArmed || !OutputReady()) {
+        lock.unlock();
+        return;
+    }
+    m_listenerArmed = false;
+    // Called without the lock: the listener may take another lock that a taker holds.
+    const std::function<void()> listener = m_outputListener;
+    lock.unlock();
+    listener();
+}
+
+void MeasurementEngine::SetOutputListener(std::function<void()> listener) {
+    std::unique_lock lock(m_mutex);
+    m_outputListener = std::move(listener);
+    m_listenerArmed = true;
+    NotifyOutput(lock);
+}
+
+bool MeasurementEngine::WaitForOutput(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(m_mutex);
+    return m_outputReady.wait_until(lock, deadline, [this] { return OutputReady(); });
 }
 
 bool MeasurementEngine::TakeOutput(std::vector<EngineEvent>& events, EngineSnapshot& snapshot) {
     std::lock_guard lock(m_mutex);
+    m_listenerArmed = true;
     events.clear();
     events.swap(m_events);
     if (m_snapshotVersion == m_snapshotVersionTaken) return false;
@@ -163,6 +194,7 @@ bool MeasurementEngine::TakeOutput(std::vector<EngineEvent>& events, EngineSnaps
 
 void MeasurementEngine::TakeMeasuredFrames(std::vector<MeasuredFrame>& frames) {
     std::lock_guard lock(m_mutex);
+    m_listenerArmed = true;
     frames.clear();
     frames.swap(m_measuredFrames);
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -80,6 +81,14 @@ public:
     // FrameKeeping::EveryFrame: the frames measured since the last call, oldest first.
     void TakeMeasuredFrames(std::vector<MeasuredFrame>& frames);
 
+    // Told when output (events, a new snapshot or measured frames) is ready to take, on the
+    // thread that made it: once, then not again until output has been taken, so that a listener
+    // posting to another thread posts one message per take. It must return quickly and must not
+    // call the engine. Told at once if output is waiting when it is set.
+    void SetOutputListener(std::function<void()> listener);
+    // Waits until output is ready to take or the deadline passes; true when output is ready.
+    bool WaitForOutput(std::chrono::steady_clock::time_point deadline);
+
 private:
     struct Command {
         enum class Kind {
@@ -99,6 +108,10 @@ private:
     // that caused them.
     void Publish(bool snapshotChanged = true, std::uint64_t batch = 0);
     void Run();
+    // Whether output waits to be taken; m_mutex held.
+    bool OutputReady() const;
+    // Tells the listener, if it is to be told; m_mutex held on entry, released on return.
+    void NotifyOutput(std::unique_lock<std::mutex>& lock);
 
     const EngineThreading m_threading;
     MeasurementSession m_session;
@@ -120,7 +133,10 @@ private:
     std::uint64_t m_untakenFrames = 0;  // dropped because m_measuredFrames was full
     std::uint64_t m_batches = 0;
     std::uint64_t m_openBatch = 0;
-    std::uint64_t m_lastAlertBatch = 0;  // the engine thread's: the batch whose alert went out
+    std::uint64_t m_lastAlertBatch = 0;
+    std::condition_variable m_outputReady;
+    std::function<void()> m_outputListener;
+    bool m_listenerArmed = true;  // the listener has not been told of the output waiting  // the engine thread's: the batch whose alert went out
 
     // The engine thread's own schedule.
     Clock::TimePoint m_nextCycle{};

@@ -1,6 +1,7 @@
 // The engine on its own thread: commands in order, the cycle at the update rate, results out.
 #include "engine_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -134,3 +135,35 @@ TEST_F(EngineTest, AFasterUpdateRateTakesEffectWithoutWaitingOutTheSlowPeriod) {
 }
 
 }  // namespace
+
+TEST_F(EngineTest, TheListenerIsToldOncePerTakeAndAnIdleEngineWakesNobody) {
+    std::atomic<int> told{0};
+    engine = std::make_unique<MeasurementEngine>(bus, EngineThreading::OwnThread);
+    engine->SetOutputListener([&] { ++told; });
+    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
+    std::vector<EngineEvent> events;
+    EngineSnapshot snapshot;
+
+    engine->SetRegisters(Registers(1), 1);
+    engine->Connect();
+    ASSERT_TRUE(engine->WaitForOutput(soon()));
+    // More output before the take tells the listener nothing more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(told.load(), 1);
+    engine->TakeOutput(events, snapshot);
+    EXPECT_TRUE(snapshot.connected);
+
+    // Idle and connected: nothing to take, nobody woken.
+    EXPECT_FALSE(engine->WaitForOutput(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    EXPECT_EQ(told.load(), 1);
+
+    // Measuring: each take is followed by a new telling as frames come.
+    engine->StartContinuous();
+    for (int take = 0; take < 5; ++take) {
+        ASSERT_TRUE(engine->WaitForOutput(soon()));
+        engine->TakeOutput(events, snapshot);
+    }
+    EXPECT_GE(told.load(), 6);
+    engine->Stop();
+    ASSERT_TRUE(engine->WaitForOutput(soon()));
+}
