@@ -1,26 +1,37 @@
-// Construction, connection, the display commands and Exit.
+// Construction, the commands, and showing the controller's output.
 #include "app/calibpanel.h"
 
 #include <algorithm>
 
-#include "app/status_texts.h"
-#include "app/window_placement.h"
+#include <wx/datetime.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
 
+#include "controller/status_texts.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/history_dialog.h"
 #include "resources/resources.h"
-#include "ui/theme_colours.h"
 #include "ui/application_identity.h"
 #include "ui/ids.h"
-#include "views/bargraph.h"
-#include "views/draw.h"
-#include "views/valuegrid.h"
-#include "views/valuetable.h"
+#include "ui/theme_colours.h"
+
+namespace {
+
+constexpr const char* kSaveCaption = "Save Configuration Data";
+constexpr const char* kLoadCaption = "Load Preset Data";
+
+void ShowWriteError(const wxString& path) {
+    wxMessageBox("Could not write file:\n" + path, kSaveCaption, wxOK | wxICON_ERROR, nullptr);
+}
+
+}  // namespace
 
 calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, EngineThreading threading,
                        std::shared_ptr<Clock> clock)
     : frame_calib(parent, wxID_ANY, "App Name", wxDefaultPosition, wxSize(675, 439),
                   wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSYSTEM_MENU | wxTAB_TRAVERSAL),
-      PacedDisplay(static_cast<wxWindow&>(*this)),
-      m_commandEvent(wxEVT_NULL, 0) {
+      PacedDisplay(static_cast<wxWindow&>(*this)) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
     SetTitle(wxString(kApplicationName) + " " + kApplicationVersion);
@@ -44,28 +55,21 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
         GetSizer()->SetMinSize(leastWidth, least.y);
         GetSizer()->Fit(this);
     }
-    m_connectedText = status_text::kConnectedViaUsb;
-    SetStatusText(status_text::kConnectHint, 0);
 
-    for (int column = 0; column < kMatrixSize; ++column) m_barGraphs[column] = new bargraph(this, column);
-    m_valueTable = new valuetable(this);
-    m_valueGrid = new valuegrid(this);
-    m_touchPanel = new draw(this);
-
-    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), threading, FrameKeeping::NewestOnly, std::move(clock));
-    m_engineTimer.SetOwner(this);
-    Bind(wxEVT_TIMER, &calibpanel::OnEngineTimer, this, m_engineTimer.GetId());
-    UpdateRegisters();
-    m_frameCount = 0;
-    // A manual engine has its output taken by each command and cycle.
-    if (threading == EngineThreading::OwnThread) m_engineTimer.Start(DisplayPacer::kFrameMilliseconds);
+    m_displays = std::make_unique<DisplayHub>(*this);
+    m_controller = std::make_unique<EvalController>(std::move(backend), threading, std::move(clock));
+    m_controller->SetRegisters(RegistersFromControls());
+    ShowState(m_controller->State());
+    m_outputTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowOutput(); }, m_outputTimer.GetId());
+    // The engine's thread only posts; the output is taken here, on the window's thread.
+    m_controller->SetOutputListener([this] { CallAfter(&calibpanel::OnOutputReady); });
 }
 
 calibpanel::~calibpanel() {
-    m_engineTimer.Stop();
-    Unbind(wxEVT_TIMER, &calibpanel::OnEngineTimer, this, m_engineTimer.GetId());
-    // Joins the engine's thread before the windows it fed go.
-    m_engine.reset();
+    m_outputTimer.Stop();
+    // Joins the engine's thread, which stops a measuring board, before the windows it fed go.
+    m_controller.reset();
 }
 
 bool calibpanel::Show(bool show) {
@@ -74,16 +78,152 @@ bool calibpanel::Show(bool show) {
 }
 
 void calibpanel::OnConnect(wxCommandEvent&) {
-    // The engine knows whether a board is connected now: it connects or disconnects, and says
-    // which (HandleEngineEvent).
-    m_engine->ToggleConnection();
-    DeliverEngineOutput();
+    // The engine knows whether a board is connected now: it connects or disconnects.
+    m_controller->ToggleConnection();
+    ShowOutput();
 }
 
-void calibpanel::SetConnectedText(const wxString& text) {
-    m_connectedText = text;
-    if (m_connected) SetStatusText(m_connectedText, 0);
+void calibpanel::OnExit(wxCommandEvent&) { Destroy(); }
+
+void calibpanel::OnValueTable(wxCommandEvent&) { m_displays->ShowValueTable(); }
+
+void calibpanel::OnValueGrid(wxCommandEvent&) { m_displays->ShowValueGrid(); }
+
+void calibpanel::OnTouchPanel(wxCommandEvent&) { m_displays->ShowTouchPanel(); }
+
+void calibpanel::OnBarGraph(wxCommandEvent&) { m_displays->ShowBarGraph(m_choiceColumn->GetSelection()); }
+
+void calibpanel::OnContinuous(wxCommandEvent&) {
+    // The engine answers "not connected" itself, in order with the commands before this one.
+    m_controller->StartContinuous();
+    ShowOutput();
 }
+
+void calibpanel::OnSingle(wxCommandEvent&) {
+    m_controller->StartSingle();
+    ShowOutput();
+}
+
+void calibpanel::OnStop(wxCommandEvent&) {
+    m_controller->Stop();
+    ShowOutput();
+}
+
+void calibpanel::OnCalibration(wxCommandEvent&) {
+    // The engine reads the twenty frames; the window stays responsive and shows their progress.
+    m_controller->Calibrate();
+    ShowOutput();
+}
+
+void calibpanel::OnClearCalibration(wxCommandEvent&) {
+    m_controller->ClearCalibration();
+    ShowOutput();
+}
+
+void calibpanel::RunMeasurementCycle() {
+    m_controller->RunMeasurementCycle();
+    ShowOutput();
+}
+
+void calibpanel::OnSavePreset(wxCommandEvent&) {
+    const wxString proposed = wxDateTime::Now().Format("ConfigurationData_%Y%m%d_%H%M%S.txt");
+    const FileChoice choice = m_fileChooser({this, kSaveCaption, ".", proposed, "*.txt", wxFD_SAVE});
+    // A cancelled dialog keeps the last preset for the next Load.
+    if (choice.result != wxID_OK) return;
+    m_presetPath = choice.path;
+
+    if (wxFile::Exists(choice.path)) {
+        const int answer = wxMessageBox("File already exists. Overwrite file:\n" + choice.path, kSaveCaption,
+                                        wxYES_NO | wxICON_QUESTION, nullptr);
+        if (answer != wxYES) return;
+        if (!wxFile::Access(choice.path, wxFile::write)) {
+            ShowWriteError(choice.path);
+            return;
+        }
+    }
+    if (!SavePreset(choice.path)) ShowWriteError(choice.path);
+}
+
+bool calibpanel::SavePreset(const wxString& path) {
+    UpdateRegisters();
+    return m_controller->SavePreset(path.utf8_string());
+}
+
+void calibpanel::OnLoadPreset(wxCommandEvent&) {
+    // The dialog opens in the folder of the last preset, with its name proposed.
+    const wxFileName last(m_presetPath);
+    const wxString folder = last.GetPath().empty() ? wxString(".") : last.GetPath();
+    const FileChoice choice = m_fileChooser({this, kLoadCaption, folder, last.GetFullName(), "*.txt", wxFD_OPEN});
+    if (choice.result != wxID_OK) return;
+    m_presetPath = choice.path;
+    LoadPreset(choice.path);
+}
+
+void calibpanel::LoadPreset(const wxString& path) {
+    const std::string file = path.utf8_string();
+    if (const std::optional<PresetReading> reading = m_controller->ReadPresetToLoad(file)) {
+        ShowPreset(reading->preset);
+        m_controller->ApplyPreset(file, *reading, RegistersFromControls());
+        if (reading->preset.openWindow == 1) m_displays->ShowValueTable();
+        if (reading->preset.openWindow == 2) m_displays->ShowValueGrid();
+    }
+    ShowOutput();
+}
+
+void calibpanel::OnAbout(wxCommandEvent&) {
+    CAboutDialog dialog(this);
+    dialog.ShowModal();
+}
+
+void calibpanel::OnHistory(wxCommandEvent&) {
+    CHistoryDialog dialog(this);
+    dialog.ShowModal();
+}
+
+void calibpanel::OnOutputReady() {
+    // At most once a display frame: output that comes sooner waits for the frame.
+    const auto frame = std::chrono::milliseconds(DisplayPacer::kFrameMilliseconds);
+    const auto since = std::chrono::steady_clock::now() - m_lastOutputTaken;
+    if (since >= frame) {
+        ShowOutput();
+    } else if (!m_outputTimer.IsRunning()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(frame - since);
+        m_outputTimer.StartOnce(std::max(1, static_cast<int>(wait.count())));
+    }
+}
+
+void calibpanel::ShowOutput() {
+    m_outputTimer.Stop();
+    m_lastOutputTaken = std::chrono::steady_clock::now();
+    ++m_outputsTaken;
+    const std::optional<DisplayUpdate> update = m_controller->TakeOutput();
+    ShowState(m_controller->State());
+    if (update) m_displays->ShowValues(update->registers, update->display);
+    ShowAlerts();
+}
+
+void calibpanel::ShowState(const ViewState& state) {
+    if (!m_connectionShown || state.connected != m_shown.connected) ShowConnection(state.connected);
+    for (int field : {0, 2}) {
+        if (state.statusFields[field] != m_shown.statusFields[field] || !m_connectionShown) {
+            SetStatusText(wxString::FromUTF8(state.statusFields[field]), field);
+        }
+    }
+    if (state.statusFields[1] != m_shown.statusFields[1]) {
+        const wxString text = wxString::FromUTF8(state.statusFields[1]);
+        if (state.measurementFieldPaced) {
+            m_pacedMeasurementText = text;
+            InputRecorded();
+        } else {
+            DiscardPendingInput();
+            SetStatusText(text, 1);
+        }
+    }
+    m_shown = state;
+    m_connectionShown = true;
+}
+
+void calibpanel::ShowRecordedInput() { SetStatusText(m_pacedMeasurementText, 1); }
 
 void calibpanel::ShowConnection(bool connected) {
     m_menuItemConnect->Check(connected);
@@ -91,35 +231,16 @@ void calibpanel::ShowConnection(bool connected) {
     m_toolBar->SetToolNormalBitmap(
         ID_TOOL_CONNECT,
         ReadableToolIcon(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", wxSize(32, 32), ToolBarBackground()));
-    SetStatusText(connected ? m_connectedText : wxString(status_text::kDisconnected), 0);
 }
 
-void calibpanel::OnExit(wxCommandEvent&) { Destroy(); }
-
-void calibpanel::PlaceOnFirstShow(wxWindow& window, bool scales) {
-    // Where the user moved a window before, it stays.
-    if (m_placedWindows.insert(&window).second) PlaceDisplayWindow(*this, window, scales);
-}
-
-void calibpanel::OnValueTable(wxCommandEvent&) {
-    PlaceOnFirstShow(*m_valueTable, false);
-    m_valueTable->Show(true);
-}
-
-void calibpanel::OnValueGrid(wxCommandEvent&) {
-    PlaceOnFirstShow(*m_valueGrid, true);
-    m_valueGrid->Show(true);
-}
-
-void calibpanel::OnTouchPanel(wxCommandEvent&) {
-    PlaceOnFirstShow(*m_touchPanel, true);
-    m_touchPanel->Show(true);
-    m_touchPanel->ClearPanel();
-}
-
-void calibpanel::OnBarGraph(wxCommandEvent&) {
-    const int column = m_choiceColumn->GetSelection();
-    if (column < 0 || column >= kMatrixSize) return;
-    PlaceOnFirstShow(*m_barGraphs[column], false);
-    m_barGraphs[column]->Show(true);
+void calibpanel::ShowAlerts() {
+    // One at a time: a message box runs a nested event loop, in which output is shown again; the
+    // alerts raised meanwhile wait for this one to close.
+    if (m_showingAlert) return;
+    m_showingAlert = true;
+    while (const std::optional<Alert> alert = m_controller->NextAlert()) {
+        const long icon = alert->level == Alert::Level::Error ? wxICON_ERROR : wxICON_WARNING;
+        wxMessageBox(wxString::FromUTF8(alert->message), wxString::FromUTF8(alert->caption), wxOK | icon, nullptr);
+    }
+    m_showingAlert = false;
 }

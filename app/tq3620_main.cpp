@@ -1,7 +1,7 @@
 #include "app/tq3620_main.h"
 
 #include "app/calibpanel.h"
-#include "app/window_placement.h"
+#include "views/window_placement.h"
 #include "hid/hidapi_backend.h"
 
 bool TQ3620_main::OnInit() {

@@ -110,11 +110,11 @@ Result Run(const Scenario& scenario) {
     panel->OnValueTable(command);
     panel->OnValueGrid(command);
     panel->OnTouchPanel(command);
-    std::vector<PacedDisplay*> windows = {panel->ValueTableWindow(), panel->ValueGridWindow(), panel->TouchPanelWindow()};
+    std::vector<PacedDisplay*> windows = {(&panel->Displays().ValueTable()), (&panel->Displays().ValueGrid()), (&panel->Displays().TouchPanel())};
     for (int column = 0; column < kMatrixSize; ++column) {
         panel->m_choiceColumn->SetSelection(column);
         panel->OnBarGraph(command);
-        windows.push_back(panel->BarGraphWindow(column));
+        windows.push_back((&panel->Displays().BarGraph(column)));
     }
     panel->OnConnect(command);
     panel->OnContinuous(command);
@@ -132,7 +132,7 @@ Result Run(const Scenario& scenario) {
 
     // The age of what the value table shows, sampled as the window changes it.
     std::vector<double> ages;
-    valuetable* table = panel->ValueTableWindow();
+    valuetable* table = (&panel->Displays().ValueTable());
     // What the table shows already came before the sampling: only changes are sampled.
     wxString lastShown = table->ValueField(0, 0)->GetValue();
     wxTimer sampler;
@@ -163,14 +163,14 @@ Result Run(const Scenario& scenario) {
 
     std::vector<std::uint64_t> shownBefore;
     for (PacedDisplay* window : windows) shownBefore.push_back(window->UpdatesShown());
-    const int countBefore = panel->FrameCount();
+    const int countBefore = panel->Controller().State().nextFrameCount;
     const int boardBefore = board->FramesSent();
     const double cpuBefore = CpuSeconds();
     const Steady::time_point start = Steady::now();
     runFor(scenario.seconds);
     const double elapsed = duration<double>(Steady::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
-    const int counted = (panel->FrameCount() - countBefore + 100000000) % 100000000;
+    const int counted = (panel->Controller().State().nextFrameCount - countBefore + 100000000) % 100000000;
     const int produced = board->FramesSent() - boardBefore;
     sampler.Stop();
     posting = false;

@@ -110,11 +110,11 @@ public:
         m_panel->OnValueTable(command);
         m_panel->OnValueGrid(command);
         m_panel->OnTouchPanel(command);
-        m_windows = {m_panel->ValueTableWindow(), m_panel->ValueGridWindow(), m_panel->TouchPanelWindow()};
+        m_windows = {(&m_panel->Displays().ValueTable()), (&m_panel->Displays().ValueGrid()), (&m_panel->Displays().TouchPanel())};
         for (int column = 0; column < kMatrixSize; ++column) {
             m_panel->m_choiceColumn->SetSelection(column);
             m_panel->OnBarGraph(command);
-            m_windows.push_back(m_panel->BarGraphWindow(column));
+            m_windows.push_back((&m_panel->Displays().BarGraph(column)));
         }
         m_panel->OnConnect(command);
     }
@@ -124,7 +124,7 @@ public:
         wxEventLoopActivator activate(&loop);
         // Let the windows map before measuring.
         RunFor(loop, milliseconds(500));
-        if (!m_panel->IsConnected()) {
+        if (!m_panel->Controller().State().connected) {
             std::fprintf(stderr, "the simulated board did not connect\n");
             return 1;
         }
@@ -133,7 +133,7 @@ public:
         m_panel->OnContinuous(command);
         m_start = Clock::now();
         m_framesAtStart = m_board->FramesSent();
-        m_countAtStart = m_panel->FrameCount();
+        m_countAtStart = m_panel->Controller().State().nextFrameCount;
         std::printf("%s, %llu cycles, all 13 windows shown, zero-latency board, 10 x 10 scan range\n\n",
                     m_engineThread ? "engine on its own thread at 1 ms" : "cycles back to back from the event loop",
                     static_cast<unsigned long long>(m_total));
@@ -202,7 +202,7 @@ private:
     void CheckShownFrame() {
         ++m_tally.checks;
         const int sent = m_board->FramesSent();
-        const int shown = UniformValue(m_panel->RawValues());
+        const int shown = UniformValue(m_panel->Controller().Snapshot().raw);
         if (shown < 0) ++m_tally.mixed;
         if (sent != m_lastSent + 1 || (shown >= 0 && shown != sent % kNumberWrap)) ++m_tally.lost;
         m_lastSent = sent;
@@ -213,18 +213,18 @@ private:
     void WatchThreaded() {
         m_tally.cycles = static_cast<std::uint64_t>(CountedSinceStart());
         ++m_tally.checks;
-        if (UniformValue(m_panel->RawValues()) < 0) ++m_tally.mixed;
+        if (UniformValue(m_panel->Controller().Snapshot().raw) < 0) ++m_tally.mixed;
         Progress();
     }
 
     int CountedSinceStart() const {
-        return (m_panel->FrameCount() - m_countAtStart + kFrameCountWrap) % kFrameCountWrap;
+        return (m_panel->Controller().State().nextFrameCount - m_countAtStart + kFrameCountWrap) % kFrameCountWrap;
     }
 
     // The board sends a frame only when asked for one, so every frame sent must have been counted,
     // but for the one whose cycle the Stop cut short.
     void CountLostFrames(wxGUIEventLoop& loop) {
-        while (m_panel->Mode() != MeasurementMode::Idle) RunFor(loop, milliseconds(20));
+        while (m_panel->Controller().State().mode != MeasurementMode::Idle) RunFor(loop, milliseconds(20));
         RunFor(loop, milliseconds(50));
         const int sent = m_board->FramesSent() - m_framesAtStart;
         m_tally.lost = static_cast<std::uint64_t>(std::max(sent - CountedSinceStart() - 1, 0));

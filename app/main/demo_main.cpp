@@ -98,12 +98,15 @@ public:
         if (m_recording) {
             // The recording decides what the board measures: no fingers to place.
             std::cerr << kProgram << ": playing " << *replayPath << " (" << m_recording->frames.size() << " frames) as the board\n";
-            if (panel) panel->SetConnectedText("Replaying " + wxFileName(wxString::FromUTF8(*replayPath)).GetFullName());
+            if (panel) {
+                panel->Controller().SetConnectedText(
+                    ("Replaying " + wxFileName(wxString::FromUTF8(*replayPath)).GetFullName()).utf8_string());
+            }
         } else {
             // The automatic fingers keep off the panel until a baseline is taken and during every
             // calibration, which would otherwise keep a finger in the baseline.
             m_touchModel->HoldScriptOff(true);
-            if (panel) panel->SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
+            if (panel) panel->Controller().SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
             ShowTouchWindow(mainWindow, false);
             // Closed, the window comes back from the menu.
             if (panel && panel->GetMenuBar()) {

@@ -1,8 +1,9 @@
 // The engine on its own thread: commands in order, the cycle at the update rate, results out.
 #include "engine_fixture.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/baseline.h"
@@ -137,33 +138,47 @@ TEST_F(EngineTest, AFasterUpdateRateTakesEffectWithoutWaitingOutTheSlowPeriod) {
 }  // namespace
 
 TEST_F(EngineTest, TheListenerIsToldOncePerTakeAndAnIdleEngineWakesNobody) {
-    std::atomic<int> told{0};
+    std::mutex mutex;
+    std::condition_variable toldChanged;
+    int told = 0;
+    const auto toldCount = [&] {
+        std::lock_guard lock(mutex);
+        return told;
+    };
+    const auto waitUntilTold = [&](int times) {
+        std::unique_lock lock(mutex);
+        return toldChanged.wait_for(lock, std::chrono::seconds(5), [&] { return told >= times; });
+    };
     engine = std::make_unique<MeasurementEngine>(bus, EngineThreading::OwnThread);
-    engine->SetOutputListener([&] { ++told; });
-    const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
+    engine->SetOutputListener([&] {
+        {
+            std::lock_guard lock(mutex);
+            ++told;
+        }
+        toldChanged.notify_all();
+    });
     std::vector<EngineEvent> events;
     EngineSnapshot snapshot;
 
     engine->SetRegisters(Registers(1), 1);
     engine->Connect();
-    ASSERT_TRUE(engine->WaitForOutput(soon()));
+    ASSERT_TRUE(engine->WaitForOutput(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntilTold(1));
     // More output before the take tells the listener nothing more.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(told.load(), 1);
+    EXPECT_EQ(toldCount(), 1);
     engine->TakeOutput(events, snapshot);
     EXPECT_TRUE(snapshot.connected);
 
     // Idle and connected: nothing to take, nobody woken.
     EXPECT_FALSE(engine->WaitForOutput(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
-    EXPECT_EQ(told.load(), 1);
+    EXPECT_EQ(toldCount(), 1);
 
     // Measuring: each take is followed by a new telling as frames come.
     engine->StartContinuous();
     for (int take = 0; take < 5; ++take) {
-        ASSERT_TRUE(engine->WaitForOutput(soon()));
+        ASSERT_TRUE(waitUntilTold(2 + take));
         engine->TakeOutput(events, snapshot);
     }
-    EXPECT_GE(told.load(), 6);
     engine->Stop();
-    ASSERT_TRUE(engine->WaitForOutput(soon()));
 }

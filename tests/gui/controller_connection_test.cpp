@@ -11,9 +11,9 @@
 namespace {
 
 bool AnyDisplayWindowShown(calibpanel* panel) {
-    bool shown = panel->ValueTableWindow()->IsShown() || panel->ValueGridWindow()->IsShown() ||
-                 panel->TouchPanelWindow()->IsShown();
-    for (int column = 0; column < kMatrixSize; ++column) shown = shown || panel->BarGraphWindow(column)->IsShown();
+    bool shown = panel->Displays().ValueTable().IsShown() || panel->Displays().ValueGrid().IsShown() ||
+                 panel->Displays().TouchPanel().IsShown();
+    for (int column = 0; column < kMatrixSize; ++column) shown = shown || panel->Displays().BarGraph(column).IsShown();
     return shown;
 }
 
@@ -22,24 +22,24 @@ TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithTheConnectHint)
     EXPECT_GE(panel->GetSize().x, 675);
     EXPECT_GE(panel->GetSize().y, 439);
     EXPECT_EQ(panel->m_notebook->GetSelection(), 0);
-    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_FALSE(panel->Controller().State().connected);
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "Press Connect (the plug) to reach the board");
     EXPECT_EQ(StatusField(1), "");
     EXPECT_EQ(StatusField(2), "");
     EXPECT_FALSE(AnyDisplayWindowShown(panel));
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
-    EXPECT_TRUE(panel->IsStopped());
-    EXPECT_FALSE(panel->IsCalibrated());
-    EXPECT_EQ(panel->Registers(), RegisterSet{});
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
+    EXPECT_TRUE((panel->Controller().State().mode != MeasurementMode::Continuous));
+    EXPECT_FALSE(panel->Controller().State().calibrated);
+    EXPECT_EQ(panel->Controller().Registers(), RegisterSet{});
     EXPECT_TRUE(board->WrittenReports().empty());
 }
 
 TEST_F(ControllerTest, ConnectWithoutABoardStaysDisconnected) {
     board->Unplug();
     Command(&calibpanel::OnConnect);
-    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_FALSE(panel->Controller().State().connected);
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
@@ -47,7 +47,7 @@ TEST_F(ControllerTest, ConnectWithoutABoardStaysDisconnected) {
 
 TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
     Command(&calibpanel::OnConnect);
-    EXPECT_TRUE(panel->IsConnected());
+    EXPECT_TRUE(panel->Controller().State().connected);
     EXPECT_TRUE(panel->m_menuItemConnect->IsChecked());
     EXPECT_TRUE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board connected via USB");
@@ -55,7 +55,7 @@ TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
     EXPECT_TRUE(board->WrittenReports().empty()) << "connecting sends nothing";
 
     Command(&calibpanel::OnConnect);
-    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_FALSE(panel->Controller().State().connected);
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
@@ -65,10 +65,10 @@ TEST_F(ControllerTest, ConnectTwiceConnectsThenDisconnectsAndReportsStopped) {
 TEST_F(ControllerTest, TheMenuItemAndTheToolBothToggleTheConnection) {
     wxCommandEvent menu(wxEVT_MENU, panel->m_menuItemConnect->GetId());
     panel->ProcessWindowEvent(menu);
-    EXPECT_TRUE(panel->IsConnected());
+    EXPECT_TRUE(panel->Controller().State().connected);
     wxCommandEvent tool(wxEVT_MENU, ID_TOOL_CONNECT);
     panel->ProcessWindowEvent(tool);
-    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_FALSE(panel->Controller().State().connected);
 }
 
 TEST_F(ControllerTest, BarGraphShowsTheWindowOfTheSelectedColumnAndKeepsOthersShown) {
@@ -77,24 +77,24 @@ TEST_F(ControllerTest, BarGraphShowsTheWindowOfTheSelectedColumnAndKeepsOthersSh
     panel->m_choiceColumn->SetSelection(7);
     Command(&calibpanel::OnBarGraph);
     for (int column = 0; column < kMatrixSize; ++column) {
-        EXPECT_EQ(panel->BarGraphWindow(column)->IsShown(), column == 3 || column == 7) << column;
+        EXPECT_EQ(panel->Displays().BarGraph(column).IsShown(), column == 3 || column == 7) << column;
     }
-    EXPECT_EQ(panel->BarGraphWindow(3)->GetTitle(), "Bar Graph Column 3");
+    EXPECT_EQ(panel->Displays().BarGraph(3).GetTitle(), "Bar Graph Column 3");
 }
 
 TEST_F(ControllerTest, DisplayCommandsShowTheirWindowsAndClosingHidesThem) {
     Command(&calibpanel::OnValueTable);
     Command(&calibpanel::OnValueGrid);
     Command(&calibpanel::OnTouchPanel);
-    EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
-    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
-    EXPECT_TRUE(panel->TouchPanelWindow()->IsShown());
+    EXPECT_TRUE(panel->Displays().ValueTable().IsShown());
+    EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
+    EXPECT_TRUE(panel->Displays().TouchPanel().IsShown());
 
-    panel->ValueTableWindow()->Close();
+    panel->Displays().ValueTable().Close();
     PumpEvents();
-    EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
+    EXPECT_FALSE(panel->Displays().ValueTable().IsShown());
     Command(&calibpanel::OnValueTable);
-    EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
+    EXPECT_TRUE(panel->Displays().ValueTable().IsShown());
 }
 
 TEST_F(ControllerTest, ExitWhileDisplayWindowsAreShownDestroysThemAll) {
@@ -119,7 +119,7 @@ TEST_F(ControllerTest, ClosingOrDisconnectingWhileMeasuringStopsTheBoard) {
     panel->RunMeasurementCycle();
     ASSERT_TRUE(board->Settings().run);
     Command(&calibpanel::OnConnect);
-    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_FALSE(panel->Controller().State().connected);
     EXPECT_FALSE(board->Settings().run) << "Disconnect";
 
     Connect();

@@ -174,7 +174,7 @@ protected:
         // Every row starts with a baseline in force, so that it shows whether one is kept.
         ASSERT_NO_FATAL_FAILURE(Connect());
         Do(&calibpanel::OnCalibration);
-        ASSERT_TRUE(WaitFor([&] { return panel->IsCalibrated() && !StatusField(1).StartsWith("calibrating"); }));
+        ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().calibrated && !StatusField(1).StartsWith("calibrating"); }));
     }
 
     void TearDown() override {
@@ -196,18 +196,18 @@ protected:
     }
 
     void Connect() {
-        if (!panel->IsConnected()) Do(&calibpanel::OnConnect);
-        ASSERT_TRUE(WaitFor([&] { return panel->IsConnected(); })) << "the simulated board did not connect";
+        if (!panel->Controller().State().connected) Do(&calibpanel::OnConnect);
+        ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().connected; })) << "the simulated board did not connect";
     }
 
     void Disconnect() {
         Do(&calibpanel::OnConnect);
-        ASSERT_TRUE(WaitFor([&] { return !panel->IsConnected(); }));
+        ASSERT_TRUE(WaitFor([&] { return !panel->Controller().State().connected; }));
     }
 
     void StopMeasuring() {
         Do(&calibpanel::OnStop);
-        ASSERT_TRUE(WaitFor([&] { return panel->Mode() == Idle && StatusField(1) == "stopped"; }));
+        ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().mode == Idle && StatusField(1) == "stopped"; }));
     }
 
     // Brings the controller to where the action starts, with a healthy board.
@@ -260,7 +260,7 @@ protected:
     }
 
     bool Holds(const End& end) const {
-        return panel->IsConnected() == end.connected && panel->Mode() == end.mode &&
+        return panel->Controller().State().connected == end.connected && panel->Controller().State().mode == end.mode &&
                (end.status == nullptr || StatusField(1) == end.status);
     }
 
@@ -268,11 +268,11 @@ protected:
     void RunWithFault(const std::function<void()>& plant, const std::function<void()>& perform = nullptr) {
         const FaultRow& row = GetParam();
         ASSERT_NO_FATAL_FAILURE(Prepare(row.action));
-        const ValueMatrix baselineBefore = panel->Baseline();
-        const ValueMatrix rawBefore = panel->RawValues();
+        const ValueMatrix baselineBefore = panel->Controller().Snapshot().baseline;
+        const ValueMatrix rawBefore = panel->Controller().Snapshot().raw;
         const int framesBefore = board->FramesSent();
         const int readsBefore = board->ReadCount();
-        const int timeLimitMs = FrameReadTimeLimitMs(panel->Registers());
+        const int timeLimitMs = FrameReadTimeLimitMs(panel->Controller().Registers());
         recorder.messages.clear();
         plant();
         if (perform) {
@@ -283,31 +283,31 @@ protected:
 
         const End& end = row.end;
         EXPECT_TRUE(WaitFor([&] { return Holds(end); }));
-        EXPECT_EQ(panel->IsConnected(), end.connected);
+        EXPECT_EQ(panel->Controller().State().connected, end.connected);
         EXPECT_EQ(StatusField(0), end.connected ? "TQ3620 Interface Board connected via USB"
                                                 : "TQ3620 Interface Board disconnected");
-        EXPECT_EQ(panel->Mode(), end.mode);
-        EXPECT_EQ(panel->IsStopped(), end.mode != Continuous);
+        EXPECT_EQ(panel->Controller().State().mode, end.mode);
+        EXPECT_EQ((panel->Controller().State().mode != MeasurementMode::Continuous), end.mode != Continuous);
         if (end.status != nullptr) {
             EXPECT_EQ(StatusField(1), end.status);
         }
-        EXPECT_TRUE(panel->IsCalibrated());
+        EXPECT_TRUE(panel->Controller().State().calibrated);
         if (end.baseline == BaselineEnd::Kept) {
-            EXPECT_EQ(panel->Baseline(), baselineBefore) << "the old baseline is kept";
+            EXPECT_EQ(panel->Controller().Snapshot().baseline, baselineBefore) << "the old baseline is kept";
         } else {
-            EXPECT_NE(panel->Baseline(), baselineBefore) << "the new baseline is in force";
+            EXPECT_NE(panel->Controller().Snapshot().baseline, baselineBefore) << "the new baseline is in force";
         }
         if (end.values == ValuesEnd::Kept) {
-            EXPECT_EQ(panel->RawValues(), rawBefore);
+            EXPECT_EQ(panel->Controller().Snapshot().raw, rawBefore);
         }
         if (end.values == ValuesEnd::NewWholeFrame) {
-            EXPECT_TRUE(MeasuredSince(UniformValue(panel->RawValues(), panel->Registers()), framesBefore));
+            EXPECT_TRUE(MeasuredSince(UniformValue(panel->Controller().Snapshot().raw, panel->Controller().Registers()), framesBefore));
         }
         std::vector<testing::Matcher<std::string>> messages;
         for (const char* message : end.messages) messages.push_back(HasSubstr(message));
         EXPECT_THAT(recorder.messages, testing::ElementsAreArray(messages));
         if (row.action == Action::LoadPreset) {
-            EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
+            EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
         }
         if (row.fault == Fault::Silent) {
             // One frame read waits once, in slices, with a look at the queue before it.
@@ -331,11 +331,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Connect());
         ASSERT_NO_FATAL_FAILURE(StopMeasuring());
         const int framesBefore = board->FramesSent();
-        const int countBefore = panel->FrameCount();
+        const int countBefore = panel->Controller().State().nextFrameCount;
         Do(&calibpanel::OnContinuous);
         panel->RunMeasurementCycle();
-        ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() != countBefore; }));
-        EXPECT_TRUE(MeasuredSince(UniformValue(panel->RawValues(), panel->Registers()), framesBefore - 1));
+        ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().nextFrameCount != countBefore; }));
+        EXPECT_TRUE(MeasuredSince(UniformValue(panel->Controller().Snapshot().raw, panel->Controller().Registers()), framesBefore - 1));
         StopMeasuring();
     }
 
@@ -386,7 +386,7 @@ TEST_P(ControllerFaultMatrix, EndsWhereTheRowSaysAndMeasuresAgain) {
             Do(&calibpanel::OnContinuous);
             board->UnplugBeforeRead(1);
             panel->RunMeasurementCycle();
-            ASSERT_FALSE(panel->IsConnected());
+            ASSERT_FALSE(panel->Controller().State().connected);
             board->PlugIn();
         });
         break;
@@ -413,9 +413,9 @@ TEST_P(ControllerFaultMatrix, EndsWhereTheRowSaysAndMeasuresAgain) {
     case Fault::UnplugWhileMeasuring:
         RunWithFault([] {},
                      [&] {
-                         const int count = panel->FrameCount();
+                         const int count = panel->Controller().State().nextFrameCount;
                          Perform(row.action);
-                         ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() > count + 2; }));
+                         ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().nextFrameCount > count + 2; }));
                          board->Unplug();
                          ExpectResponsive();
                      });

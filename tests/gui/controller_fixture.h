@@ -76,7 +76,7 @@ protected:
     // ends the whole test (the exception is reported as its failure), not only this helper.
     void Connect() {
         Command(&calibpanel::OnConnect);
-        if (!panel->IsConnected()) throw std::runtime_error("the simulated board did not connect");
+        if (!panel->Controller().State().connected) throw std::runtime_error("the simulated board did not connect");
         board->ClearWrittenReports();
     }
 

@@ -22,9 +22,9 @@ TEST_F(ControllerTest, MeasurementCommandsWithoutABoardShowTheAlarmAndSendNothin
         SCOPED_TRACE(name);
         wxTEST_DIALOG(Command(handler), wxExpectModal<wxMessageDialog>(wxID_OK)
                                             .Describe("the \"Please connect\" alarm"));
-        EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
-        EXPECT_TRUE(panel->IsStopped());
-        EXPECT_FALSE(panel->IsCalibrated());
+        EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
+        EXPECT_TRUE((panel->Controller().State().mode != MeasurementMode::Continuous));
+        EXPECT_FALSE(panel->Controller().State().calibrated);
     }
     EXPECT_TRUE(board->WrittenReports().empty());
 }
@@ -33,14 +33,14 @@ TEST_F(ControllerTest, SingleReadsOneFrameThenStopsTheBoard) {
     values->frames.push_back(ScriptedValues::Filled(321));
     Connect();
     Command(&calibpanel::OnSingle);
-    EXPECT_EQ(panel->Mode(), MeasurementMode::SinglePending);
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::SinglePending);
     Tick();
 
     EXPECT_THAT(RunBits(), ElementsAre(1, 0));
     EXPECT_EQ(board->FramesSent(), 1);
     EXPECT_EQ(StatusField(1), "00000000");
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
-    EXPECT_EQ(panel->RawValues(), ScriptedValues::Filled(321));
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
+    EXPECT_EQ(panel->Controller().Snapshot().raw, ScriptedValues::Filled(321));
     Tick();
     EXPECT_EQ(board->FramesSent(), 1) << "idle: no cycle reads";
 }
@@ -48,14 +48,14 @@ TEST_F(ControllerTest, SingleReadsOneFrameThenStopsTheBoard) {
 TEST_F(ControllerTest, ContinuousKeepsTheBoardGoingUntilStop) {
     Connect();
     Command(&calibpanel::OnContinuous);
-    EXPECT_FALSE(panel->IsStopped());
+    EXPECT_FALSE((panel->Controller().State().mode != MeasurementMode::Continuous));
     for (int cycle = 0; cycle < 3; ++cycle) Tick();
     Command(&calibpanel::OnStop);
 
     EXPECT_THAT(RunBits(), ElementsAre(1, 1, 1, 1, 0)) << "C(1), one C(1) per cycle, C(0)";
-    EXPECT_EQ(panel->FrameCount(), 3);
+    EXPECT_EQ(panel->Controller().State().nextFrameCount, 3);
     EXPECT_EQ(StatusField(1), "stopped");
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
 }
 
 TEST_F(ControllerTest, SingleDuringContinuousEndsAfterOneMoreCycle) {
@@ -64,12 +64,12 @@ TEST_F(ControllerTest, SingleDuringContinuousEndsAfterOneMoreCycle) {
     Tick();
     Command(&calibpanel::OnSingle);
     board->ClearWrittenReports();
-    const int count = panel->FrameCount();
+    const int count = panel->Controller().State().nextFrameCount;
     Tick();
     Tick();
-    EXPECT_EQ(panel->FrameCount(), count + 1);
+    EXPECT_EQ(panel->Controller().State().nextFrameCount, count + 1);
     EXPECT_THAT(RunBits(), ElementsAre(0));
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
 }
 
 TEST_F(ControllerTest, StopWhileIdleAndDisconnectedOnlyWritesStopped) {
@@ -81,7 +81,7 @@ TEST_F(ControllerTest, StopWhileIdleAndDisconnectedOnlyWritesStopped) {
 
 TEST_F(ControllerTest, TheFrameCounterWrapsAfterEightDigits) {
     Connect();
-    panel->Engine().SetFrameCount(99999998);
+    panel->Controller().Engine().SetFrameCount(99999998);
     Command(&calibpanel::OnContinuous);
     for (const char* text : {"99999998", "99999999", "00000000", "00000001"}) {
         Tick();
@@ -93,19 +93,19 @@ TEST_F(ControllerTest, ACycleProcessesTheFrameAgainstTheBaseline) {
     values->frames.push_back(ScriptedValues::Filled(600));
     Connect();
     Command(&calibpanel::OnCalibration);
-    EXPECT_TRUE(panel->IsCalibrated());
-    EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(600));
+    EXPECT_TRUE(panel->Controller().State().calibrated);
+    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(600));
     // From rest, a cell 30 above its baseline shows 500 + 30 at once (T 0, S 1, F 1).
     values->last = ScriptedValues::Filled(630);
     Command(&calibpanel::OnContinuous);
     Tick();
-    EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(530));
+    EXPECT_EQ(panel->Controller().Snapshot().display, ScriptedValues::Filled(530));
 
     Command(&calibpanel::OnClearCalibration);
-    EXPECT_FALSE(panel->IsCalibrated());
-    EXPECT_EQ(panel->Baseline(), ValueMatrix{});
+    EXPECT_FALSE(panel->Controller().State().calibrated);
+    EXPECT_EQ(panel->Controller().Snapshot().baseline, ValueMatrix{});
     Tick();
-    EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(630));
+    EXPECT_EQ(panel->Controller().Snapshot().display, ScriptedValues::Filled(630));
 }
 
 TEST_F(ControllerTest, CalibrationAveragesTwentyFramesAndLeavesTheBoardAsItWas) {
@@ -114,7 +114,7 @@ TEST_F(ControllerTest, CalibrationAveragesTwentyFramesAndLeavesTheBoardAsItWas) 
     Connect();
     Command(&calibpanel::OnCalibration);
     EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
-    EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(601));
+    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(601));
     EXPECT_THAT(RunBits(), ElementsAre(1, 0)) << "idle: the board is stopped again";
     EXPECT_EQ(StatusField(1), "") << "the progress is gone again";
 
@@ -122,10 +122,10 @@ TEST_F(ControllerTest, CalibrationAveragesTwentyFramesAndLeavesTheBoardAsItWas) 
     board->ClearWrittenReports();
     Command(&calibpanel::OnCalibration);
     EXPECT_THAT(RunBits(), ElementsAre(1, 1)) << "measuring: the board goes on";
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
-    const int count = panel->FrameCount();
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Continuous);
+    const int count = panel->Controller().State().nextFrameCount;
     Tick();
-    EXPECT_EQ(panel->FrameCount(), count + 1);
+    EXPECT_EQ(panel->Controller().State().nextFrameCount, count + 1);
 }
 
 TEST_F(ControllerTest, LosingTheBoardInACycleDisconnectsAndStops) {
@@ -133,9 +133,9 @@ TEST_F(ControllerTest, LosingTheBoardInACycleDisconnectsAndStops) {
     Command(&calibpanel::OnContinuous);
     board->UnplugBeforeRead(1);
     Tick();
-    EXPECT_FALSE(panel->IsConnected());
-    EXPECT_TRUE(panel->IsStopped());
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+    EXPECT_FALSE(panel->Controller().State().connected);
+    EXPECT_TRUE((panel->Controller().State().mode != MeasurementMode::Continuous));
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
     EXPECT_EQ(StatusField(1), "stopped") << "no frame came, so none is counted";
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
@@ -145,14 +145,14 @@ TEST_F(ControllerTest, ACalibrationThatLosesTheBoardKeepsTheOldBaselineAndSaysWh
     values->frames.push_back(ScriptedValues::Filled(400));
     Connect();
     Command(&calibpanel::OnCalibration);
-    ASSERT_EQ(panel->Baseline(), ScriptedValues::Filled(400));
+    ASSERT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(400));
     values->last = ScriptedValues::Filled(700);
     board->UnplugBeforeRead(5);
     wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("why the calibration failed"));
-    EXPECT_FALSE(panel->IsConnected());
-    EXPECT_TRUE(panel->IsCalibrated());
-    EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(400));
+    EXPECT_FALSE(panel->Controller().State().connected);
+    EXPECT_TRUE(panel->Controller().State().calibrated);
+    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(400));
     EXPECT_EQ(StatusField(1), "stopped");
 }
 
@@ -161,21 +161,21 @@ TEST_F(ControllerTest, ASilentBoardKeepsTheValuesAndSaysNoFrameCame) {
     Connect();
     Command(&calibpanel::OnSingle);
     Tick();
-    ASSERT_EQ(panel->FrameCount(), 1);
+    ASSERT_EQ(panel->Controller().State().nextFrameCount, 1);
 
     board->SetAnswering(false);
     values->last = ScriptedValues::Filled(999);
     Command(&calibpanel::OnSingle);
     Tick();
-    EXPECT_EQ(panel->RawValues(), ScriptedValues::Filled(250));
-    EXPECT_EQ(panel->FrameCount(), 1) << "nothing counted";
+    EXPECT_EQ(panel->Controller().Snapshot().raw, ScriptedValues::Filled(250));
+    EXPECT_EQ(panel->Controller().State().nextFrameCount, 1) << "nothing counted";
     EXPECT_EQ(StatusField(1), "no frame came from the board");
-    EXPECT_TRUE(panel->IsConnected());
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+    EXPECT_TRUE(panel->Controller().State().connected);
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
 
     wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("why the calibration failed"));
-    EXPECT_FALSE(panel->IsCalibrated());
+    EXPECT_FALSE(panel->Controller().State().calibrated);
 }
 
 TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
@@ -197,11 +197,11 @@ TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
     for (int r = 0; r < kMatrixSize; ++r) {
         for (int c = 0; c < kMatrixSize; ++c) {
             const bool scanned = r >= 3 && r <= 5 && c >= 2 && c <= 4;
-            EXPECT_EQ(panel->RawValues()[r][c], scanned ? frame[r][c] : 0) << r << "," << c;
+            EXPECT_EQ(panel->Controller().Snapshot().raw[r][c], scanned ? frame[r][c] : 0) << r << "," << c;
         }
     }
 
-    valuetable* table = panel->ValueTableWindow();
+    valuetable* table = (&panel->Displays().ValueTable());
     table->BringUpToDate();
     EXPECT_EQ(table->ValueField(3, 2)->GetValue(), "0302");
     EXPECT_EQ(table->ValueField(5, 4)->GetValue(), "0504");
@@ -209,14 +209,14 @@ TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
     EXPECT_EQ(table->ValueField(3, 5)->GetValue(), "");
 
     for (int column = 0; column < kMatrixSize; ++column) {
-        bargraph* graph = panel->BarGraphWindow(column);
+        bargraph* graph = (&panel->Displays().BarGraph(column));
         graph->BringUpToDate();
         for (int row = 0; row < kMatrixSize; ++row) {
-            const int expected = column < 5 && row < 6 ? panel->DisplayValues()[row][column] : 50;
+            const int expected = column < 5 && row < 6 ? panel->Controller().Snapshot().display[row][column] : 50;
             EXPECT_EQ(graph->Gauge(row)->GetValue(), expected) << column << "," << row;
         }
     }
-    EXPECT_EQ(panel->BarGraphWindow(4)->Gauge(4)->GetValue(), 404);
+    EXPECT_EQ(panel->Displays().BarGraph(4).Gauge(4)->GetValue(), 404);
     Command(&calibpanel::OnStop);
 }
 
@@ -234,20 +234,20 @@ protected:
 TEST_F(ThreadedControllerTest, ContinuousMeasuresOnTheEngineThreadUntilStop) {
     values->last = ScriptedValues::Filled(345);
     Command(&calibpanel::OnConnect);
-    ASSERT_TRUE(WaitFor([&] { return panel->IsConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().connected; }));
     Command(&calibpanel::OnValueTable);
     Command(&calibpanel::OnContinuous);
-    ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() >= 5; }));
-    EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(345));
-    valuetable* table = panel->ValueTableWindow();
+    ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().nextFrameCount >= 5; }));
+    EXPECT_EQ(panel->Controller().Snapshot().display, ScriptedValues::Filled(345));
+    valuetable* table = (&panel->Displays().ValueTable());
     EXPECT_TRUE(WaitFor([&] { return table->ValueField(9, 9)->GetValue() == "0345"; }));
 
     Command(&calibpanel::OnStop);
-    ASSERT_TRUE(WaitFor([&] { return panel->Mode() == MeasurementMode::Idle && StatusField(1) == "stopped"; }));
-    const int count = panel->FrameCount();
+    ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().mode == MeasurementMode::Idle && StatusField(1) == "stopped"; }));
+    const int count = panel->Controller().State().nextFrameCount;
     EXPECT_EQ(RunBits().back(), 0);
     PumpEvents();
-    EXPECT_EQ(panel->FrameCount(), count) << "no cycle after Stop";
+    EXPECT_EQ(panel->Controller().State().nextFrameCount, count) << "no cycle after Stop";
 }
 
 TEST_F(ThreadedControllerTest, TheAlarmComesFromTheEngineInOrderWithTheCommands) {
@@ -260,7 +260,7 @@ TEST_F(ThreadedControllerTest, TheAlarmComesFromTheEngineInOrderWithTheCommands)
             EXPECT_TRUE(WaitFor([&] { return StatusField(1) == "stopped"; }));
         },
         wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the \"Please connect\" alarm"));
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
 }
 
 }  // namespace
@@ -289,10 +289,10 @@ TEST_F(ThreadedControllerTest, ARangeChangedWhileMeasuringNeverShowsAValueUnderA
     pacedBus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<CodedCells>(), BoardPacing::RealTime));
     panel = new TestPanel(nullptr, pacedBus, EngineThreading::OwnThread);
     Command(&calibpanel::OnConnect);
-    ASSERT_TRUE(WaitFor([&] { return panel->IsConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().connected; }));
     Command(&calibpanel::OnValueTable);
     Command(&calibpanel::OnContinuous);
-    valuetable* table = panel->ValueTableWindow();
+    valuetable* table = (&panel->Displays().ValueTable());
     const auto choose = [&](wxChoice* choice, int selection) {
         choice->SetSelection(selection);
         wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
@@ -304,7 +304,7 @@ TEST_F(ThreadedControllerTest, ARangeChangedWhileMeasuringNeverShowsAValueUnderA
         const int last = round % 2 == 0 ? 3 : 9;
         choose(panel->m_choiceEndRow, last);
         choose(panel->m_choiceEndCol, last);
-        const int count = panel->FrameCount();
+        const int count = panel->Controller().State().nextFrameCount;
         // Looks at the table while frames come: every field shown holds its own cell's value.
         ASSERT_TRUE(WaitFor([&] {
             table->BringUpToDate();
@@ -317,7 +317,7 @@ TEST_F(ThreadedControllerTest, ARangeChangedWhileMeasuringNeverShowsAValueUnderA
                     EXPECT_EQ(value % 100, 10 * row + column) << "round " << round << ": " << text;
                 }
             }
-            return panel->FrameCount() >= count + 5;
+            return panel->Controller().State().nextFrameCount >= count + 5;
         }));
         if (HasFailure()) break;
     }

@@ -276,7 +276,7 @@ TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
     panel->m_textFilter->SetValue("8");
     const wxString path = PathOf("roundtrip.txt");
     ASSERT_TRUE(panel->SavePreset(path));
-    const RegisterSet saved = panel->Registers();
+    const RegisterSet saved = panel->Controller().Registers();
 
     TestPanel* fresh = new TestPanel(nullptr, bus, EngineThreading::Manual);
     fresh->m_choicePwri->SetSelection(0);
@@ -289,7 +289,7 @@ TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
     expected.WAITROW = 9;
     expected.WAITCOL = 8;
     expected.updateRate = 300;
-    EXPECT_EQ(fresh->Registers(), expected);
+    EXPECT_EQ(fresh->Controller().Registers(), expected);
     EXPECT_EQ(fresh->m_textPco->GetValue(), "1024");
     EXPECT_EQ(fresh->m_sliderPco->GetValue(), 1024);
     EXPECT_EQ(fresh->m_choiceStartCol->GetSelection(), 2);
@@ -316,7 +316,7 @@ TEST_F(PresetTest, AFileThatIsNoPresetChangesNothingAndSaysSo) {
     panel->m_textSina->SetValue("11");
     panel->m_textFilter->SetValue("6");
     panel->UpdateRegisters();
-    const RegisterSet before = panel->Registers();
+    const RegisterSet before = panel->Controller().Registers();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const wxString path = PathOf(c.name);
@@ -324,12 +324,12 @@ TEST_F(PresetTest, AFileThatIsNoPresetChangesNothingAndSaysSo) {
         const wxString expected =
             (readable ? "The file holds no preset entry:\n" : "Could not read file:\n") + path + c.message;
         wxTEST_DIALOG(panel->LoadPreset(path), ExpectMessage(expected));
-        EXPECT_EQ(panel->Registers(), before);
+        EXPECT_EQ(panel->Controller().Registers(), before);
         EXPECT_EQ(panel->m_textSina->GetValue(), "11");
         EXPECT_EQ(panel->m_textFilter->GetValue(), "6");
         EXPECT_EQ(panel->m_choiceEndRow->GetSelection(), 2);
-        EXPECT_FALSE(panel->IsConnected());
-        EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+        EXPECT_FALSE(panel->Controller().State().connected);
+        EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
     }
     EXPECT_FALSE(fs::exists(directory / "missing.txt")) << "loading creates no file";
 }
@@ -364,7 +364,7 @@ TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) 
     EXPECT_EQ(panel->m_textPco->GetValue(), "151") << "not a whole integer: the default";
     EXPECT_EQ(panel->m_textThreshold->GetValue(), "2147483647");
     EXPECT_EQ(panel->m_textStretch->GetValue(), "1") << "values are taken literally";
-    const RegisterSet& r = panel->Registers();
+    const RegisterSet& r = panel->Controller().Registers();
     EXPECT_EQ(r.SINA, 63);
     EXPECT_EQ(r.COLSTART, 1);
     EXPECT_EQ(r.COLEND, 10);
@@ -380,13 +380,13 @@ TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
     Choose(path);
     Command(&calibpanel::OnLoadPreset);
     EXPECT_EQ(panel->PresetPath(), path);
-    EXPECT_TRUE(panel->IsConnected());
-    EXPECT_TRUE(panel->IsCalibrated());
-    EXPECT_EQ(panel->Baseline(), ScriptedValues::Filled(480));
-    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
-    EXPECT_FALSE(panel->ValueTableWindow()->IsShown());
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
-    EXPECT_FALSE(panel->IsStopped());
+    EXPECT_TRUE(panel->Controller().State().connected);
+    EXPECT_TRUE(panel->Controller().State().calibrated);
+    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(480));
+    EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
+    EXPECT_FALSE(panel->Displays().ValueTable().IsShown());
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Continuous);
+    EXPECT_FALSE((panel->Controller().State().mode != MeasurementMode::Continuous));
     // On the wire: the calibration's start and end, then the continuous measurement.
     EXPECT_THAT(RunBits(), ElementsAre(1, 0, 1));
     EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
@@ -398,10 +398,10 @@ TEST_F(PresetTest, OpenWindowOneShowsTheTableAndAutoconnectKeepsAConnection) {
     const wxString path = PathOf("table.txt");
     WriteText(path.utf8_string(), "OpenWindow=1\nAutoconnect=1\n");
     panel->LoadPreset(path);
-    EXPECT_TRUE(panel->IsConnected());
-    EXPECT_FALSE(panel->IsCalibrated());
-    EXPECT_TRUE(panel->ValueTableWindow()->IsShown());
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Continuous);
+    EXPECT_TRUE(panel->Controller().State().connected);
+    EXPECT_FALSE(panel->Controller().State().calibrated);
+    EXPECT_TRUE(panel->Displays().ValueTable().IsShown());
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Continuous);
     EXPECT_THAT(RunBits(), ElementsAre(1));
     Command(&calibpanel::OnStop);
 }
@@ -412,9 +412,9 @@ TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarmOnce) {
     WriteText(path.utf8_string(), "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
     // The calibration and the measurement both find no board: one alarm says it.
     wxTEST_DIALOG(panel->LoadPreset(path), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the alarm"));
-    EXPECT_FALSE(panel->IsConnected());
-    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
-    EXPECT_EQ(panel->Mode(), MeasurementMode::Idle);
+    EXPECT_FALSE(panel->Controller().State().connected);
+    EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
+    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
 }
 
 }  // namespace

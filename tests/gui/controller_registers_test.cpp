@@ -31,7 +31,7 @@ class RegisterPairTest : public ControllerTest, public testing::WithParamInterfa
 protected:
     wxSlider* Slider() { return panel->*GetParam().slider; }
     wxTextCtrl* Field() { return panel->*GetParam().field; }
-    int Register() { return panel->Registers().*GetParam().value; }
+    int Register() { return panel->Controller().Registers().*GetParam().value; }
     bool IsUpdateRate() { return GetParam().id == ID_UPDATE_RATE; }
 
     void Drag(int position) {
@@ -74,10 +74,7 @@ TEST_P(RegisterPairTest, OutOfRangeAndMalformedTextLimitOnlyTheSlider) {
         const int limited = std::clamp(typed.parsed, GetParam().minimum, GetParam().maximum);
         EXPECT_EQ(Slider()->GetValue(), limited);
         EXPECT_EQ(Field()->GetValue(), typed.text) << "the field keeps the text as typed";
-        // The update rate re-reads the registers at once; the others hold the typed number until
-        // the next report is built.
-        EXPECT_EQ(Register(), IsUpdateRate() ? limited : typed.parsed);
-        panel->UpdateRegisters();
+        // The register set holds the number the board gets, at once.
         EXPECT_EQ(Register(), limited);
     }
 }
@@ -131,14 +128,12 @@ TEST_P(RegisterPairTest, AFieldThatDisagreesWithItsSliderIsMarkedAndTellsTheValu
 INSTANTIATE_TEST_SUITE_P(SliderPairs, RegisterPairTest, testing::ValuesIn(kPairs),
                          [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
-TEST_F(ControllerTest, FieldsWithoutASliderChangeNothingUntilTheNextReport) {
+// The register set once lagged behind the fields until the next report was built.
+TEST_F(ControllerTest, FieldsWithoutASliderTakeEffectAsTyped) {
     panel->m_textWaitRow->SetValue("77");
     panel->m_textThreshold->SetValue("12abc");
-    EXPECT_EQ(panel->Registers().WAITROW, 1);
-    EXPECT_EQ(panel->Registers().thresh, 0);
-    panel->UpdateRegisters();
-    EXPECT_EQ(panel->Registers().WAITROW, 77);
-    EXPECT_EQ(panel->Registers().thresh, 12);
+    EXPECT_EQ(panel->Controller().Registers().WAITROW, 77);
+    EXPECT_EQ(panel->Controller().Registers().thresh, 12);
 }
 
 // The wait times once wrapped on their way to the board (4096 became 0, -1 became 4095), and the
@@ -174,7 +169,7 @@ TEST_F(ControllerTest, FieldsWithoutASliderAreMarkedWhenTheirNumberIsLimited) {
         const wxString ownTip = field->GetToolTipText();
         field->SetValue(c.text);
         panel->UpdateRegisters();
-        EXPECT_EQ(panel->Registers().*c.value, c.inUse);
+        EXPECT_EQ(panel->Controller().Registers().*c.value, c.inUse);
         if (c.note) {
             EXPECT_TRUE(field->UseBgCol());
             EXPECT_GE(ContrastRatio(field->GetForegroundColour(), field->GetBackgroundColour()), 4.5);
@@ -218,7 +213,7 @@ TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
     Connect();
     Command(&calibpanel::OnContinuous);
     Tick();
-    valuetable* table = panel->ValueTableWindow();
+    valuetable* table = (&panel->Displays().ValueTable());
     table->BringUpToDate();
     ASSERT_EQ(table->ValueField(9, 9)->GetValue(), "0077");
 

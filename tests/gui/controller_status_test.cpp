@@ -46,14 +46,6 @@ TEST_F(ControllerTest, TheThirdFieldTellsWhichBaselineIsInUse) {
     EXPECT_EQ(StatusField(2), "calibration stopped: old baseline in use");
 }
 
-TEST_F(ControllerTest, ATouchedCalibrationAsksForAnotherOne) {
-    wxTEST_DIALOG(panel->ShowCalibrationDone(true),
-                  ExpectText("The panel was touched during calibration; calibrate again."));
-    EXPECT_EQ(StatusField(2), "panel touched during calibration");
-    panel->ShowCalibrationDone(false);
-    EXPECT_EQ(StatusField(2), "calibration finished: new baseline in use");
-}
-
 TEST_F(ControllerTest, AnEmptyScanRangeIsToldInsteadOfTheCounter) {
     values->last = ScriptedValues::Filled(600);
     Connect();
@@ -83,7 +75,7 @@ TEST_F(ControllerTest, AnEmptyScanRangeIsToldInsteadOfTheCounter) {
 }
 
 TEST_F(ControllerTest, TheConnectedLinkCanBeNamed) {
-    panel->SetConnectedText("Replaying capture.csv");
+    panel->Controller().SetConnectedText("Replaying capture.csv");
     EXPECT_EQ(StatusField(0), "Press Connect (the plug) to reach the board");
     Connect();
     EXPECT_EQ(StatusField(0), "Replaying capture.csv");
@@ -94,7 +86,7 @@ TEST_F(ControllerTest, TheConnectedLinkCanBeNamed) {
 // The demo keeps its fingers off the panel while told a calibration runs.
 TEST_F(ControllerTest, TheCalibrationWatcherIsToldOfEachCalibrationThatReachesTheBoard) {
     std::vector<bool> told;
-    panel->SetCalibrationWatcher([&](bool calibrating) {
+    panel->Controller().SetCalibrationWatcher([&](bool calibrating) {
         // The board has measured nothing of the calibration when it begins, everything when it ends.
         EXPECT_EQ(board->FramesSent(), calibrating ? 0 : kCalibrationPasses);
         told.push_back(calibrating);

@@ -171,18 +171,18 @@ TEST(SimTouchDemoPreset, CalibratesAndMeasuresSoThatAFingerIsLocated) {
     auto* panel = new calibpanel(nullptr, bus, EngineThreading::Manual);
     panel->LoadPreset(wxString::FromUTF8(preset.string()));
 
-    EXPECT_TRUE(panel->IsConnected());
-    EXPECT_TRUE(panel->IsCalibrated());
-    EXPECT_FALSE(panel->IsStopped());
-    EXPECT_TRUE(panel->ValueGridWindow()->IsShown());
+    EXPECT_TRUE(panel->Controller().State().connected);
+    EXPECT_TRUE(panel->Controller().State().calibrated);
+    EXPECT_FALSE((panel->Controller().State().mode != MeasurementMode::Continuous));
+    EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
 
     auto ticks = [panel](int count) {
         for (int tick = 0; tick < count; ++tick) panel->RunMeasurementCycle();
     };
     model->SetScriptEnabled(false);
     ticks(20);
-    EXPECT_EQ(LocateTouches(10, 10, 1, 1, panel->DisplayValues()).count, 0);
-    for (const auto& row : panel->DisplayValues()) {
+    EXPECT_EQ(LocateTouches(10, 10, 1, 1, panel->Controller().Snapshot().display).count, 0);
+    for (const auto& row : panel->Controller().Snapshot().display) {
         for (int value : row) EXPECT_NEAR(value, 500, 5);
     }
 
@@ -190,7 +190,7 @@ TEST(SimTouchDemoPreset, CalibratesAndMeasuresSoThatAFingerIsLocated) {
     finger.Add({4, 6, 1.0});
     model->SetManualFingers(finger);
     ticks(20);
-    const TouchResult touch = LocateTouches(10, 10, 1, 1, panel->DisplayValues());
+    const TouchResult touch = LocateTouches(10, 10, 1, 1, panel->Controller().Snapshot().display);
     ASSERT_EQ(touch.count, 1);
     EXPECT_NEAR(touch.points[0].x, 600, 30);
     EXPECT_NEAR(touch.points[0].y, 400, 30);

@@ -1,7 +1,7 @@
 // Where display windows open: clear of the main window's buttons, inside the screen.
 #include <gtest/gtest.h>
 
-#include "app/window_placement.h"
+#include "views/window_placement.h"
 #include "controller_fixture.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
@@ -52,10 +52,10 @@ TEST_F(ControllerTest, DisplayWindowsOpenClearOfTheMainWindowsButtons) {
         void (calibpanel::*command)(wxCommandEvent&);
         wxWindow* window;
     } opened[] = {
-        {&calibpanel::OnValueTable, panel->ValueTableWindow()},
-        {&calibpanel::OnValueGrid, panel->ValueGridWindow()},
-        {&calibpanel::OnTouchPanel, panel->TouchPanelWindow()},
-        {&calibpanel::OnBarGraph, panel->BarGraphWindow(0)},
+        {&calibpanel::OnValueTable, (&panel->Displays().ValueTable())},
+        {&calibpanel::OnValueGrid, (&panel->Displays().ValueGrid())},
+        {&calibpanel::OnTouchPanel, (&panel->Displays().TouchPanel())},
+        {&calibpanel::OnBarGraph, (&panel->Displays().BarGraph(0))},
     };
     const wxRect screen = WorkAreaOf(panel);
     for (const auto& o : opened) {

@@ -1,0 +1,259 @@
+#include "controller/eval_controller.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "controller/status_texts.h"
+#include "core/baseline.h"
+
+namespace {
+
+using namespace status_text;
+
+constexpr const char* kLoadCaption = "Load Preset Data";
+constexpr const char* kCalibrationCaption = "Calibration";
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+bool SameScanRange(const RegisterSet& a, const RegisterSet& b) {
+    return a.COLSTART == b.COLSTART && a.ROWSTART == b.ROWSTART && a.COLEND == b.COLEND && a.ROWEND == b.ROWEND;
+}
+
+}  // namespace
+
+EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThreading threading,
+                               std::shared_ptr<Clock> clock)
+    : m_engine(std::make_unique<MeasurementEngine>(std::move(backend), threading, FrameKeeping::NewestOnly,
+                                                   std::move(clock))),
+      m_connectedText(kConnectedViaUsb) {
+    m_state.statusFields[0] = kConnectHint;
+    SendRegisters(m_registers);
+    m_snapshot = EngineSnapshot{};
+}
+
+// Joins the engine's thread, and stops a measuring board, before whatever the listener feeds goes.
+EvalController::~EvalController() = default;
+
+void EvalController::ToggleConnection() { m_engine->ToggleConnection(); }
+
+void EvalController::StartContinuous() { m_engine->StartContinuous(); }
+
+void EvalController::StartSingle() { m_engine->StartSingle(); }
+
+void EvalController::Stop() { m_engine->Stop(); }
+
+void EvalController::Calibrate() {
+    NoteCalibrationStarting();
+    m_engine->Calibrate();
+}
+
+void EvalController::ClearCalibration() {
+    m_engine->ClearCalibration();
+    m_state.statusFields[2] = kNoBaseline;
+}
+
+void EvalController::SetRegisters(const RegisterSet& registers) { SendRegisters(registers); }
+
+void EvalController::SendRegisters(const RegisterSet& registers) {
+    if (m_registersGeneration > 0 && registers == m_registers) return;
+    const bool newRange = !SameScanRange(registers, m_registers);
+    m_registers = registers;
+    ++m_registersGeneration;
+    m_engine->SetRegisters(registers, m_registersGeneration);
+    if (newRange && m_registersGeneration > 1) {
+        // The values shown so far belong to other cells: none is shown until the new range's come.
+        m_firstShownGeneration = m_registersGeneration;
+        // An empty range is told at once, not with the next frame.
+        UpdateMeasurementField(false);
+    }
+}
+
+bool EvalController::SavePreset(const std::string& path) const {
+    Preset preset;
+    preset.registers = m_registers;
+    preset.paddle = m_paddle;
+    return WritePresetFile(path, preset);
+}
+
+std::optional<PresetReading> EvalController::ReadPresetToLoad(const std::string& path) {
+    PresetReading reading = ReadPreset(path);
+    // A file that cannot be a preset changes nothing: reading it as all defaults would reset every
+    // setting without a word.
+    if (reading.outcome == PresetReading::Outcome::Unreadable) {
+        Raise(Alert::Level::Error, kLoadCaption,
+              "Could not read file:\n" + path + "\n" + reading.reason + ".\nNo setting was changed.");
+        return std::nullopt;
+    }
+    if (reading.outcome == PresetReading::Outcome::NoPresetKey) {
+        Raise(Alert::Level::Error, kLoadCaption, "The file holds no preset entry:\n" + path + "\nNo setting was changed.");
+        return std::nullopt;
+    }
+    return reading;
+}
+
+void EvalController::ApplyPreset(const std::string& path, const PresetReading& reading, const RegisterSet& registers) {
+    const Preset& preset = reading.preset;
+    m_paddle = preset.paddle;
+    // One batch: without a board its alarm shows once. Connecting does nothing when a board is
+    // connected; the new settings reach the board and settle before the calibration measures.
+    m_engine->BeginBatch();
+    if (preset.autoconnect) m_engine->Connect();
+    SendRegisters(registers);
+    m_engine->Settle(MeasurementEngine::kDefaultSettleMs);
+    if (preset.calibrate) Calibrate();
+    if (preset.openWindow == 1 || preset.openWindow == 2) m_engine->StartContinuous();
+    m_engine->EndBatch();
+    if (!reading.unused.empty()) {
+        Raise(Alert::Level::Warning, kLoadCaption,
+              "The preset was loaded. These lines of\n" + path + "\nset nothing:\n" + UnusedLinesText(reading.unused));
+    }
+}
+
+std::optional<DisplayUpdate> EvalController::TakeOutput() {
+    std::optional<DisplayUpdate> update;
+    EngineSnapshot snapshot;
+    if (m_engine->TakeOutput(m_takenEvents, snapshot)) {
+        m_snapshot = snapshot;
+        m_state.connected = snapshot.connected;
+        m_state.mode = snapshot.mode;
+        m_state.calibrated = snapshot.calibrated;
+        m_state.nextFrameCount = snapshot.nextFrameCount;
+        if (snapshot.framesMeasured != m_framesShown && snapshot.registersGeneration >= m_firstShownGeneration) {
+            m_framesShown = snapshot.framesMeasured;
+            update = DisplayUpdate{snapshot.registers, snapshot.registersGeneration, snapshot.raw, snapshot.display,
+                                   snapshot.baseline};
+        }
+    }
+    for (const EngineEvent& event : m_takenEvents) HandleEngineEvent(event);
+    m_state.statusFields[0] = m_state.connected ? m_connectedText
+                              : m_connectionTried ? std::string(kDisconnected)
+                                                  : std::string(kConnectHint);
+    return update;
+}
+
+void EvalController::HandleEngineEvent(const EngineEvent& event) {
+    using Kind = EngineEvent::Kind;
+    switch (event.kind) {
+    case Kind::Connected:
+        m_connectionTried = true;
+        break;
+    case Kind::Disconnected:
+        m_connectionTried = true;
+        m_measurementState = kStopped;
+        UpdateMeasurementField(false);
+        break;
+    case Kind::NotConnected:
+        // A calibration the engine refused has ended before it began.
+        EndCalibration();
+        Raise(Alert::Level::Error, "alarm", "Please connect TQ3620 Interface Board !!!!");
+        break;
+    case Kind::Started:
+        // Until its first frame comes, a measurement shows that it runs.
+        m_measurementState = kMeasuring;
+        UpdateMeasurementField(false);
+        break;
+    case Kind::Stopped:
+        m_measurementState = kStopped;
+        UpdateMeasurementField(false);
+        break;
+    case Kind::FrameMeasured:
+        m_measurementState = Format("%08i", event.frameCount);
+        UpdateMeasurementField(true);
+        break;
+    case Kind::NoFrame:
+        m_measurementState = event.cause == FailureCause::TransferFailed ? kReadFailed : kNoFrame;
+        UpdateMeasurementField(false);
+        break;
+    case Kind::CalibrationProgress:
+        m_state.calibrationPass = event.pass;
+        UpdateMeasurementField(true);
+        break;
+    case Kind::CalibrationDone:
+        EndCalibration();
+        m_state.statusFields[2] = event.touched ? kTouched : kCalibrationFinished;
+        if (event.touched) {
+            Raise(Alert::Level::Warning, kCalibrationCaption, "The panel was touched during calibration; calibrate again.");
+        }
+        break;
+    case Kind::CalibrationFailed:
+        EndCalibration();
+        ShowCalibrationFailure(event);
+        break;
+    }
+}
+
+void EvalController::UpdateMeasurementField(bool paced) {
+    // Such a range measures nothing: the table would show zeros while the counter runs.
+    const RegisterSet& r = m_registers;
+    const bool emptyRange = r.COLSTART > r.COLEND || r.ROWSTART > r.ROWEND;
+    std::string text;
+    if (m_state.calibrationPass >= 0) {
+        text = Format(kCalibrating, m_state.calibrationPass, kCalibrationPasses);
+    } else {
+        text = emptyRange ? std::string(kEmptyScanRange) : m_measurementState;
+    }
+    m_state.statusFields[1] = text;
+    m_state.measurementFieldPaced = paced;
+}
+
+void EvalController::NoteCalibrationStarting() {
+    // Before the engine takes its first frame; the end comes with the engine's event.
+    if (m_state.connected && m_calibrationWatcher && !m_calibrationWatched) {
+        m_calibrationWatched = true;
+        m_calibrationWatcher(true);
+    }
+}
+
+void EvalController::EndCalibration() {
+    m_state.calibrationPass = -1;
+    UpdateMeasurementField(true);
+    if (m_calibrationWatched) {
+        m_calibrationWatched = false;
+        if (m_calibrationWatcher) m_calibrationWatcher(false);
+    }
+}
+
+void EvalController::ShowCalibrationFailure(const EngineEvent& event) {
+    // The engine keeps the previous baseline, or none.
+    m_state.statusFields[2] = m_state.calibrated ? kStoppedKeepingBaseline : kStoppedWithoutBaseline;
+    std::string why;
+    switch (event.cause) {
+    case FailureCause::NoFrame:
+        why = Format("no frame came from the board within %i ms", event.timeLimitMs);
+        break;
+    case FailureCause::TransferFailed:
+        why = "reading from the board failed";
+        break;
+    case FailureCause::BoardLost:
+        why = "the TQ3620 Interface Board was disconnected";
+        break;
+    case FailureCause::Cancelled:
+    case FailureCause::None:
+        // Stopped or disconnected on purpose: the user knows why.
+        return;
+    }
+    Raise(Alert::Level::Warning, kCalibrationCaption,
+          Format("Calibration failed after %i of %i frames: ", event.pass, kCalibrationPasses) + why +
+              ".\nThe previous baseline is kept.");
+}
+
+void EvalController::SetConnectedText(std::string text) {
+    m_connectedText = std::move(text);
+    if (m_state.connected) m_state.statusFields[0] = m_connectedText;
+}
+
+void EvalController::Raise(Alert::Level level, std::string caption, std::string message) {
+    m_alerts.push_back({level, std::move(caption), std::move(message)});
+}
+
+std::optional<Alert> EvalController::NextAlert() {
+    if (m_alerts.empty()) return std::nullopt;
+    Alert alert = std::move(m_alerts.front());
+    m_alerts.pop_front();
+    return alert;
+}

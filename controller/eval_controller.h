@@ -1,0 +1,100 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/view_state.h"
+#include "app/preset_file.h"
+#include "engine/measurement_engine.h"
+
+// The application's behaviour without its windows: owns the measurement engine and the one
+// register set the board is to measure with, runs Load Preset as a script of engine commands, and
+// turns the engine's output into a view state, values to show and alerts. It runs on the GUI
+// thread; the engine tells, from its own thread, when output is ready (SetOutputListener), and
+// the window then calls TakeOutput on its own thread.
+class EvalController {
+public:
+    // Manual threading runs the engine's commands at once and its cycles only when asked: tests,
+    // which may give the engine the clock of their simulated board.
+    EvalController(std::shared_ptr<HidBackend> backend, EngineThreading threading = EngineThreading::OwnThread,
+                   std::shared_ptr<Clock> clock = SteadyClock());
+    ~EvalController();
+    EvalController(const EvalController&) = delete;
+    EvalController& operator=(const EvalController&) = delete;
+
+    // Commands.
+    void ToggleConnection();
+    void StartContinuous();
+    void StartSingle();
+    void Stop();
+    void Calibrate();
+    void ClearCalibration();
+    // The settings as the controls hold them; the engine gets them when they differ from the set
+    // it has.
+    void SetRegisters(const RegisterSet& registers);
+    const RegisterSet& Registers() const { return m_registers; }
+    std::uint64_t RegistersGeneration() const { return m_registersGeneration; }
+
+    // Presets. Saving writes the current settings; false when the file could not be written.
+    bool SavePreset(const std::string& path) const;
+    // Load Preset, in two steps around the controls. First the file is read: a file that is no
+    // preset changes nothing and raises an alert. Then the window shows the preset in its controls
+    // (values as written; the controls limit them) and hands over the settings they took, and the
+    // preset's instructions run as one batch of engine commands: connect, the settings, a settling
+    // time, a calibration and a continuous measurement. Lines that set nothing raise an alert.
+    std::optional<PresetReading> ReadPresetToLoad(const std::string& path);
+    void ApplyPreset(const std::string& path, const PresetReading& reading, const RegisterSet& registers);
+
+    // Output. Takes the engine's output: updates the view state, raises alerts, and keeps new
+    // values to show. Returns the values to show, if any came since the last call that may be
+    // shown (none measured with a scan range older than the current one).
+    std::optional<DisplayUpdate> TakeOutput();
+    const ViewState& State() const { return m_state; }
+    // The oldest alert not shown yet, removed.
+    std::optional<Alert> NextAlert();
+    // Told from the engine's thread when output is ready; see MeasurementEngine::SetOutputListener.
+    void SetOutputListener(std::function<void()> listener) { m_engine->SetOutputListener(std::move(listener)); }
+
+    // Manual threading: runs one measurement cycle now.
+    void RunMeasurementCycle() { m_engine->RunCycleNow(); }
+    MeasurementEngine& Engine() { return *m_engine; }
+    // The newest values the engine measured, shown or not.
+    const EngineSnapshot& Snapshot() const { return m_snapshot; }
+
+    // Told true as a calibration is sent to the board and false when it has ended, whether done
+    // or not: the demo keeps its own fingers off the panel meanwhile.
+    void SetCalibrationWatcher(std::function<void(bool calibrating)> watcher) { m_calibrationWatcher = std::move(watcher); }
+    // What status field 0 says while a board is connected; the demo names a replayed file.
+    void SetConnectedText(std::string text);
+
+private:
+    void HandleEngineEvent(const EngineEvent& event);
+    void NoteCalibrationStarting();
+    void EndCalibration();
+    void ShowCalibrationFailure(const EngineEvent& event);
+    void SendRegisters(const RegisterSet& registers);
+    // Sets status field 1 from the measurement state, the calibration's progress, or an empty range.
+    void UpdateMeasurementField(bool paced);
+    void Raise(Alert::Level level, std::string caption, std::string message);
+
+    std::unique_ptr<MeasurementEngine> m_engine;
+    RegisterSet m_registers;
+    std::uint64_t m_registersGeneration = 0;
+    // Values measured with registers older than this generation are not shown (a new scan range).
+    std::uint64_t m_firstShownGeneration = 0;
+    std::uint64_t m_framesShown = 0;
+    EngineSnapshot m_snapshot;
+    ViewState m_state;
+    std::string m_measurementState;
+    std::string m_connectedText;
+    std::deque<Alert> m_alerts;
+    std::vector<EngineEvent> m_takenEvents;
+    bool m_paddle = false;
+    bool m_connectionTried = false;  // status field 0 no longer shows the hint to connect
+    std::function<void(bool)> m_calibrationWatcher;
+    bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
+};
