@@ -62,6 +62,8 @@ public:
     // Manual threading: runs one measurement cycle now.
     void RunMeasurementCycle() { m_engine->RunCycleNow(); }
     MeasurementEngine& Engine() { return *m_engine; }
+    // Every frame measured lately, for windows that show values over time.
+    const FrameHistory& History() const { return m_engine->History(); }
     // The newest values the engine measured, shown or not.
     const EngineSnapshot& Snapshot() const { return m_snapshot; }
 

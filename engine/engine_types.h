@@ -71,7 +71,10 @@ struct MeasuredFrame {
     std::uint64_t generation = 0;      // of that register set
     ValueMatrix raw{};
     ValueMatrix display{};
+    ValueMatrix baseline{};            // the baseline it was processed with (zeros before the first)
+    bool calibrated = false;           // a baseline was in use
     FrameLosses losses;                // counted up to this frame
+    std::uint64_t sequence = 0;        // its place in the engine's frame history, from 1
 };
 
 // The engine's state after its latest step, for the display.

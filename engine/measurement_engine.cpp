@@ -18,6 +18,7 @@ MeasurementEngine::MeasurementEngine(std::shared_ptr<HidBackend> backend, Engine
     m_session.SetInterruptFlag(&m_interrupt);
     m_session.KeepEveryFrame(keeping == FrameKeeping::EveryFrame);
     m_session.SetProgressHandler([this] { Publish(); });
+    m_session.SetHistory(&m_history);
     m_snapshot = m_session.Snapshot();
     if (m_threading == EngineThreading::OwnThread) m_thread = std::thread([this] { Run(); });
 }

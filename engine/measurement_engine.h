@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine_types.h"
+#include "engine/frame_history.h"
 #include "engine/measurement_session.h"
 
 // Where the engine does its work.
@@ -89,6 +90,9 @@ public:
     // Waits until output is ready to take or the deadline passes; true when output is ready.
     bool WaitForOutput(std::chrono::steady_clock::time_point deadline);
 
+    // Every frame measured lately, whatever the frame keeping; readable from any thread.
+    const FrameHistory& History() const { return m_history; }
+
 private:
     struct Command {
         enum class Kind {
@@ -114,6 +118,7 @@ private:
     void NotifyOutput(std::unique_lock<std::mutex>& lock);
 
     const EngineThreading m_threading;
+    FrameHistory m_history;
     MeasurementSession m_session;
     // Set while a command waits that should end a wait for the board.
     std::atomic<bool> m_interrupt{false};

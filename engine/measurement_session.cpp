@@ -403,7 +403,7 @@ void MeasurementSession::ProcessMeasuredFrame(int frameCount, TimePoint readAt) 
     m_snapshot.registers = r;
     m_snapshot.registersGeneration = settings.generation;
     m_snapshot.frameReadAt = readAt;
-    if (!m_keepEveryFrame) return;
+    if (!m_keepEveryFrame && m_history == nullptr) return;
     MeasuredFrame frame;
     frame.frameCount = frameCount;
     frame.readAt = readAt;
@@ -411,8 +411,11 @@ void MeasurementSession::ProcessMeasuredFrame(int frameCount, TimePoint readAt) 
     frame.generation = m_snapshot.registersGeneration;
     frame.raw = m_snapshot.raw;
     frame.display = m_snapshot.display;
+    frame.baseline = m_snapshot.baseline;
+    frame.calibrated = m_snapshot.calibrated;
     frame.losses = m_snapshot.losses;
-    m_measuredFrames.push_back(frame);
+    if (m_history != nullptr) frame.sequence = m_history->Add(frame);
+    if (m_keepEveryFrame) m_measuredFrames.push_back(std::move(frame));
 }
 
 void MeasurementSession::Calibrate() {

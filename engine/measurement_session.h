@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "engine/engine_types.h"
 #include "engine/frame_assembler.h"
+#include "engine/frame_history.h"
 #include "hid/usb_hid_device.h"
 
 // The measurement work on one thread, with no GUI: connecting, the configuration reports, the
@@ -52,6 +53,8 @@ public:
     void SetInterruptFlag(const std::atomic<bool>* flag) { m_interrupt = flag; }
     // Called in the middle of long work (a calibration) when its events should go out at once.
     void SetProgressHandler(std::function<void()> handler) { m_progressHandler = std::move(handler); }
+    // Every measured frame is also added to this history, for windows that show values over time.
+    void SetHistory(FrameHistory* history) { m_history = history; }
     // For a recording: while a measurement runs, every complete frame is measured and processed,
     // in order, however many come between two cycles, and handed out by TakeMeasuredFrames.
     // Without it (the display's way) a cycle uses the newest frame and supersedes older ones.
@@ -186,6 +189,7 @@ private:
         TimePoint readAt{};
     };
     bool m_keepEveryFrame = false;
+    FrameHistory* m_history = nullptr;
     std::deque<KeptFrame> m_keptFrames;
     std::vector<MeasuredFrame> m_measuredFrames;
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/engine_types.h"
+
+// The frames the engine measured lately, every one, for windows that show values over time or
+// statistics over the last frames. The engine's thread adds; any thread copies. Bounded: the
+// oldest frame gives way to a new one.
+class FrameHistory {
+public:
+    // About 16 s of frames at 1000 frames/s, 21 MB when full.
+    static constexpr std::size_t kDefaultCapacity = 16384;
+
+    explicit FrameHistory(std::size_t capacity = kDefaultCapacity);
+
+    // Keeps a copy of the frame and returns its sequence number: 1 for the first, then one more
+    // for each.
+    std::uint64_t Add(const MeasuredFrame& frame);
+
+    // Appends to frames the held frames with a sequence number above after, oldest first, at most
+    // limit of them (the newest ones when more are held). Returns the newest sequence number
+    // held, or after when there is none newer.
+    std::uint64_t CopySince(std::uint64_t after, std::vector<MeasuredFrame>& frames,
+                            std::size_t limit = kDefaultCapacity) const;
+    // The newest sequence number given, 0 before the first frame.
+    std::uint64_t NewestSequence() const;
+    std::size_t Capacity() const { return m_capacity; }
+
+private:
+    const std::size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::vector<MeasuredFrame> m_frames;  // a ring once full: the frame of sequence s is at (s - 1) % capacity
+    std::uint64_t m_newest = 0;
+};
