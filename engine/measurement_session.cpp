@@ -163,7 +163,10 @@ bool MeasurementSession::ApplyConfiguration(int run) {
             m_settling = true;
         }
         if (m_settleAfterChange > Clock::Duration::zero()) {
-            m_oldFramesUntil = std::max(m_oldFramesUntil, now + m_settleAfterChange);
+            // A frame is used only if it began after the settling time: its last report comes a
+            // whole frame after it began.
+            m_oldFramesUntil =
+                std::max(m_oldFramesUntil, now + m_settleAfterChange + FrameTime(m_registers) + kReportSlack);
             m_settling = true;
             m_settleAfterChange = Clock::Duration::zero();
         }
@@ -490,7 +493,9 @@ void MeasurementSession::Settle(int milliseconds) {
         m_settleAfterChange = time;
         return;
     }
-    const TimePoint until = m_lastChangeAt + time;
+    // A frame is used only if it began after the settling time: its reports end a whole frame
+    // after it began.
+    const TimePoint until = m_lastChangeAt + time + FrameTime(m_boardRegisters) + kReportSlack;
     if (until <= m_clock->Now() || until <= m_oldFramesUntil) return;
     m_oldFramesUntil = until;
     m_settling = true;
