@@ -108,7 +108,8 @@ void MeasurementEngine::Execute(const Command& command) {
 }
 
 void MeasurementEngine::RunCycleNow() {
-    if (m_threading != EngineThreading::Manual) return;
+    // As on the engine's own thread, no measurement means no cycle and nobody woken.
+    if (m_threading != EngineThreading::Manual || !m_session.IsMeasuring()) return;
     m_session.RunCycle();
     Publish();
 }

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_THREAD_SANITIZE=ON -DTQ_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan --target engine_tests sweep_tests capture_tests gui_tests
+cmake --build build-tsan --target engine_tests sweep_tests capture_tests controller_tests gui_tests
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 
@@ -31,5 +31,6 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c '
   ./build-tsan/tests/engine_tests --gtest_brief=1 &&
   ./build-tsan/tests/sweep_tests --gtest_brief=1 &&
   ./build-tsan/tests/capture_tests --gtest_brief=1 &&
+  ./build-tsan/tests/controller_tests --gtest_brief=1 &&
   ./build-tsan/tests/gui_tests --gtest_brief=1 --gtest_filter="*Controller*:*Preset*" &&
   ctest --test-dir build --output-on-failure -j2'

@@ -1,181 +1,25 @@
-// Continuous and single measurements, the cycle, the run sequence on the wire, calibration and
-// losing the board, with the engine run step by step; then the engine on its own thread.
+// The measurement commands shown in the status bar and the display windows, with the engine run
+// step by step; then the engine on its own thread, as the application runs it.
 #include <wx/msgdlg.h>
 
 #include "controller_fixture.h"
-#include "core/baseline.h"
 #include "views/bargraph.h"
 #include "views/valuetable.h"
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::Each;
-
-TEST_F(ControllerTest, MeasurementCommandsWithoutABoardShowTheAlarmAndSendNothing) {
-    const std::pair<const char*, void (calibpanel::*)(wxCommandEvent&)> commands[] = {
-        {"Continous", &calibpanel::OnContinuous},
-        {"Single", &calibpanel::OnSingle},
-        {"Calibration", &calibpanel::OnCalibration},
-    };
-    for (const auto& [name, handler] : commands) {
-        SCOPED_TRACE(name);
-        wxTEST_DIALOG(Command(handler), wxExpectModal<wxMessageDialog>(wxID_OK)
-                                            .Describe("the \"Please connect\" alarm"));
-        EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-        EXPECT_TRUE((panel->Controller().State().mode != MeasurementMode::Continuous));
-        EXPECT_FALSE(panel->Controller().State().calibrated);
-    }
-    EXPECT_TRUE(board->WrittenReports().empty());
-}
-
-TEST_F(ControllerTest, SingleReadsOneFrameThenStopsTheBoard) {
+// The command reaches the controller; the status bar counts the frame and the table shows it.
+TEST_F(ControllerTest, SingleShowsItsFrameInTheStatusBarAndTheTable) {
     values->frames.push_back(ScriptedValues::Filled(321));
     Connect();
+    Command(&calibpanel::OnValueTable);
     Command(&calibpanel::OnSingle);
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::SinglePending);
     Tick();
-
-    EXPECT_THAT(RunBits(), ElementsAre(1, 0));
-    EXPECT_EQ(board->FramesSent(), 1);
     EXPECT_EQ(StatusField(1), "00000000");
+    valuetable* table = (&panel->Displays().ValueTable());
+    table->BringUpToDate();
+    EXPECT_EQ(table->ValueField(9, 9)->GetValue(), "0321");
     EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-    EXPECT_EQ(panel->Controller().Snapshot().raw, ScriptedValues::Filled(321));
-    Tick();
-    EXPECT_EQ(board->FramesSent(), 1) << "idle: no cycle reads";
-}
-
-TEST_F(ControllerTest, ContinuousKeepsTheBoardGoingUntilStop) {
-    Connect();
-    Command(&calibpanel::OnContinuous);
-    EXPECT_FALSE((panel->Controller().State().mode != MeasurementMode::Continuous));
-    for (int cycle = 0; cycle < 3; ++cycle) Tick();
-    Command(&calibpanel::OnStop);
-
-    EXPECT_THAT(RunBits(), ElementsAre(1, 1, 1, 1, 0)) << "C(1), one C(1) per cycle, C(0)";
-    EXPECT_EQ(panel->Controller().State().nextFrameCount, 3);
-    EXPECT_EQ(StatusField(1), "stopped");
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-}
-
-TEST_F(ControllerTest, SingleDuringContinuousEndsAfterOneMoreCycle) {
-    Connect();
-    Command(&calibpanel::OnContinuous);
-    Tick();
-    Command(&calibpanel::OnSingle);
-    board->ClearWrittenReports();
-    const int count = panel->Controller().State().nextFrameCount;
-    Tick();
-    Tick();
-    EXPECT_EQ(panel->Controller().State().nextFrameCount, count + 1);
-    EXPECT_THAT(RunBits(), ElementsAre(0));
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-}
-
-TEST_F(ControllerTest, StopWhileIdleAndDisconnectedOnlyWritesStopped) {
-    Command(&calibpanel::OnStop);
-    EXPECT_EQ(StatusField(1), "stopped");
-    EXPECT_EQ(StatusField(0), "Press Connect (the plug) to reach the board") << "the hint stays";
-    EXPECT_TRUE(board->WrittenReports().empty());
-}
-
-TEST_F(ControllerTest, TheFrameCounterWrapsAfterEightDigits) {
-    Connect();
-    panel->Controller().Engine().SetFrameCount(99999998);
-    Command(&calibpanel::OnContinuous);
-    for (const char* text : {"99999998", "99999999", "00000000", "00000001"}) {
-        Tick();
-        EXPECT_EQ(StatusField(1), text);
-    }
-}
-
-TEST_F(ControllerTest, ACycleProcessesTheFrameAgainstTheBaseline) {
-    values->frames.push_back(ScriptedValues::Filled(600));
-    Connect();
-    Command(&calibpanel::OnCalibration);
-    EXPECT_TRUE(panel->Controller().State().calibrated);
-    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(600));
-    // From rest, a cell 30 above its baseline shows 500 + 30 at once (T 0, S 1, F 1).
-    values->last = ScriptedValues::Filled(630);
-    Command(&calibpanel::OnContinuous);
-    Tick();
-    EXPECT_EQ(panel->Controller().Snapshot().display, ScriptedValues::Filled(530));
-
-    Command(&calibpanel::OnClearCalibration);
-    EXPECT_FALSE(panel->Controller().State().calibrated);
-    EXPECT_EQ(panel->Controller().Snapshot().baseline, ValueMatrix{});
-    Tick();
-    EXPECT_EQ(panel->Controller().Snapshot().display, ScriptedValues::Filled(630));
-}
-
-TEST_F(ControllerTest, CalibrationAveragesTwentyFramesAndLeavesTheBoardAsItWas) {
-    values->frames.push_back(ScriptedValues::Filled(600));
-    for (int pass = 2; pass <= kCalibrationPasses; ++pass) values->frames.push_back(ScriptedValues::Filled(606));
-    Connect();
-    Command(&calibpanel::OnCalibration);
-    EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
-    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(601));
-    EXPECT_THAT(RunBits(), ElementsAre(1, 0)) << "idle: the board is stopped again";
-    EXPECT_EQ(StatusField(1), "") << "the progress is gone again";
-
-    Command(&calibpanel::OnContinuous);
-    board->ClearWrittenReports();
-    Command(&calibpanel::OnCalibration);
-    EXPECT_THAT(RunBits(), ElementsAre(1, 1)) << "measuring: the board goes on";
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Continuous);
-    const int count = panel->Controller().State().nextFrameCount;
-    Tick();
-    EXPECT_EQ(panel->Controller().State().nextFrameCount, count + 1);
-}
-
-TEST_F(ControllerTest, LosingTheBoardInACycleDisconnectsAndStops) {
-    Connect();
-    Command(&calibpanel::OnContinuous);
-    board->UnplugBeforeRead(1);
-    Tick();
-    EXPECT_FALSE(panel->Controller().State().connected);
-    EXPECT_TRUE((panel->Controller().State().mode != MeasurementMode::Continuous));
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
-    EXPECT_EQ(StatusField(1), "stopped") << "no frame came, so none is counted";
-    EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
-}
-
-TEST_F(ControllerTest, ACalibrationThatLosesTheBoardKeepsTheOldBaselineAndSaysWhy) {
-    values->frames.push_back(ScriptedValues::Filled(400));
-    Connect();
-    Command(&calibpanel::OnCalibration);
-    ASSERT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(400));
-    values->last = ScriptedValues::Filled(700);
-    board->UnplugBeforeRead(5);
-    wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("why the calibration failed"));
-    EXPECT_FALSE(panel->Controller().State().connected);
-    EXPECT_TRUE(panel->Controller().State().calibrated);
-    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(400));
-    EXPECT_EQ(StatusField(1), "stopped");
-}
-
-TEST_F(ControllerTest, ASilentBoardKeepsTheValuesAndSaysNoFrameCame) {
-    values->frames.push_back(ScriptedValues::Filled(250));
-    Connect();
-    Command(&calibpanel::OnSingle);
-    Tick();
-    ASSERT_EQ(panel->Controller().State().nextFrameCount, 1);
-
-    board->SetAnswering(false);
-    values->last = ScriptedValues::Filled(999);
-    Command(&calibpanel::OnSingle);
-    Tick();
-    EXPECT_EQ(panel->Controller().Snapshot().raw, ScriptedValues::Filled(250));
-    EXPECT_EQ(panel->Controller().State().nextFrameCount, 1) << "nothing counted";
-    EXPECT_EQ(StatusField(1), "no frame came from the board");
-    EXPECT_TRUE(panel->Controller().State().connected);
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-
-    wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("why the calibration failed"));
-    EXPECT_FALSE(panel->Controller().State().calibrated);
 }
 
 TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
@@ -193,14 +37,8 @@ TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
     Command(&calibpanel::OnContinuous);
     Tick();
 
-    // The processing covers rows 0..5 and columns 0..4 from whatever the raw values hold there.
-    for (int r = 0; r < kMatrixSize; ++r) {
-        for (int c = 0; c < kMatrixSize; ++c) {
-            const bool scanned = r >= 3 && r <= 5 && c >= 2 && c <= 4;
-            EXPECT_EQ(panel->Controller().Snapshot().raw[r][c], scanned ? frame[r][c] : 0) << r << "," << c;
-        }
-    }
-
+    // The table shows the scan range's cells; the processing, and so the bar graphs, cover rows
+    // 0..5 and columns 0..4.
     valuetable* table = (&panel->Displays().ValueTable());
     table->BringUpToDate();
     EXPECT_EQ(table->ValueField(3, 2)->GetValue(), "0302");

@@ -1,9 +1,7 @@
-// Save Preset and Load Preset: the file format, the dialogs and a loaded preset's instructions.
-#include <sys/resource.h>
+// Save Preset and Load Preset in the window: the file dialogs, the overwrite question, the
+// controls showing a loaded preset, and the windows and message boxes its instructions open.
 #include <unistd.h>
 
-#include <climits>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,14 +13,12 @@
 #include <wx/msgdlg.h>
 
 #include "controller_fixture.h"
-#include "core/baseline.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 
 const char* const kInitialPreset =
     "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINF=7\nValue_SINA=63\n"
@@ -64,12 +60,6 @@ protected:
     FileChoice answer;
     std::vector<FileRequest> requests;
 };
-
-TEST_F(PresetTest, SavingTheInitialStateWritesTheThirteenEntriesInOrder) {
-    const wxString path = PathOf("initial.txt");
-    ASSERT_TRUE(panel->SavePreset(path));
-    EXPECT_EQ(ReadText(path.utf8_string()), kInitialPreset);
-}
 
 TEST_F(PresetTest, SaveCommandProposesADatedNameAndStoresThePath) {
     const wxString path = PathOf("chosen.txt");
@@ -174,28 +164,6 @@ TEST_F(PresetTest, AFileTheUserMayNotReadOrWriteIsReportedAndLeftAlone) {
         << "no temporary file is left behind";
 }
 
-TEST_F(PresetTest, APresetInUtf16IsSavedInUtf8AndLoadsAgain) {
-    const wxString path = PathOf("utf16.txt");
-    const std::u16string text = u"\uFEFFValue_SINA=20\r\nOpenWindow=0\r\nthresh=4\r\n";
-    WriteText(path.utf8_string(), std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    panel->LoadPreset(path);
-    ASSERT_EQ(panel->m_textSina->GetValue(), "20");
-    ASSERT_EQ(panel->m_textThreshold->GetValue(), "4");
-
-    panel->m_textSina->SetValue("21");
-    ASSERT_TRUE(panel->SavePreset(path));
-    const std::string saved = ReadText(path.utf8_string());
-    EXPECT_EQ(saved.rfind("Value_SINA=21\nOpenWindow=0\nthresh=4\n", 0), 0u)
-        << "UTF-8 without a byte order mark, the other lines kept: " << saved;
-    EXPECT_EQ(saved.find('\0'), std::string::npos);
-
-    panel->m_textSina->SetValue("1");
-    panel->m_textThreshold->SetValue("0");
-    panel->LoadPreset(path);
-    EXPECT_EQ(panel->m_textSina->GetValue(), "21");
-    EXPECT_EQ(panel->m_textThreshold->GetValue(), "4");
-}
-
 TEST_F(PresetTest, LoadOpensInTheFolderOfTheLastPresetWithItsName) {
     const wxString path = PathOf("last.txt");
     Choose(path);
@@ -226,39 +194,6 @@ TEST_F(PresetTest, TheFirstLoadOpensInTheWorkingFolder) {
     EXPECT_EQ(requests[0].defaultDir, ".");
     EXPECT_EQ(requests[0].defaultFile, "");
     MakeFileDialog(requests[0]);
-}
-
-TEST_F(PresetTest, AnInterruptedSaveLeavesTheOldFileWhole) {
-    const wxString path = PathOf("whole.txt");
-    const std::string old = std::string("OpenWindow=1\n") + kInitialPreset;
-    WriteText(path.utf8_string(), old);
-    panel->m_textSina->SetValue("20");
-
-    // Any write past 40 bytes fails, as on a full disk: the new contents cannot be completed.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 40;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const bool saved = panel->SavePreset(path);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadText(path.utf8_string()), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1)
-        << "no temporary file is left behind";
-}
-
-TEST_F(PresetTest, SavingOverAHandWrittenFileKeepsItsOtherLinesAndOrder) {
-    const wxString path = PathOf("hand.txt");
-    WriteText(path.utf8_string(), "OpenWindow=1\nValue_SINA=5\ncalibrate=1\nAutoconnect=1\n");
-    ASSERT_TRUE(panel->SavePreset(path));
-    EXPECT_EQ(ReadText(path.utf8_string()),
-              "OpenWindow=1\nValue_SINA=63\ncalibrate=1\nAutoconnect=1\n"
-              "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINF=7\n"
-              "Value_PCO=151\nValue_DACREF=2\nValue_GCO=2\nthresh=0\nstretch=1\nfilt=1\npaddle=0\n");
 }
 
 TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
@@ -296,42 +231,20 @@ TEST_F(PresetTest, ARoundTripRestoresThePresetSettingsAndKeepsTheOthers) {
     fresh->Destroy();
 }
 
-// Reading such a file as all defaults once reset every setting without a word.
+// The controls keep what they showed, and the message box says why.
 TEST_F(PresetTest, AFileThatIsNoPresetChangesNothingAndSaysSo) {
-    fs::create_directories(directory / "folder");
-    WriteText(PathOf("empty.txt").utf8_string(), "");
-    WriteText(PathOf("keyless.txt").utf8_string(), "; a comment\nvolume=11\n\n");
-    WriteText(PathOf("undecodable.txt").utf8_string(), std::string("\xFF\xFE", 2) + "A");
-    const struct {
-        const char* name;
-        wxString message;  // after the path
-    } cases[] = {
-        {"missing.txt", "\nthere is no such file.\nNo setting was changed."},
-        {"folder", "\nit is a folder.\nNo setting was changed."},
-        {"undecodable.txt", "\nit is not text in the encoding its byte-order mark announces.\nNo setting was changed."},
-        {"empty.txt", "\nNo setting was changed."},
-        {"keyless.txt", "\nNo setting was changed."},
-    };
     panel->m_choiceEndRow->SetSelection(2);
     panel->m_textSina->SetValue("11");
     panel->m_textFilter->SetValue("6");
     panel->UpdateRegisters();
     const RegisterSet before = panel->Controller().Registers();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const wxString path = PathOf(c.name);
-        const bool readable = std::string(c.name) == "empty.txt" || std::string(c.name) == "keyless.txt";
-        const wxString expected =
-            (readable ? "The file holds no preset entry:\n" : "Could not read file:\n") + path + c.message;
-        wxTEST_DIALOG(panel->LoadPreset(path), ExpectMessage(expected));
-        EXPECT_EQ(panel->Controller().Registers(), before);
-        EXPECT_EQ(panel->m_textSina->GetValue(), "11");
-        EXPECT_EQ(panel->m_textFilter->GetValue(), "6");
-        EXPECT_EQ(panel->m_choiceEndRow->GetSelection(), 2);
-        EXPECT_FALSE(panel->Controller().State().connected);
-        EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
-    }
-    EXPECT_FALSE(fs::exists(directory / "missing.txt")) << "loading creates no file";
+    const wxString path = PathOf("missing.txt");
+    wxTEST_DIALOG(panel->LoadPreset(path),
+                  ExpectMessage("Could not read file:\n" + path + "\nthere is no such file.\nNo setting was changed."));
+    EXPECT_EQ(panel->Controller().Registers(), before);
+    EXPECT_EQ(panel->m_textSina->GetValue(), "11");
+    EXPECT_EQ(panel->m_textFilter->GetValue(), "6");
+    EXPECT_EQ(panel->m_choiceEndRow->GetSelection(), 2);
 }
 
 TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) {
@@ -350,12 +263,7 @@ TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) 
     wxSetEnv("TQ3620_TEST_NUMBER", "5");
     // Loaded all the same, then the lines that set nothing named in one message.
     wxTEST_DIALOG(panel->LoadPreset(path),
-                  ExpectMessage("The preset was loaded. These lines of\n" + path +
-                                "\nset nothing:\n"
-                                "line 2: unknown=17 (unknown key)\n"
-                                "line 3: this line means nothing (not a key=value entry)\n"
-                                "line 7: Value_PCO=12abc (not a whole number; the default is used)\n"
-                                "line 9: stretch=$TQ3620_TEST_NUMBER (not a whole number; the default is used)"));
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the lines that set nothing"));
     wxUnsetEnv("TQ3620_TEST_NUMBER");
     EXPECT_EQ(panel->m_textSina->GetValue(), "100");
     EXPECT_EQ(panel->m_sliderSina->GetValue(), 63);
@@ -373,6 +281,8 @@ TEST_F(PresetTest, LoadingToleratesBlanksUnknownKeysGarbageAndOutOfRangeValues) 
     EXPECT_TRUE(panel->m_textThreshold->UseBgCol()) << "and the field says so";
 }
 
+// The command reaches the controller: the preset's instructions run, the window opens the grid
+// and the status bar shows the connection and the new baseline.
 TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
     const wxString path = PathOf("auto.txt");
     WriteText(path.utf8_string(), std::string(kInitialPreset) + "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
@@ -380,41 +290,33 @@ TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
     Choose(path);
     Command(&calibpanel::OnLoadPreset);
     EXPECT_EQ(panel->PresetPath(), path);
-    EXPECT_TRUE(panel->Controller().State().connected);
-    EXPECT_TRUE(panel->Controller().State().calibrated);
-    EXPECT_EQ(panel->Controller().Snapshot().baseline, ScriptedValues::Filled(480));
     EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
     EXPECT_FALSE(panel->Displays().ValueTable().IsShown());
+    EXPECT_TRUE(panel->m_menuItemConnect->IsChecked());
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board connected via USB");
+    EXPECT_EQ(StatusField(2), "calibration finished: new baseline in use");
     EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Continuous);
-    EXPECT_FALSE((panel->Controller().State().mode != MeasurementMode::Continuous));
-    // On the wire: the calibration's start and end, then the continuous measurement.
-    EXPECT_THAT(RunBits(), ElementsAre(1, 0, 1));
-    EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
     Command(&calibpanel::OnStop);
 }
 
-TEST_F(PresetTest, OpenWindowOneShowsTheTableAndAutoconnectKeepsAConnection) {
+TEST_F(PresetTest, OpenWindowOneShowsTheTable) {
     Connect();
     const wxString path = PathOf("table.txt");
     WriteText(path.utf8_string(), "OpenWindow=1\nAutoconnect=1\n");
     panel->LoadPreset(path);
-    EXPECT_TRUE(panel->Controller().State().connected);
-    EXPECT_FALSE(panel->Controller().State().calibrated);
     EXPECT_TRUE(panel->Displays().ValueTable().IsShown());
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Continuous);
-    EXPECT_THAT(RunBits(), ElementsAre(1));
+    EXPECT_FALSE(panel->Displays().ValueGrid().IsShown());
     Command(&calibpanel::OnStop);
 }
 
+// One message box, and the grid the preset asks for opens all the same.
 TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarmOnce) {
     board->Unplug();
     const wxString path = PathOf("noboard.txt");
     WriteText(path.utf8_string(), "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
-    // The calibration and the measurement both find no board: one alarm says it.
-    wxTEST_DIALOG(panel->LoadPreset(path), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the alarm"));
-    EXPECT_FALSE(panel->Controller().State().connected);
+    wxTEST_DIALOG(panel->LoadPreset(path), ExpectMessage("Please connect TQ3620 Interface Board !!!!"));
     EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
-    EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
 }
 
 }  // namespace

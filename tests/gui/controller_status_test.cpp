@@ -1,15 +1,9 @@
-// What the status bar tells: how to begin, which baseline is in use, an empty scan range, the
-// link's name; and the calibration's hooks for the demo and for a touched panel.
-#include <vector>
-
+// The status bar: the calibration commands shown in it, and every text fitting its field.
 #include <wx/msgdlg.h>
 
 #include "controller_fixture.h"
-#include "core/baseline.h"
 
 namespace {
-
-using ::testing::ElementsAre;
 
 class ExpectText : public wxExpectModalBase<wxMessageDialog, ExpectText> {
 public:
@@ -19,6 +13,7 @@ protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
         EXPECT_EQ(dialog->GetMessage(), m_message);
         EXPECT_EQ(dialog->GetTitle(), "Calibration");
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_WARNING);
         return wxID_OK;
     }
 
@@ -26,7 +21,9 @@ private:
     wxString m_message;
 };
 
-TEST_F(ControllerTest, TheThirdFieldTellsWhichBaselineIsInUse) {
+// The commands reach the controller; the status bar shows the baseline in use, and a calibration
+// that failed says why in its own message box.
+TEST_F(ControllerTest, CalibrateAndClearCalibrationShowTheBaselineInUse) {
     values->last = ScriptedValues::Filled(600);
     Connect();
     Command(&calibpanel::OnCalibration);
@@ -34,70 +31,12 @@ TEST_F(ControllerTest, TheThirdFieldTellsWhichBaselineIsInUse) {
     Command(&calibpanel::OnClearCalibration);
     EXPECT_EQ(StatusField(2), "no baseline in use");
 
-    // A calibration that ends early keeps what was in use before it.
     board->UnplugBeforeRead(3);
-    wxTEST_DIALOG(Command(&calibpanel::OnCalibration), wxExpectModal<wxMessageDialog>(wxID_OK));
+    wxTEST_DIALOG(Command(&calibpanel::OnCalibration),
+                  ExpectText("Calibration failed after 0 of 20 frames: the TQ3620 Interface Board was "
+                             "disconnected.\nThe previous baseline is kept."));
     EXPECT_EQ(StatusField(2), "calibration stopped: no baseline in use");
-    board->PlugIn();
-    Connect();
-    Command(&calibpanel::OnCalibration);
-    board->UnplugBeforeRead(3);
-    wxTEST_DIALOG(Command(&calibpanel::OnCalibration), wxExpectModal<wxMessageDialog>(wxID_OK));
-    EXPECT_EQ(StatusField(2), "calibration stopped: old baseline in use");
-}
-
-TEST_F(ControllerTest, AnEmptyScanRangeIsToldInsteadOfTheCounter) {
-    values->last = ScriptedValues::Filled(600);
-    Connect();
-    const struct {
-        wxChoice* TestPanel::*first;
-        wxChoice* TestPanel::*last;
-    } ranges[] = {
-        {&TestPanel::m_choiceStartCol, &TestPanel::m_choiceEndCol},
-        {&TestPanel::m_choiceStartRow, &TestPanel::m_choiceEndRow},
-    };
-    for (const auto& range : ranges) {
-        (panel->*range.first)->SetSelection(6);
-        (panel->*range.last)->SetSelection(2);
-        wxCommandEvent choice(wxEVT_CHOICE);
-        panel->OnChoice(choice);
-        EXPECT_EQ(StatusField(1), "empty scan range: Start is after End") << "at once";
-        Command(&calibpanel::OnContinuous);
-        Tick();
-        Tick();
-        EXPECT_EQ(StatusField(1), "empty scan range: Start is after End") << "while measuring";
-        Command(&calibpanel::OnStop);
-        (panel->*range.first)->SetSelection(0);
-        (panel->*range.last)->SetSelection(9);
-        panel->OnChoice(choice);
-        EXPECT_EQ(StatusField(1), "stopped");
-    }
-}
-
-TEST_F(ControllerTest, TheConnectedLinkCanBeNamed) {
-    panel->Controller().SetConnectedText("Replaying capture.csv");
-    EXPECT_EQ(StatusField(0), "Press Connect (the plug) to reach the board");
-    Connect();
-    EXPECT_EQ(StatusField(0), "Replaying capture.csv");
-    Command(&calibpanel::OnConnect);
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
-}
-
-// The demo keeps its fingers off the panel while told a calibration runs.
-TEST_F(ControllerTest, TheCalibrationWatcherIsToldOfEachCalibrationThatReachesTheBoard) {
-    std::vector<bool> told;
-    panel->Controller().SetCalibrationWatcher([&](bool calibrating) {
-        // The board has measured nothing of the calibration when it begins, everything when it ends.
-        EXPECT_EQ(board->FramesSent(), calibrating ? 0 : kCalibrationPasses);
-        told.push_back(calibrating);
-    });
-    wxTEST_DIALOG(Command(&calibpanel::OnCalibration), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("alarm"));
-    EXPECT_TRUE(told.empty()) << "not connected: nothing began";
-
-    values->last = ScriptedValues::Filled(600);
-    Connect();
-    Command(&calibpanel::OnCalibration);
-    EXPECT_THAT(told, ElementsAre(true, false));
 }
 
 // Every text the controller puts into the status bar fits its field in the window's size.
