@@ -298,8 +298,7 @@ public:
 };
 
 // The board takes a while to measure with new settings: a preset's calibration waits for them to
-// settle. Frames begun in the first half of the settling time stand for those measured too soon
-// (where the engine draws the line is the engine's own test).
+// settle: every frame begun within the settling time reads as one measured too soon.
 TEST(PresetSettling, ACalibrationAfterNewSettingsWaitsForThemToSettle) {
     auto clock = std::make_shared<ManualClock>();
     auto timed = std::make_shared<ValuesByTime>();
@@ -319,7 +318,7 @@ TEST(PresetSettling, ACalibrationAfterNewSettingsWaitsForThemToSettle) {
     const std::optional<PresetReading> reading = controller.ReadPresetToLoad(path.string());
     fs::remove(path);
     ASSERT_TRUE(reading.has_value());
-    const auto settled = clock->now + std::chrono::milliseconds(MeasurementEngine::kDefaultSettleMs / 2);
+    const auto settled = clock->now + std::chrono::milliseconds(MeasurementEngine::kDefaultSettleMs);
     timed->settledFrom = std::chrono::duration<double>(settled - boardEpoch).count();
     controller.ApplyPreset(path.string(), *reading, reading->preset.registers);
     controller.TakeOutput();
