@@ -12,7 +12,7 @@
 #include <wx/timer.h>
 
 #include "app/file_chooser.h"
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 #include "core/register_set.h"
 #include "core/value_matrix.h"
 #include "engine/measurement_engine.h"

@@ -16,7 +16,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 #include "fuzz_input.h"
 
 namespace {

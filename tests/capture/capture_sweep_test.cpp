@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 namespace {
 

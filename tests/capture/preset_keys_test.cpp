@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 namespace {
 

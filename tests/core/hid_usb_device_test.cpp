@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/report.h"
-#include "hid/hidapi_backend.h"
+#include "hid/hidapi/hidapi_backend.h"
 #include "hid/usb_hid_device.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"

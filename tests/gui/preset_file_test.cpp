@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 namespace {
 

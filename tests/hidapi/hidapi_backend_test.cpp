@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/report.h"
-#include "hid/hidapi_backend.h"
+#include "hid/hidapi/hidapi_backend.h"
 #include "hid/usb_hid_device.h"
 #include "hidapi_standin/hidapi_standin.h"
 

@@ -17,11 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 #include "core/baseline.h"
 #include "core/control_ranges.h"
 #include "core/touch.h"
-#include "hid/hidapi_backend.h"
+#include "hid/hidapi/hidapi_backend.h"
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
