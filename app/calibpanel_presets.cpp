@@ -43,7 +43,7 @@ bool calibpanel::SavePreset(const wxString& path) {
     Preset preset;
     preset.registers = m_registers;
     preset.paddle = m_paddle;
-    return WritePresetFile(path, preset);
+    return WritePresetFile(path.utf8_string(), preset);
 }
 
 void calibpanel::OnLoadPreset(wxCommandEvent&) {
@@ -58,7 +58,7 @@ void calibpanel::OnLoadPreset(wxCommandEvent&) {
 }
 
 void calibpanel::LoadPreset(const wxString& path) {
-    const PresetReading reading = ReadPreset(path);
+    const PresetReading reading = ReadPreset(path.utf8_string());
     // A file that cannot be a preset changes nothing: reading it as all defaults would reset every
     // setting without a word.
     if (reading.outcome == PresetReading::Outcome::Unreadable) {

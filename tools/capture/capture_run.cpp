@@ -14,14 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "presets/preset_file.h"
 #include "core/baseline.h"
 #include "core/control_ranges.h"
 #include "core/touch.h"
+#include "core/whole_file.h"
 #include "hid/hidapi/hidapi_backend.h"
+#include "presets/preset_file.h"
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
@@ -158,36 +156,6 @@ std::string LossText(const FrameLosses& losses) {
     return text + ")";
 }
 
-// Writes text into path through a temporary file beside it, so that the file is written whole or
-// not at all. On failure returns false with the reason.
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string& reason) {
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t result = write(descriptor, text.data() + written, text.size() - written);
-        if (result < 0 && errno == EINTR) continue;
-        if (result <= 0) break;
-        written += static_cast<std::size_t>(result);
-    }
-    const bool complete = written == text.size();
-    reason = std::strerror(errno);
-    // A new file gets the permissions any new file of the user's gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    if (close(descriptor) != 0 || !complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (complete) reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 class Capture {
 public:
     Capture(const CaptureOptions& options, const CaptureEnvironment& environment, Diagnostics& diagnostics)
@@ -273,7 +241,7 @@ std::optional<int> Capture::ReadSettings() {
     if (m_options.presetPath) {
         const std::string& path = *m_options.presetPath;
         // As Load Preset: a file that is no preset is refused rather than read as all defaults.
-        const PresetReading reading = ReadPreset(wxString::FromUTF8(path));
+        const PresetReading reading = ReadPreset(path);
         if (reading.outcome == PresetReading::Outcome::Unreadable) {
             m_diagnostics.Message("cannot read the preset " + path + ": " + reading.reason);
             return kExitUsage;
@@ -287,7 +255,7 @@ std::optional<int> Capture::ReadSettings() {
         }
         // Values the reader limited to their controls' ranges.
         std::vector<PresetWarning> warnings;
-        const Preset preset = ReadPresetFile(wxString::FromUTF8(path), &warnings);
+        const Preset preset = ReadPresetFile(path, &warnings);
         for (const PresetWarning& warning : warnings) {
             if (!warning.outOfRange) continue;
             m_diagnostics.Message("warning: preset " + path + " line " + std::to_string(warning.line) + ": " +
@@ -555,7 +523,7 @@ bool Capture::WriteBestPreset(const SweepStep& best) {
     preset.waitRow = best.registers.WAITROW;
     preset.pwri = best.registers.PWRI;
     preset.updateRate = best.registers.updateRate;
-    if (WritePresetFile(wxString::FromUTF8(*m_options.bestPresetPath), preset)) return true;
+    if (WritePresetFile(*m_options.bestPresetPath, preset)) return true;
     m_diagnostics.Message("cannot write the preset " + *m_options.bestPresetPath);
     return false;
 }
@@ -622,7 +590,7 @@ int Capture::Sweep() {
             m_diagnostics.Message("cannot write standard output");
             return kExitOutputFailed;
         }
-    } else if (std::string reason; !WriteWholeFile(*m_options.outputPath, text.str(), reason)) {
+    } else if (std::string reason; !ReplaceFileContents(*m_options.outputPath, text.str(), &reason)) {
         m_diagnostics.Message("cannot write " + *m_options.outputPath + ": " + reason);
         return kExitOutputFailed;
     }
