@@ -24,10 +24,6 @@
 // the board may have begun before it is used.
 class MeasurementSession {
 public:
-    // The Interface Board's identity on USB.
-    static constexpr int kBoardVendorId = 0x1A7E;
-    static constexpr int kBoardProductId = 0x3620;
-    static constexpr int kBoardVersion = 1;
     // The longest single wait for a report: an interrupt request is seen at least this often.
     static constexpr int kReadSliceMs = 10;
     // Input reports the host queues for a reader (Linux hidraw); later ones are lost.

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "core/baseline.h"
+#include "core/board_identity.h"
 #include "engine/measurement_session.h"
 #include "fuzz_input.h"
 
@@ -109,8 +110,7 @@ public:
     BoardLink(Board& board, FuzzInput& input, Watch& watch) : m_board(board), m_input(input), m_watch(watch) {}
 
     bool GetAttributes(HidAttributes& attributes) override {
-        attributes = {MeasurementSession::kBoardVendorId, MeasurementSession::kBoardProductId,
-                      MeasurementSession::kBoardVersion};
+        attributes = {kBoardVendorId, kBoardProductId, kBoardVersion};
         return true;
     }
 
@@ -202,7 +202,7 @@ public:
     }
     std::vector<HidAttributes> ListInterfaces() override {
         if (!m_board.pluggedIn) return {};
-        return {HidAttributes{0x1A7E, 0x3620, 1}};
+        return {HidAttributes{kBoardVendorId, kBoardProductId, kBoardVersion}};
     }
 
 private:

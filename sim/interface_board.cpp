@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/board_identity.h"
+
 namespace {
 
 using TimePoint = Clock::TimePoint;

@@ -10,11 +10,6 @@
 #include "core/value_matrix.h"
 #include "sim/sim_bus.h"
 
-// The Interface Board's identity on USB.
-inline constexpr std::uint16_t kBoardVendorId = 0x1A7E;
-inline constexpr std::uint16_t kBoardProductId = 0x3620;
-inline constexpr std::uint16_t kBoardVersion = 1;
-
 // The settings the board's firmware decoded from the last configuration report; the scan range is
 // 0-based and inclusive, as sent on the wire.
 struct BoardSettings {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/baseline.h"
+#include "core/board_identity.h"
 #include "core/control_ranges.h"
 #include "core/touch.h"
 #include "core/whole_file.h"
@@ -116,6 +117,13 @@ std::shared_ptr<HidBackend> SimulatedBoard(const CaptureOptions& options, std::s
     if (pacing == BoardPacing::None) clock = nullptr;
     bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, pacing, std::move(clock)));
     return bus;
+}
+
+// The board's USB id as lsusb shows it: "vvvv:pppp" in lower-case hexadecimal.
+std::string BoardUsbId() {
+    char id[16];
+    std::snprintf(id, sizeof id, "%04x:%04x", static_cast<unsigned>(kBoardVendorId), static_cast<unsigned>(kBoardProductId));
+    return id;
 }
 
 std::string SimulatedBoardText(const CaptureOptions& options, std::uint64_t seed) {
@@ -277,11 +285,8 @@ int Capture::NoBoard(HidBackend& backend) {
     bool there = false;
     std::optional<int> otherVersion;
     for (const HidAttributes& listed : backend.ListInterfaces()) {
-        if (listed.vendorId != MeasurementSession::kBoardVendorId ||
-            listed.productId != MeasurementSession::kBoardProductId) {
-            continue;
-        }
-        if (listed.version == MeasurementSession::kBoardVersion) {
+        if (listed.vendorId != kBoardVendorId || listed.productId != kBoardProductId) continue;
+        if (listed.version == kBoardVersion) {
             there = true;
         } else {
             otherVersion = listed.version;
@@ -293,11 +298,12 @@ int Capture::NoBoard(HidBackend& backend) {
         return kExitNoAccess;
     }
     if (otherVersion) {
-        m_diagnostics.Message("the board with USB id 1a7e:3620 has version " + std::to_string(*otherVersion) +
-                              "; only version 1 is the TQ3620 Interface Board");
+        m_diagnostics.Message("the board with USB id " + BoardUsbId() + " has version " +
+                              std::to_string(*otherVersion) + "; only version " + std::to_string(kBoardVersion) +
+                              " is the TQ3620 Interface Board");
         return kExitNoBoard;
     }
-    m_diagnostics.Message("no TQ3620 Interface Board found (USB id 1a7e:3620)");
+    m_diagnostics.Message("no TQ3620 Interface Board found (USB id " + BoardUsbId() + ")");
     return kExitNoBoard;
 }
 
