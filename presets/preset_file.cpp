@@ -18,34 +18,36 @@
 
 #include "core/control_ranges.h"
 #include "core/decimal.h"
-#include "core/value_matrix.h"
+#include "core/settings_keys.h"
 #include "core/whole_file.h"
 
 namespace {
 
 // Every entry of a preset file, in the order Save writes them, with the range of its control
-// (none for the processing parameters, which are text fields).
+// (none for the processing parameters, which are text fields). A missing entry takes the
+// register set's default, which is the controls' initial state.
 struct IntEntry {
     const char* key;
     int RegisterSet::*field;
-    int defaultValue;
     bool scanRange;
     std::optional<ControlRange> range;
 };
 
+constexpr RegisterSet kDefaults{};
+
 constexpr IntEntry kRegisterEntries[] = {
-    {"Value_COLSTART", &RegisterSet::COLSTART, 1, true, kScanRangeChoice},
-    {"Value_ROWSTART", &RegisterSet::ROWSTART, 1, true, kScanRangeChoice},
-    {"Value_COLEND", &RegisterSet::COLEND, 10, true, kScanRangeChoice},
-    {"Value_ROWEND", &RegisterSet::ROWEND, 10, true, kScanRangeChoice},
-    {"Value_SINF", &RegisterSet::SINF, 7, false, kSinfSlider},
-    {"Value_SINA", &RegisterSet::SINA, 63, false, kSinaSlider},
-    {"Value_PCO", &RegisterSet::PCO, 151, false, kPcoSlider},
-    {"Value_DACREF", &RegisterSet::DACREF, 2, false, kDacrefSlider},
-    {"Value_GCO", &RegisterSet::GCO, 2, false, kGcoSlider},
-    {"thresh", &RegisterSet::thresh, 0, false, std::nullopt},
-    {"stretch", &RegisterSet::stretch, 1, false, std::nullopt},
-    {"filt", &RegisterSet::filt, 1, false, std::nullopt},
+    {settings_key::kColStart, &RegisterSet::COLSTART, true, kScanRangeChoice},
+    {settings_key::kRowStart, &RegisterSet::ROWSTART, true, kScanRangeChoice},
+    {settings_key::kColEnd, &RegisterSet::COLEND, true, kScanRangeChoice},
+    {settings_key::kRowEnd, &RegisterSet::ROWEND, true, kScanRangeChoice},
+    {settings_key::kSinf, &RegisterSet::SINF, false, kSinfSlider},
+    {settings_key::kSina, &RegisterSet::SINA, false, kSinaSlider},
+    {settings_key::kPco, &RegisterSet::PCO, false, kPcoSlider},
+    {settings_key::kDacref, &RegisterSet::DACREF, false, kDacrefSlider},
+    {settings_key::kGco, &RegisterSet::GCO, false, kGcoSlider},
+    {settings_key::kThreshold, &RegisterSet::thresh, false, std::nullopt},
+    {settings_key::kStretch, &RegisterSet::stretch, false, std::nullopt},
+    {settings_key::kFilter, &RegisterSet::filt, false, std::nullopt},
 };
 
 // The optional entries, written after the others when set.
@@ -55,13 +57,11 @@ struct OptionalEntry {
     ControlRange range;
 };
 
-constexpr ControlRange kWaitRange{0, 4095};  // 12 bits are sent
-
 constexpr OptionalEntry kOptionalEntries[] = {
-    {"WAITCOL", &Preset::waitCol, kWaitRange},
-    {"WAITROW", &Preset::waitRow, kWaitRange},
-    {"PWRI", &Preset::pwri, kPwriChoice},
-    {"updateRate", &Preset::updateRate, kUpdateRateSlider},
+    {settings_key::kWaitCol, &Preset::waitCol, kWaitTimeField},
+    {settings_key::kWaitRow, &Preset::waitRow, kWaitTimeField},
+    {settings_key::kPwri, &Preset::pwri, kPwriChoice},
+    {settings_key::kUpdateRate, &Preset::updateRate, kUpdateRateSlider},
 };
 
 constexpr const char* kPaddleKey = "paddle";
@@ -388,7 +388,7 @@ std::optional<std::string> LineProblem(std::string_view line) {
     const bool whole = ParseWholeDecimalInt(entry->value, value);
     for (const IntEntry& known : kRegisterEntries) {
         if (entry->key != known.key) continue;
-        if (!whole) return shown + " is not a whole number; the default " + std::to_string(known.defaultValue) + " is used";
+        if (!whole) return shown + " is not a whole number; the default " + std::to_string(kDefaults.*known.field) + " is used";
         if (known.range && (value < known.range->min || value > known.range->max)) {
             return shown + " is outside " + Range(*known.range) + "; " +
                    std::to_string(std::clamp(value, known.range->min, known.range->max)) + " is used";
@@ -435,9 +435,9 @@ PresetReading ReadPreset(const std::string& path) {
     const auto entries = RootEntries(*lines);
     Preset& preset = reading.preset;
     for (const IntEntry& entry : kRegisterEntries) {
-        int value = ReadInt(entries, entry.key, entry.defaultValue);
+        int value = ReadInt(entries, entry.key, kDefaults.*entry.field);
         // Every scan-range choice must keep a selection.
-        if (entry.scanRange) value = std::clamp(value, 1, kMatrixSize);
+        if (entry.scanRange) value = LimitTo(kScanRangeChoice, value);
         preset.registers.*entry.field = value;
     }
     preset.paddle = ReadInt(entries, kPaddleKey, 0) != 0;
