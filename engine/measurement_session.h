@@ -26,8 +26,6 @@ class MeasurementSession {
 public:
     // The longest single wait for a report: an interrupt request is seen at least this often.
     static constexpr int kReadSliceMs = 10;
-    // Input reports the host queues for a reader (Linux hidraw); later ones are lost.
-    static constexpr int kHostQueueCapacity = 64;
     // Reports taken from the host's queue at once: more than it can hold.
     static constexpr int kMaxDrainedReports = 4 * kHostQueueCapacity;
     // The tick counter runs through eight digits and starts again.

@@ -29,8 +29,8 @@
 
 namespace {
 
-// Input reports the host keeps for a reader, as the Linux HID driver does; later ones are lost.
-constexpr std::size_t kQueueCapacity = 64;
+// Input reports the host keeps for a reader; later ones are lost.
+constexpr std::size_t kQueueCapacity = kHostQueueCapacity;
 // Every value of a frame is its number folded into 1..kFrameValues; stale reports hold kStaleValue.
 constexpr int kFrameValues = 1022;
 constexpr int kStaleValue = 1023;

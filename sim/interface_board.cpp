@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/board_identity.h"
+#include "core/frame_timing.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ using std::chrono::milliseconds;
 
 // An input report takes one interrupt interval of a full-speed USB endpoint.
 constexpr Duration kReportTime = milliseconds(1);
-// The wait registers count in steps of 10 us.
-constexpr long long kWaitStepMicroseconds = 10;
-// Input reports the host keeps for a reader, as the Linux HID driver does; later ones are lost.
-constexpr size_t kQueueCapacity = 64;
 // A waiting read looks at the board again at least this often.
 constexpr Duration kPollStep = milliseconds(10);
 // Written reports kept for tests; the demo writes one per tick for as long as it runs.
@@ -223,12 +220,12 @@ struct SimInterfaceBoard::State {
             if (!FrameOnWire()) {
                 // A stopped board lets the frame on the wire finish and starts no other.
                 if (!settings.run || nextFrameStart >= now) return;
-                if (queue.size() >= kQueueCapacity && staleBeforeNextFrame == 0) SkipLostFrames(now);
+                if (queue.size() >= static_cast<size_t>(kHostQueueCapacity) && staleBeforeNextFrame == 0) SkipLostFrames(now);
                 StartFrame();
                 continue;
             }
             if (pendingDue > now) return;
-            if (queue.size() >= kQueueCapacity) {
+            if (queue.size() >= static_cast<size_t>(kHostQueueCapacity)) {
                 DropDue(now);
                 continue;
             }

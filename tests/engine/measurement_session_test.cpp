@@ -369,7 +369,7 @@ TEST_P(SessionQueueOverflow, CountsOnlyAQueueThatReallyFilledAndNeverJoinsFrames
     for (int frame = 1; frame <= 21; ++frame)
         for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(frame, index));
     state.queue.push_back(QueueBackend::FrameReport(22, 0));
-    ASSERT_EQ(state.queue.size(), static_cast<size_t>(MeasurementSession::kHostQueueCapacity));
+    ASSERT_EQ(state.queue.size(), static_cast<size_t>(kHostQueueCapacity));
     // After a loss these are frame 23's; the host cannot tell them from the rest of frame 22.
     state.arriving[state.reads + 1] = {QueueBackend::FrameReport(23, 1), QueueBackend::FrameReport(23, 2)};
     clock->now += c.sinceEmpty;
