@@ -12,7 +12,6 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <thread>
 
 #include "core/baseline.h"
 #include "core/board_identity.h"
@@ -40,8 +39,10 @@ constexpr const char* kProgram = "tq3620-capture";
 constexpr const char* kUdevRule = "70-tq3620-eval.rules";
 // Cycles in a row without a frame that end a capture: each waited the full read time limit.
 constexpr std::uint64_t kNoFrameCyclesInARow = 3;
-// How often this thread looks at the engine's output, and redraws the progress bar.
-constexpr milliseconds kPollInterval{2};
+// This thread sleeps until the engine has output for it, but looks at the stop flag at least this
+// often: a signal handler cannot wake the wait.
+constexpr milliseconds kStopCheckInterval{50};
+// How often the progress bar is redrawn at most.
 constexpr milliseconds kProgressInterval{100};
 constexpr int kProgressWidth = 30;
 
@@ -187,6 +188,17 @@ private:
         if (Signal() == SIGTERM) return "ended by SIGTERM";
         if (Signal() == SIGHUP) return "ended by SIGHUP";
         return "interrupted";
+    }
+    // Until when the capture loop may wait for the engine's output: the next look at the stop flag,
+    // or the end of the capture's time, if that comes first.
+    EngineClock::time_point NextLook() const {
+        EngineClock::time_point next = EngineClock::now() + kStopCheckInterval;
+        if (m_options.seconds && m_firstMicros) {
+            const auto end = m_firstReadAt + std::chrono::duration_cast<EngineClock::duration>(
+                                                 std::chrono::duration<double>(*m_options.seconds));
+            next = std::min(next, end);
+        }
+        return next;
     }
     // Cycles without a frame since the last frame.
     std::uint64_t NoFrameCyclesInARow() const {
@@ -336,7 +348,7 @@ std::optional<EngineEvent> Capture::Await(std::initializer_list<Kind> kinds) {
             m_engine->Stop();
             cancelled = true;
         }
-        std::this_thread::sleep_for(kPollInterval);
+        m_engine->WaitForOutput(EngineClock::now() + kStopCheckInterval);
     }
 }
 
@@ -464,10 +476,15 @@ void Capture::ShowProgress(bool now) {
 }
 
 int Capture::Finish(Outcome outcome) {
-    // Whatever was measured before the stop still goes out, up to the limit.
+    // Whatever was measured before the stop still goes out, up to the limit: the frames are taken
+    // while the stop is under way, and the last ones once it is done.
     m_engine->Stop();
     if (outcome != Outcome::OutputFailed) {
-        while (!m_stopped && Await({Kind::Stopped})) {
+        for (;;) {
+            TakeFrames();
+            TakeOutput();
+            if (m_stopped || m_manual) break;
+            m_engine->WaitForOutput(EngineClock::now() + kStopCheckInterval);
         }
         TakeFrames();
     }
@@ -701,7 +718,7 @@ int Capture::Run() {
         if (!m_noise && !FlushOutput()) outcome = Outcome::OutputFailed;
         if (outcome != Outcome::Capturing) break;
         ShowProgress(false);
-        if (!m_manual) std::this_thread::sleep_for(kPollInterval);
+        if (!m_manual) m_engine->WaitForOutput(NextLook());
     }
     return Finish(outcome);
 }
