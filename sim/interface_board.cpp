@@ -22,8 +22,6 @@ using std::chrono::milliseconds;
 constexpr Duration kReportTime = milliseconds(1);
 // A waiting read looks at the board again at least this often.
 constexpr Duration kPollStep = milliseconds(10);
-// Written reports kept for tests; the demo writes one per tick for as long as it runs.
-constexpr size_t kMaxRecordedWrites = 100000;
 
 constexpr int kValuesPerInputReport = 48;
 constexpr int kValuesPerGroup = 4;
@@ -144,7 +142,6 @@ struct SimInterfaceBoard::State {
     TimePoint epoch;
 
     BoardSettings settings;
-    std::deque<OutputReport> written;
     std::deque<InputReport> queue;  // arrived at the host, not yet read
 
     // The frame on the wire: first its stale reports, then its own; the next one is due at pendingDue.
@@ -160,7 +157,6 @@ struct SimInterfaceBoard::State {
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
     Duration stallHost = Duration::zero();
-    int readCount = 0;
     int framesSent = 0;
 
     bool FrameOnWire() const { return pendingStale > 0 || !pendingReports.empty(); }
@@ -262,16 +258,6 @@ SimInterfaceBoard::SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardP
     state.pendingDue = state.epoch;
 }
 
-std::vector<OutputReport> SimInterfaceBoard::WrittenReports() const {
-    std::lock_guard lock(m_state->mutex);
-    return {m_state->written.begin(), m_state->written.end()};
-}
-
-void SimInterfaceBoard::ClearWrittenReports() {
-    std::lock_guard lock(m_state->mutex);
-    m_state->written.clear();
-}
-
 BoardSettings SimInterfaceBoard::Settings() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->settings;
@@ -312,11 +298,6 @@ void SimInterfaceBoard::StallHost(std::chrono::milliseconds duration) {
     m_state->stallHost = std::max<Duration>(duration, Duration::zero());
 }
 
-int SimInterfaceBoard::ReadCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->readCount;
-}
-
 int SimInterfaceBoard::FramesSent() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->framesSent;
@@ -326,7 +307,6 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
     if (buffer == nullptr || length < kReportSize) return ERROR_GEN_FAILURE_CODE;
     State& state = *m_state;
     std::unique_lock lock(state.mutex);
-    ++state.readCount;
     if (CountDown(state.unplugBeforeRead)) Unplug();
     if (state.stallHost > Duration::zero()) {
         const TimePoint until = state.clock->Now() + state.stallHost;
@@ -380,8 +360,6 @@ int SimInterfaceBoard::HandleWrite(const unsigned char* buffer, int length) {
     if (!IsPluggedIn()) return ERROR_DEVICE_NOT_CONNECTED;
     OutputReport report;
     std::memcpy(report.data(), buffer, kReportSize);
-    if (state.written.size() >= kMaxRecordedWrites) state.written.pop_front();
-    state.written.push_back(report);
 
     // What was produced so far was produced under the old settings.
     const TimePoint now = state.clock->Now();

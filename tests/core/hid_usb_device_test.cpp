@@ -10,6 +10,7 @@
 #include "hid/usb_hid_device.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/recording_board.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ protected:
         bus->AddDevice(device);
         return device;
     }
-    std::shared_ptr<SimInterfaceBoard> AddBoard() {
-        auto board = std::make_shared<SimInterfaceBoard>(nullptr);
+    std::shared_ptr<RecordingBoard> AddBoard() {
+        auto board = std::make_shared<RecordingBoard>(nullptr);
         bus->AddDevice(board);
         return board;
     }

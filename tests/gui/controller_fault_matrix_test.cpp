@@ -164,7 +164,7 @@ protected:
         const bool sharedClock =
             row.board == BoardKind::TestClock || (row.board == BoardKind::ZeroLatency && row.threading == Manual);
         if (sharedClock) clock = std::make_shared<ManualClock>();
-        board = std::make_shared<SimInterfaceBoard>(
+        board = std::make_shared<RecordingBoard>(
             frames, row.board == BoardKind::ZeroLatency ? BoardPacing::None : BoardPacing::RealTime, clock);
         bus->AddDevice(board);
         panel = new TestPanel(nullptr, bus, row.threading, sharedClock ? std::shared_ptr<Clock>(clock) : SteadyClock());
@@ -352,7 +352,7 @@ protected:
 
     std::shared_ptr<NumberedFrames> frames = std::make_shared<NumberedFrames>();
     std::shared_ptr<ManualClock> clock;
-    std::shared_ptr<SimInterfaceBoard> board;
+    std::shared_ptr<RecordingBoard> board;
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     TestPanel* panel = nullptr;
     fs::path presetPath;
