@@ -448,7 +448,7 @@ PresetReading ReadPreset(const std::string& path) {
         const auto found = entries.find(std::string_view(entry.key));
         int value = 0;
         if (found != entries.end() && ParseWholeDecimalInt(found->second, value)) {
-            preset.*entry.field = std::clamp(value, entry.range.min, entry.range.max);
+            (preset.*entry.field).emplace(LimitTo(entry.range, value));
         }
     }
     return reading;
