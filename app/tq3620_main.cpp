@@ -2,7 +2,6 @@
 
 #include "app/calibpanel.h"
 #include "views/window_placement.h"
-#include "hid/hidapi_backend.h"
 
 bool TQ3620_main::OnInit() {
     // The first top-level window becomes the main window; the application ends when it goes.
@@ -12,5 +11,3 @@ bool TQ3620_main::OnInit() {
     panel->Show(true);
     return true;
 }
-
-std::shared_ptr<HidBackend> TQ3620_main::CreateHidBackend() { return CreateHidapiBackend(); }

@@ -12,7 +12,7 @@ public:
     bool OnInit() override;
 
 protected:
-    // Where the main window looks for the Interface Board: the system's HID interfaces. The demo
-    // program plugs in the simulated board instead.
-    virtual std::shared_ptr<HidBackend> CreateHidBackend();
+    // Where the main window looks for the Interface Board: the shipped program's are the system's
+    // HID interfaces, the demo program's the simulated board.
+    virtual std::shared_ptr<HidBackend> CreateHidBackend() = 0;
 };

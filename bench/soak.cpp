@@ -231,7 +231,6 @@ private:
     }
 
     void Progress() {
-        m_board->ClearWrittenReports();  // the board's record for tests would grow to its limit
         if (m_residentAfterWarmUp < 0 && m_tally.cycles >= m_warmUp) {
             m_residentAfterWarmUp = ResidentKiB();
             m_nextReport = m_tally.cycles + std::max<std::uint64_t>(m_total / 10, 1);

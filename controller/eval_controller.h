@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controller/view_state.h"
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 #include "engine/measurement_engine.h"
 
 // The application's behaviour without its windows: owns the measurement engine and the one

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr long long kWaitStepMicroseconds = 10;
 // An input report takes at least one interrupt interval of a full-speed endpoint; allow two.
 constexpr long long kReportMicroseconds = 2000;
 // What a report takes on the wire: one interrupt interval.

@@ -2,6 +2,9 @@
 
 #include "core/register_set.h"
 
+// The wait registers (WAITCOL, WAITROW) count in steps of this many microseconds.
+inline constexpr long long kWaitStepMicroseconds = 10;
+
 // How long the board takes for one frame with the settings a configuration report carries: it
 // waits WAITROW before each row and WAITCOL before each cell of the scan range (12-bit values in
 // 10 us steps, as sent), then puts the frame's reports on the wire.

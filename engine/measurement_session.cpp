@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/baseline.h"
+#include "core/board_identity.h"
 #include "core/frame_timing.h"
 #include "core/processing.h"
 
@@ -92,7 +93,8 @@ void MeasurementSession::ToggleConnection() {
 
 void MeasurementSession::Connect() {
     if (m_hid.IsConnected()) return;
-    m_hid.Open(&kBoardVendorId, &kBoardProductId, &kBoardVersion);
+    const int vendorId = kBoardVendorId, productId = kBoardProductId, version = kBoardVersion;
+    m_hid.Open(&vendorId, &productId, &version);
     m_assembler.Reset();
     DropFramesUnderWay();
     // The first configuration report tells the board everything; what it did before the

@@ -25,14 +25,8 @@
 // the board may have begun before it is used.
 class MeasurementSession {
 public:
-    // The Interface Board's identity on USB.
-    static constexpr int kBoardVendorId = 0x1A7E;
-    static constexpr int kBoardProductId = 0x3620;
-    static constexpr int kBoardVersion = 1;
     // The longest single wait for a report: an interrupt request is seen at least this often.
     static constexpr int kReadSliceMs = 10;
-    // Input reports the host queues for a reader (Linux hidraw); later ones are lost.
-    static constexpr int kHostQueueCapacity = 64;
     // Reports taken from the host's queue at once: more than it can hold.
     static constexpr int kMaxDrainedReports = 4 * kHostQueueCapacity;
     // The tick counter runs through eight digits and starts again.

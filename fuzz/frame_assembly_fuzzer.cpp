@@ -23,13 +23,14 @@
 #include <memory>
 
 #include "core/baseline.h"
+#include "core/board_identity.h"
 #include "engine/measurement_session.h"
 #include "fuzz_input.h"
 
 namespace {
 
-// Input reports the host keeps for a reader, as the Linux HID driver does; later ones are lost.
-constexpr std::size_t kQueueCapacity = 64;
+// Input reports the host keeps for a reader; later ones are lost.
+constexpr std::size_t kQueueCapacity = kHostQueueCapacity;
 // Every value of a frame is its number folded into 1..kFrameValues; stale reports hold kStaleValue.
 constexpr int kFrameValues = 1022;
 constexpr int kStaleValue = 1023;
@@ -109,8 +110,7 @@ public:
     BoardLink(Board& board, FuzzInput& input, Watch& watch) : m_board(board), m_input(input), m_watch(watch) {}
 
     bool GetAttributes(HidAttributes& attributes) override {
-        attributes = {MeasurementSession::kBoardVendorId, MeasurementSession::kBoardProductId,
-                      MeasurementSession::kBoardVersion};
+        attributes = {kBoardVendorId, kBoardProductId, kBoardVersion};
         return true;
     }
 
@@ -202,7 +202,7 @@ public:
     }
     std::vector<HidAttributes> ListInterfaces() override {
         if (!m_board.pluggedIn) return {};
-        return {HidAttributes{0x1A7E, 0x3620, 1}};
+        return {HidAttributes{kBoardVendorId, kBoardProductId, kBoardVersion}};
     }
 
 private:

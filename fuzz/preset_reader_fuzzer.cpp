@@ -13,22 +13,13 @@
 #include <string>
 #include <vector>
 
-#include <wx/init.h>
-#include <wx/log.h>
-
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 #include "fuzz_input.h"
 
 namespace {
 
 std::string g_directory;
 std::string g_path;
-
-void AbortOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-    std::fprintf(stderr, "wx assert at %s:%d in %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
-                 cond.utf8_str().data(), msg.utf8_str().data());
-    std::abort();
-}
 
 void RemoveScratchFiles() {
     std::remove(g_path.c_str());
@@ -69,11 +60,6 @@ Preset SavedPreset(bool paddle) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static wxInitializer wx;
-    if (!wx.IsOk()) return 1;
-    wxSetAssertHandler(AbortOnWxAssert);
-    // The configuration class logs every line it cannot parse; that is expected here.
-    wxLog::EnableLogging(false);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/preset-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return 1;
@@ -90,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
         FUZZ_CHECK(std::fclose(file) == 0);
     }
-    const wxString path = wxString::FromUTF8(g_path);
+    const std::string& path = g_path;
     std::vector<PresetWarning> warnings;
     const Preset before = ReadPresetFile(path, &warnings);
     for (int field : {before.registers.COLSTART, before.registers.ROWSTART, before.registers.COLEND,

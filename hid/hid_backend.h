@@ -12,6 +12,10 @@ inline constexpr int ERROR_GEN_FAILURE_CODE = 31;     // the transfer failed for
 inline constexpr int ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr int ERROR_TIMEOUT_CODE = 1460;       // no report arrived within the time limit
 
+// Input reports the host queues for each reader of a HID interface (Linux hidraw); reports that
+// arrive while it is full are lost.
+inline constexpr int kHostQueueCapacity = 64;
+
 // Identity of a HID interface.
 struct HidAttributes {
     std::uint16_t vendorId = 0;

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/settings_keys.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -24,14 +26,14 @@ struct SettingKey {
 };
 
 constexpr SettingKey kSettingKeys[] = {
-    {"Value_COLSTART", &RegisterSet::COLSTART}, {"Value_ROWSTART", &RegisterSet::ROWSTART},
-    {"Value_COLEND", &RegisterSet::COLEND},     {"Value_ROWEND", &RegisterSet::ROWEND},
-    {"Value_SINF", &RegisterSet::SINF},         {"Value_SINA", &RegisterSet::SINA},
-    {"Value_PCO", &RegisterSet::PCO},           {"Value_DACREF", &RegisterSet::DACREF},
-    {"Value_GCO", &RegisterSet::GCO},           {"thresh", &RegisterSet::thresh},
-    {"stretch", &RegisterSet::stretch},         {"filt", &RegisterSet::filt},
-    {"PWRI", &RegisterSet::PWRI},               {"WAITROW", &RegisterSet::WAITROW},
-    {"WAITCOL", &RegisterSet::WAITCOL},         {"updateRate", &RegisterSet::updateRate},
+    {settings_key::kColStart, &RegisterSet::COLSTART}, {settings_key::kRowStart, &RegisterSet::ROWSTART},
+    {settings_key::kColEnd, &RegisterSet::COLEND},     {settings_key::kRowEnd, &RegisterSet::ROWEND},
+    {settings_key::kSinf, &RegisterSet::SINF},         {settings_key::kSina, &RegisterSet::SINA},
+    {settings_key::kPco, &RegisterSet::PCO},           {settings_key::kDacref, &RegisterSet::DACREF},
+    {settings_key::kGco, &RegisterSet::GCO},           {settings_key::kThreshold, &RegisterSet::thresh},
+    {settings_key::kStretch, &RegisterSet::stretch},   {settings_key::kFilter, &RegisterSet::filt},
+    {settings_key::kPwri, &RegisterSet::PWRI},         {settings_key::kWaitRow, &RegisterSet::WAITROW},
+    {settings_key::kWaitCol, &RegisterSet::WAITCOL},   {settings_key::kUpdateRate, &RegisterSet::updateRate},
 };
 
 struct LossKey {

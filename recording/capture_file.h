@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/frame_losses.h"
 #include "core/register_set.h"
 #include "core/touch.h"
 #include "core/value_matrix.h"
-#include "engine/engine_types.h"
 
 // A capture file holds the settings a capture was measured with, then one record per frame, then
 // how the capture ended. Two formats hold the same content:

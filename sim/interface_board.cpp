@@ -8,6 +8,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/board_identity.h"
+#include "core/frame_timing.h"
+
 namespace {
 
 using TimePoint = Clock::TimePoint;
@@ -17,14 +20,8 @@ using std::chrono::milliseconds;
 
 // An input report takes one interrupt interval of a full-speed USB endpoint.
 constexpr Duration kReportTime = milliseconds(1);
-// The wait registers count in steps of 10 us.
-constexpr long long kWaitStepMicroseconds = 10;
-// Input reports the host keeps for a reader, as the Linux HID driver does; later ones are lost.
-constexpr size_t kQueueCapacity = 64;
 // A waiting read looks at the board again at least this often.
 constexpr Duration kPollStep = milliseconds(10);
-// Written reports kept for tests; the demo writes one per tick for as long as it runs.
-constexpr size_t kMaxRecordedWrites = 100000;
 
 constexpr int kValuesPerInputReport = 48;
 constexpr int kValuesPerGroup = 4;
@@ -145,7 +142,6 @@ struct SimInterfaceBoard::State {
     TimePoint epoch;
 
     BoardSettings settings;
-    std::deque<OutputReport> written;
     std::deque<InputReport> queue;  // arrived at the host, not yet read
 
     // The frame on the wire: first its stale reports, then its own; the next one is due at pendingDue.
@@ -161,7 +157,6 @@ struct SimInterfaceBoard::State {
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
     Duration stallHost = Duration::zero();
-    int readCount = 0;
     int framesSent = 0;
 
     bool FrameOnWire() const { return pendingStale > 0 || !pendingReports.empty(); }
@@ -221,12 +216,12 @@ struct SimInterfaceBoard::State {
             if (!FrameOnWire()) {
                 // A stopped board lets the frame on the wire finish and starts no other.
                 if (!settings.run || nextFrameStart >= now) return;
-                if (queue.size() >= kQueueCapacity && staleBeforeNextFrame == 0) SkipLostFrames(now);
+                if (queue.size() >= static_cast<size_t>(kHostQueueCapacity) && staleBeforeNextFrame == 0) SkipLostFrames(now);
                 StartFrame();
                 continue;
             }
             if (pendingDue > now) return;
-            if (queue.size() >= kQueueCapacity) {
+            if (queue.size() >= static_cast<size_t>(kHostQueueCapacity)) {
                 DropDue(now);
                 continue;
             }
@@ -261,16 +256,6 @@ SimInterfaceBoard::SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardP
     state.epoch = state.clock->Now();
     state.nextFrameStart = state.epoch;
     state.pendingDue = state.epoch;
-}
-
-std::vector<OutputReport> SimInterfaceBoard::WrittenReports() const {
-    std::lock_guard lock(m_state->mutex);
-    return {m_state->written.begin(), m_state->written.end()};
-}
-
-void SimInterfaceBoard::ClearWrittenReports() {
-    std::lock_guard lock(m_state->mutex);
-    m_state->written.clear();
 }
 
 BoardSettings SimInterfaceBoard::Settings() const {
@@ -313,11 +298,6 @@ void SimInterfaceBoard::StallHost(std::chrono::milliseconds duration) {
     m_state->stallHost = std::max<Duration>(duration, Duration::zero());
 }
 
-int SimInterfaceBoard::ReadCount() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->readCount;
-}
-
 int SimInterfaceBoard::FramesSent() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->framesSent;
@@ -327,7 +307,6 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
     if (buffer == nullptr || length < kReportSize) return ERROR_GEN_FAILURE_CODE;
     State& state = *m_state;
     std::unique_lock lock(state.mutex);
-    ++state.readCount;
     if (CountDown(state.unplugBeforeRead)) Unplug();
     if (state.stallHost > Duration::zero()) {
         const TimePoint until = state.clock->Now() + state.stallHost;
@@ -381,8 +360,6 @@ int SimInterfaceBoard::HandleWrite(const unsigned char* buffer, int length) {
     if (!IsPluggedIn()) return ERROR_DEVICE_NOT_CONNECTED;
     OutputReport report;
     std::memcpy(report.data(), buffer, kReportSize);
-    if (state.written.size() >= kMaxRecordedWrites) state.written.pop_front();
-    state.written.push_back(report);
 
     // What was produced so far was produced under the old settings.
     const TimePoint now = state.clock->Now();

@@ -3,17 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/clock.h"
 #include "core/report.h"
 #include "core/value_matrix.h"
 #include "sim/sim_bus.h"
-
-// The Interface Board's identity on USB.
-inline constexpr std::uint16_t kBoardVendorId = 0x1A7E;
-inline constexpr std::uint16_t kBoardProductId = 0x3620;
-inline constexpr std::uint16_t kBoardVersion = 1;
 
 // The settings the board's firmware decoded from the last configuration report; the scan range is
 // 0-based and inclusive, as sent on the wire.
@@ -59,9 +53,8 @@ public:
     // engine).
     SimInterfaceBoard(std::shared_ptr<ValueSource> source, BoardPacing pacing, std::shared_ptr<Clock> clock);
 
-    // Test controls and records.
-    std::vector<OutputReport> WrittenReports() const;     // every report written, in order (the last 100000)
-    void ClearWrittenReports();
+    // Test controls. (A test that needs a record of what reached the board wraps it: the board
+    // keeps none.)
     BoardSettings Settings() const;                        // as decoded from the last configuration report
     void SendStaleReportsBeforeNextFrame(int count);       // that many reports with status bit 7 before the next frame start
     void SetAnswering(bool answering);                     // false: reads time out
@@ -70,7 +63,6 @@ public:
     void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
     void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
     void StallHost(std::chrono::milliseconds duration);   // the next read returns only after this long, as a reader held up elsewhere: the host's queue fills and reports are lost
-    int ReadCount() const;                                 // reads since creation, whatever their result
     int FramesSent() const;                                // frames measured and put on the wire
 
     int HandleRead(unsigned char* buffer, int length, int timeoutMs) override;

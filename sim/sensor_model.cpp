@@ -4,13 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/frame_timing.h"
+
 namespace {
 
 constexpr double kOffsetBase = 20.0;
 constexpr double kOffsetPerDacref = 30.0;
 constexpr double kPhaseSteps = 1024.0;
 constexpr double kPhaseFloor = 0.3;
-constexpr double kMicrosecondsPerWaitStep = 10.0;
 
 int Sinf(int sinf) { return std::clamp(sinf, 0, 7); }
 
@@ -40,7 +41,7 @@ double SensorModel::Signal(const BoardSettings& settings) {
 }
 
 double SensorModel::Residual(long long waitSteps) {
-    const double micros = static_cast<double>(std::max(waitSteps, 0LL)) * kMicrosecondsPerWaitStep;
+    const double micros = static_cast<double>(std::max(waitSteps, 0LL)) * static_cast<double>(kWaitStepMicroseconds);
     return std::exp(-micros / kSettlingMicroseconds);
 }
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The wait registers are 12 bits wide on the board.
-constexpr ControlRange kWaitRange{0, 4095};
-
 std::string Upper(std::string_view text) {
     std::string upper(text);
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -89,7 +86,7 @@ ControlRange SweepRegisterLimits(SweepRegister reg) {
     case SweepRegister::GCO: return kGcoSlider;
     case SweepRegister::PWRI: return kPwriChoice;
     case SweepRegister::WAITROW:
-    case SweepRegister::WAITCOL: return kWaitRange;
+    case SweepRegister::WAITCOL: return kWaitTimeField;
     }
     return {};
 }

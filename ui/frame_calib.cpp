@@ -6,6 +6,9 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "core/control_ranges.h"
+#include "core/register_set.h"
+#include "core/value_matrix.h"
 #include "resources/resources.h"
 #include "ui/ids.h"
 #include "ui/theme_colours.h"
@@ -24,6 +27,11 @@ const int kFill = wxEXPAND | wxALL;
 const int kExpand = wxEXPAND;
 const int kCentreNoBorder = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 const int kBorder = 5;
+
+// The controls start as the default register set has them, within their controls' ranges.
+constexpr RegisterSet kInitial{};
+// The bar graph's column choice: one digit per column of the matrix.
+constexpr ControlRange kColumnChoice{0, kMatrixSize - 1};
 
 const wxSize kToolSize(32, 32);
 // The separating line's least width; it grows with its page.
@@ -81,11 +89,13 @@ wxButton* Button(wxWindow* page, const wxString& text, int width, const wxString
     return button;
 }
 
-wxSlider* Slider(wxWindow* page, wxWindowID id, int value, int min, int max, int width,
+wxString Number(int value) { return wxString::Format("%d", value); }
+
+wxSlider* Slider(wxWindow* page, wxWindowID id, int value, const ControlRange& range, int width,
                  const wxString& tip) {
-    auto* slider =
-        new AtLeastWide<wxSlider>(width, page, id, value, min, max, wxDefaultPosition,
-                                  wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+    auto* slider = new AtLeastWide<wxSlider>(width, page, id, value, range.min, range.max,
+                                             wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL,
+                                             wxDefaultValidator, "slider");
     slider->SetToolTip(tip);
     return slider;
 }
@@ -98,14 +108,15 @@ wxTextCtrl* Field(wxWindow* page, wxWindowID id, const wxString& text, int width
     return field;
 }
 
-// A choice of the digits "0" up to count - 1.
-wxChoice* Digits(wxWindow* page, wxWindowID id, int count, int selection, int width,
+// A choice of the digits "0" up to one per value of the range; the digit d stands for the value
+// range.min + d, and value is the one selected.
+wxChoice* Digits(wxWindow* page, wxWindowID id, const ControlRange& range, int value, int width,
                  const wxString& tip) {
     wxArrayString items;
-    for (int digit = 0; digit < count; ++digit) items.Add(wxString::Format("%d", digit));
+    for (int digit = 0; digit <= range.max - range.min; ++digit) items.Add(Number(digit));
     auto* choice = new AtLeastWide<wxChoice>(width, page, id, wxDefaultPosition, wxDefaultSize,
                                              items, 0, wxDefaultValidator, "choice");
-    choice->SetSelection(selection);
+    choice->SetSelection(value - range.min);
     choice->SetToolTip(tip);
     return choice;
 }
@@ -256,9 +267,10 @@ void frame_calib::CreateMainControlPage() {
     m_staticTextUpdateRate = Label(page, "UPDATE Rate [ms]", "set update rate in ms");
     rateRow->Add(m_staticTextUpdateRate, 0, kCentre, kBorder);
     m_sliderUpdateRate =
-        Slider(page, ID_UPDATE_RATE, 2, 1, 5000, kBestWidth, "set update rate in ms");
+        Slider(page, ID_UPDATE_RATE, kInitial.updateRate, kUpdateRateSlider, kBestWidth,
+               "set update rate in ms");
     rateRow->Add(m_sliderUpdateRate, 0, kCentre, kBorder);
-    m_textUpdateRate = Field(page, ID_UPDATE_RATE, "2", 50, wxTE_PROCESS_ENTER,
+    m_textUpdateRate = Field(page, ID_UPDATE_RATE, Number(kInitial.updateRate), 50, wxTE_PROCESS_ENTER,
                              "set update rate in ms");
     rateRow->Add(m_textUpdateRate, 0, kCentre, kBorder);
     Spacer(rateRow, 0);
@@ -289,7 +301,8 @@ void frame_calib::CreateMainControlPage() {
     Spacer(barGraphCell, 0);
     m_staticTextColumn = Label(page, "Show Column Nbr.", "select column number to show");
     barGraphCell->Add(m_staticTextColumn, 0, kCentre, kBorder);
-    m_choiceColumn = Digits(page, wxID_ANY, 10, 0, kBestWidth, "select column number to show");
+    m_choiceColumn = Digits(page, wxID_ANY, kColumnChoice, kColumnChoice.min, kBestWidth,
+                            "select column number to show");
     barGraphCell->Add(m_choiceColumn, 0, kCentre, kBorder);
     windowRow->Add(barGraphCell, 0, kFillH, kBorder);
     pageSizer->Add(windowRow, 0, kFill, kBorder);
@@ -319,20 +332,20 @@ void frame_calib::CreateMainControlPage() {
     m_staticTextThreshold =
         Label(page, "Threshold", "show threshold value in calibration mode");
     parameterRow->Add(m_staticTextThreshold, 0, kCentre, kBorder);
-    m_textThreshold = Field(page, wxID_ANY, "0", kBestWidth, 0,
+    m_textThreshold = Field(page, wxID_ANY, Number(kInitial.thresh), kBestWidth, 0,
                             "show threshold value in calibration mode");
     parameterRow->Add(m_textThreshold, 0, kCentre, kBorder);
     Spacer(parameterRow, 0);
     m_staticTextStretch = Label(page, "Stretch", "show stretch value in calibration mode");
     parameterRow->Add(m_staticTextStretch, 0, kCentre, kBorder);
     m_textStretch =
-        Field(page, wxID_ANY, "1", kBestWidth, 0, "show stretch value in calibration mode");
+        Field(page, wxID_ANY, Number(kInitial.stretch), kBestWidth, 0, "show stretch value in calibration mode");
     parameterRow->Add(m_textStretch, 0, kCentre, kBorder);
     Spacer(parameterRow, 0);
     m_staticTextFilter = Label(page, "Filter", "show filter value in calibration mode");
     parameterRow->Add(m_staticTextFilter, 0, kCentre, kBorder);
     m_textFilter =
-        Field(page, wxID_ANY, "1", kBestWidth, 0, "show filter value in calibration mode");
+        Field(page, wxID_ANY, Number(kInitial.filt), kBestWidth, 0, "show filter value in calibration mode");
     parameterRow->Add(m_textFilter, 0, kCentre, kBorder);
     pageSizer->Add(parameterRow, 0, kFill, kBorder);
 
@@ -350,12 +363,12 @@ void frame_calib::CreateConfigRegisterPage() {
     auto* scanGrid = Grid(5);
     const wxString startRowTip = "select number of measured rows";
     m_staticTextStartRow = Label(page, "StartROW", startRowTip);
-    m_choiceStartRow = Digits(page, ID_SCAN_CONFIG, 10, 0, 50, startRowTip);
+    m_choiceStartRow = Digits(page, ID_SCAN_CONFIG, kScanRangeChoice, kInitial.ROWSTART, 50, startRowTip);
     scanGrid->Add(Box(m_staticTextStartRow, m_choiceStartRow, kCentreH), 1, kCentre, kBorder);
 
     const wxString startColTip = "select number of measured columns";
     m_staticTextStartCol = Label(page, "StartCOL", startColTip);
-    m_choiceStartCol = Digits(page, ID_SCAN_CONFIG, 10, 0, 50, startColTip);
+    m_choiceStartCol = Digits(page, ID_SCAN_CONFIG, kScanRangeChoice, kInitial.COLSTART, 50, startColTip);
     scanGrid->Add(Box(m_staticTextStartCol, m_choiceStartCol, kCentreH), 0, kCentre, kBorder);
 
     Spacer(scanGrid, 0, 1, kFill, 15);
@@ -364,63 +377,62 @@ void frame_calib::CreateConfigRegisterPage() {
     // string of any text with a "µ" in it while the locale is "C".
     const wxString waitRowTip = L"set wait time between row mesurement in 10\u00b5s steps";
     m_staticTextWaitRow = Label(page, "WaitROW x 10us", waitRowTip);
-    m_textWaitRow = Field(page, ID_SCAN_CONFIG, "1", kBestWidth, 0, waitRowTip);
+    m_textWaitRow = Field(page, ID_SCAN_CONFIG, Number(kInitial.WAITROW), kBestWidth, 0, waitRowTip);
     scanGrid->Add(Box(m_staticTextWaitRow, m_textWaitRow, kCentreH), 0, kCentre, kBorder);
 
     const wxString waitColTip = L"set wait time between column mesurement in 10\u00b5s steps";
     m_staticTextWaitCol = Label(page, "WaitCOL x 10us", waitColTip);
-    m_textWaitCol = Field(page, ID_SCAN_CONFIG, "5", kBestWidth, 0, waitColTip);
+    m_textWaitCol = Field(page, ID_SCAN_CONFIG, Number(kInitial.WAITCOL), kBestWidth, 0, waitColTip);
     scanGrid->Add(Box(m_staticTextWaitCol, m_textWaitCol, kCentreH), 0, kCentre, kBorder);
 
     const wxString endRowTip = "select last measured row";
     m_staticTextEndRow = Label(page, "EndROW", endRowTip);
-    m_choiceEndRow = Digits(page, ID_SCAN_CONFIG, 10, 9, kBestWidth, endRowTip);
+    m_choiceEndRow = Digits(page, ID_SCAN_CONFIG, kScanRangeChoice, kInitial.ROWEND, kBestWidth, endRowTip);
     scanGrid->Add(Box(m_staticTextEndRow, m_choiceEndRow, kCentre), 1, kCentre, kBorder);
 
     const wxString endColTip = "select last measured column";
     m_staticTextEndCol = Label(page, "EndCOL", endColTip);
-    m_choiceEndCol = Digits(page, ID_SCAN_CONFIG, 10, 9, kBestWidth, endColTip);
+    m_choiceEndCol = Digits(page, ID_SCAN_CONFIG, kScanRangeChoice, kInitial.COLEND, kBestWidth, endColTip);
     scanGrid->Add(Box(m_staticTextEndCol, m_choiceEndCol, kCentre), 0, kCentreNoBorder, kBorder);
 
     Spacer(scanGrid, 0, 1, kFill);
 
     const wxString pwriTip = "power mode of sine generator";
     m_staticTextPwri = Label(page, "PWRI", pwriTip);
-    m_choicePwri = Digits(page, ID_SCAN_CONFIG, 2, 1, kBestWidth, pwriTip);
+    m_choicePwri = Digits(page, ID_SCAN_CONFIG, kPwriChoice, kInitial.PWRI, kBestWidth, pwriTip);
     scanGrid->Add(Box(m_staticTextPwri, m_choicePwri, kCentre), 1, kCentreNoBorder, kBorder);
     pageSizer->Add(scanGrid, 1, kFill, kBorder);
 
     // The analogue settings: label, slider and value field per row.
     auto* analogueGrid = Grid(3);
     const auto addRow = [&](wxStaticText*& label, wxSlider*& slider, wxTextCtrl*& field,
-                            const wxString& text, wxWindowID id, int value, int max,
-                            const wxString& tip) {
+                            const wxString& text, wxWindowID id, int value,
+                            const ControlRange& range, const wxString& tip) {
         label = Label(page, text, tip);
         analogueGrid->Add(label, 0, kCentreV, kBorder);
-        slider = Slider(page, id, value, 0, max, 400, tip);
+        slider = Slider(page, id, value, range, 400, tip);
         analogueGrid->Add(slider, 0, kCentreV, kBorder);
-        field = Field(page, id, wxString::Format("%d", value), kBestWidth,
-                      wxTE_PROCESS_ENTER, tip);
+        field = Field(page, id, Number(value), kBestWidth, wxTE_PROCESS_ENTER, tip);
         analogueGrid->Add(field, 0, kCentreV, kBorder);
     };
-    addRow(m_staticTextSinf, m_sliderSinf, m_textSinf, "SINF", ID_SINF, 7, 7,
+    addRow(m_staticTextSinf, m_sliderSinf, m_textSinf, "SINF", ID_SINF, kInitial.SINF, kSinfSlider,
            "frequency of sine generator");
-    addRow(m_staticTextSina, m_sliderSina, m_textSina, "SINA", ID_SINA, 63, 63,
+    addRow(m_staticTextSina, m_sliderSina, m_textSina, "SINA", ID_SINA, kInitial.SINA, kSinaSlider,
            "amplitude of sine generator");
 
     const wxString pcoTip = "phase shifter value";
     m_staticTextPco = Label(page, "PCO ", pcoTip);
     analogueGrid->Add(m_staticTextPco, 0, kCentre, kBorder);
-    m_sliderPco = Slider(page, ID_PCO, 151, 0, 1024, 400, pcoTip);
+    m_sliderPco = Slider(page, ID_PCO, kInitial.PCO, kPcoSlider, 400, pcoTip);
     analogueGrid->Add(m_sliderPco, 0, kCentre, kBorder);
     auto* pcoCell = Grid(2);
-    m_textPco = Field(page, ID_PCO, "151", kBestWidth, wxTE_PROCESS_ENTER, pcoTip);
+    m_textPco = Field(page, ID_PCO, Number(kInitial.PCO), kBestWidth, wxTE_PROCESS_ENTER, pcoTip);
     pcoCell->Add(m_textPco, 0, kCentre, kBorder);
     analogueGrid->Add(pcoCell, 1, kExpand, kBorder);
 
-    addRow(m_staticTextDacref, m_sliderDacref, m_textDacref, "DACREF", ID_DACREF, 2, 15,
+    addRow(m_staticTextDacref, m_sliderDacref, m_textDacref, "DACREF", ID_DACREF, kInitial.DACREF, kDacrefSlider,
            "DAC reference value");
-    addRow(m_staticTextGco, m_sliderGco, m_textGco, "GCO", ID_GCO, 2, 7,
+    addRow(m_staticTextGco, m_sliderGco, m_textGco, "GCO", ID_GCO, kInitial.GCO, kGcoSlider,
            "gain value of IU converter");
     pageSizer->Add(analogueGrid, 0, kFill, kBorder);
 

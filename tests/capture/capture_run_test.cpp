@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/board_identity.h"
 #include "sim/replay_source.h"
 
 namespace {
@@ -320,7 +321,7 @@ const ExitCase kExitCases[] = {
     {"OtherVersion", {"--frames", "1"},
      [](CaptureTest&, SimBus& bus, SimInterfaceBoard& board) {
          board.Unplug();
-         bus.AddDevice(std::make_shared<SimDevice>(HidAttributes{0x1A7E, 0x3620, 2}));
+         bus.AddDevice(std::make_shared<SimDevice>(HidAttributes{kBoardVendorId, kBoardProductId, 2}));
      },
      kExitNoBoard, "has version 2", -1},
     {"NoAccess", {"--frames", "1"}, [](CaptureTest&, SimBus&, SimInterfaceBoard& board) { board.SetOpenable(false); },

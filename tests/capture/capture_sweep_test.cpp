@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(CaptureSweep, AutoTuneStatesItsSearchAndWritesTheBestPreset) {
     EXPECT_THAT(result.out, HasSubstr("# search: auto-tune in stages, each around the best setting so far: SINF 0..7 with "
                                       "PCO 0..1024 step 128; PCO within 96 of the best, step 16; "));
     EXPECT_THAT(result.out, HasSubstr("\nstep,stage,SINF,"));
-    const Preset best = ReadPresetFile(wxString::FromUTF8(m_preset));
+    const Preset best = ReadPresetFile(m_preset);
     EXPECT_EQ(best.registers.SINF, 5);
     ASSERT_TRUE(best.waitCol);
     EXPECT_LE(*best.waitCol, 6) << "100 frames/s at least";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    wxString Path() const { return wxString::FromUTF8(m_path); }
+    const std::string& Path() const { return m_path; }
 
     std::string m_path = testing::TempDir() + "preset_keys_test.txt";
 };
@@ -75,7 +75,7 @@ TEST_F(PresetKeys, OutOfRangeValuesAreLimited) {
 
 struct WarningCase {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<std::string> warnings;  // "line: text"
 };
 
@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"out_of_range", "Value_ROWEND=11\r\nValue_PCO=1025\r\nValue_SINF=-1\r\nupdateRate=9000\r\n",
                     {"1: Value_ROWEND=11 is outside 1..10; 10 is used", "2: Value_PCO=1025 is outside 0..1024; 1024 is used",
                      "3: Value_SINF=-1 is outside 0..7; 0 is used", "4: updateRate=9000 is outside 1..5000; 5000 is used"}},
-        WarningCase{"not_text", "\xFF\xFE\x00\xD8\x41\x00", {"0: the file cannot be read as text; every setting takes its default"}}),
+        // UTF-16 with a high surrogate that no low one follows.
+        WarningCase{"not_text", std::string("\xFF\xFE\x00\xD8\x41\x00", 6),
+                    {"0: the file cannot be read as text; every setting takes its default"}}),
     [](const testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 }  // namespace

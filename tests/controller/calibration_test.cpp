@@ -184,7 +184,7 @@ bool TakeUntil(EvalController& controller, const std::function<bool(const ViewSt
 // The engine measures on its own thread, as in the application; the window sees the frames come in.
 TEST(ControllerCalibrationProgress, TheMeasurementFieldCountsTheFramesIn) {
     auto held = std::make_shared<HeldFrame>(6);
-    auto board = std::make_shared<SimInterfaceBoard>(held);
+    auto board = std::make_shared<RecordingBoard>(held);
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(board);
     EvalController controller(bus, EngineThreading::OwnThread);

@@ -11,6 +11,7 @@
 
 #include "controller/eval_controller.h"
 #include "sim/interface_board.h"
+#include "support/recording_board.h"
 #include "sim/sim_bus.h"
 #include "support/scripted_values.h"
 
@@ -73,7 +74,7 @@ protected:
     }
 
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
-    std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
+    std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     std::unique_ptr<EvalController> controller;
 };

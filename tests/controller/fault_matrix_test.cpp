@@ -132,7 +132,7 @@ protected:
         // is waited on), so that every run reads alike.
         const bool sharedClock = row.board != BoardKind::RealTime;
         if (sharedClock) clock = std::make_shared<ManualClock>();
-        board = std::make_shared<SimInterfaceBoard>(
+        board = std::make_shared<RecordingBoard>(
             frames, row.board == BoardKind::ZeroLatency ? BoardPacing::None : BoardPacing::RealTime, clock);
         bus->AddDevice(board);
         controller = std::make_unique<EvalController>(bus, EngineThreading::Manual,
@@ -310,7 +310,7 @@ protected:
 
     std::shared_ptr<NumberedFrames> frames = std::make_shared<NumberedFrames>();
     std::shared_ptr<ManualClock> clock;
-    std::shared_ptr<SimInterfaceBoard> board;
+    std::shared_ptr<RecordingBoard> board;
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     std::unique_ptr<EvalController> controller;
     fs::path presetPath;

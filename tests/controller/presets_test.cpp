@@ -302,7 +302,7 @@ public:
 TEST(PresetSettling, ACalibrationAfterNewSettingsWaitsForThemToSettle) {
     auto clock = std::make_shared<ManualClock>();
     auto timed = std::make_shared<ValuesByTime>();
-    auto board = std::make_shared<SimInterfaceBoard>(timed, BoardPacing::None, clock);
+    auto board = std::make_shared<RecordingBoard>(timed, BoardPacing::None, clock);
     const Clock::TimePoint boardEpoch = clock->now;
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(board);

@@ -39,11 +39,11 @@ TEST_F(ControllerTest, AnEmptyScanRangeIsToldInsteadOfTheCounter) {
 }
 
 // The board stays on the bus, but its reads fail.
-class BoardWithFailingReads : public SimInterfaceBoard {
+class BoardWithFailingReads : public RecordingBoard {
 public:
-    using SimInterfaceBoard::SimInterfaceBoard;
+    using RecordingBoard::RecordingBoard;
     int HandleRead(unsigned char* buffer, int length, int timeoutMs) override {
-        return failReads ? ERROR_GEN_FAILURE_CODE : SimInterfaceBoard::HandleRead(buffer, length, timeoutMs);
+        return failReads ? ERROR_GEN_FAILURE_CODE : RecordingBoard::HandleRead(buffer, length, timeoutMs);
     }
     std::atomic<bool> failReads{false};
 };

@@ -4,11 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/board_identity.h"
 #include "core/report.h"
-#include "hid/hidapi_backend.h"
+#include "hid/hidapi/hidapi_backend.h"
 #include "hid/usb_hid_device.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/recording_board.h"
 
 namespace {
 
@@ -39,8 +41,8 @@ protected:
         bus->AddDevice(device);
         return device;
     }
-    std::shared_ptr<SimInterfaceBoard> AddBoard() {
-        auto board = std::make_shared<SimInterfaceBoard>(nullptr);
+    std::shared_ptr<RecordingBoard> AddBoard() {
+        auto board = std::make_shared<RecordingBoard>(nullptr);
         bus->AddDevice(board);
         return board;
     }
@@ -107,7 +109,7 @@ TEST_F(UsbHidDeviceTest, AnotherVersionIsNotTheBoard) {
 // Every combination of given and absent identity values, on a bus where each combination finds
 // a different first match.
 TEST_F(UsbHidDeviceTest, EachGivenIdentityValueMustMatchAndAbsentOnesMatchAnything) {
-    const int v = 0x1A7E, p = 0x3620, r = 1;
+    const int v = kBoardVendorId, p = kBoardProductId, r = kBoardVersion;
     std::vector<std::shared_ptr<CountingDevice>> devices = {
         Add(0x1111, 0x2222, 7),  // 0: matches nothing given
         Add(v, 0x2222, r),       // 1

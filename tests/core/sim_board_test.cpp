@@ -13,6 +13,7 @@
 #include "core/report.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/recording_board.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class SimBoardTest : public testing::Test {
 protected:
     void Make(std::shared_ptr<ValueSource> values, BoardPacing pacing = BoardPacing::None,
               std::shared_ptr<Clock> clock = nullptr) {
-        board = std::make_shared<SimInterfaceBoard>(std::move(values), pacing, std::move(clock));
+        board = std::make_shared<RecordingBoard>(std::move(values), pacing, std::move(clock));
         bus = std::make_shared<SimBus>();
         bus->AddDevice(board);
         handle = bus->OpenInterface(0);
@@ -113,7 +114,7 @@ protected:
         return report;
     }
 
-    std::shared_ptr<SimInterfaceBoard> board;
+    std::shared_ptr<RecordingBoard> board;
     std::shared_ptr<SimBus> bus;
     std::unique_ptr<HidInterface> handle;
 };

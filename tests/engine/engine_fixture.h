@@ -11,6 +11,7 @@
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
 #include "support/board_doubles.h"
+#include "support/recording_board.h"
 #include "support/scripted_values.h"
 
 inline std::vector<EngineEvent::Kind> Kinds(const std::vector<EngineEvent>& events) {
@@ -37,7 +38,7 @@ protected:
 
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values, BoardPacing::None, clock);
+    std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>(values, BoardPacing::None, clock);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     MeasurementSession session{bus, clock};
 };

@@ -66,7 +66,7 @@ protected:
     }
 
     std::shared_ptr<ScriptedValues> values = std::make_shared<ScriptedValues>();
-    std::shared_ptr<SimInterfaceBoard> board = std::make_shared<SimInterfaceBoard>(values);
+    std::shared_ptr<RecordingBoard> board = std::make_shared<RecordingBoard>(values);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     std::unique_ptr<MeasurementEngine> engine;
     std::unique_ptr<EngineWatcher> watcher;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/baseline.h"
+#include "core/board_identity.h"
 #include "core/frame_timing.h"
 
 namespace {
@@ -302,7 +303,7 @@ public:
         if (index != 0) return nullptr;
         return std::make_unique<Link>(state);
     }
-    std::vector<HidAttributes> ListInterfaces() override { return {HidAttributes{0x1A7E, 0x3620, 1}}; }
+    std::vector<HidAttributes> ListInterfaces() override { return {HidAttributes{kBoardVendorId, kBoardProductId, kBoardVersion}}; }
 
     // One report of a frame whose every value is the frame's number.
     static InputReport FrameReport(int frame, int index) {
@@ -322,8 +323,7 @@ private:
     public:
         explicit Link(std::shared_ptr<State> state) : m_state(std::move(state)) {}
         bool GetAttributes(HidAttributes& attributes) override {
-            attributes = {MeasurementSession::kBoardVendorId, MeasurementSession::kBoardProductId,
-                          MeasurementSession::kBoardVersion};
+            attributes = {kBoardVendorId, kBoardProductId, kBoardVersion};
             return true;
         }
         int Read(unsigned char* buffer, int, int) override {
@@ -369,7 +369,7 @@ TEST_P(SessionQueueOverflow, CountsOnlyAQueueThatReallyFilledAndNeverJoinsFrames
     for (int frame = 1; frame <= 21; ++frame)
         for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(frame, index));
     state.queue.push_back(QueueBackend::FrameReport(22, 0));
-    ASSERT_EQ(state.queue.size(), static_cast<size_t>(MeasurementSession::kHostQueueCapacity));
+    ASSERT_EQ(state.queue.size(), static_cast<size_t>(kHostQueueCapacity));
     // After a loss these are frame 23's; the host cannot tell them from the rest of frame 22.
     state.arriving[state.reads + 1] = {QueueBackend::FrameReport(23, 1), QueueBackend::FrameReport(23, 2)};
     clock->now += c.sinceEmpty;

@@ -55,7 +55,7 @@ class ControllerFaultMatrix : public testing::TestWithParam<FaultRow> {
 protected:
     void SetUp() override {
         const FaultRow& row = GetParam();
-        board = std::make_shared<SimInterfaceBoard>(
+        board = std::make_shared<RecordingBoard>(
             frames, row.board == BoardKind::ZeroLatency ? BoardPacing::None : BoardPacing::RealTime);
         bus->AddDevice(board);
         panel = new TestPanel(nullptr, bus, EngineThreading::OwnThread);
@@ -166,7 +166,7 @@ protected:
     }
 
     std::shared_ptr<NumberedFrames> frames = std::make_shared<NumberedFrames>();
-    std::shared_ptr<SimInterfaceBoard> board;
+    std::shared_ptr<RecordingBoard> board;
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     TestPanel* panel = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "gui_test_support.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "support/recording_board.h"
 #include "support/scripted_values.h"
 
 // The controller with its controls reachable from tests.
@@ -54,7 +55,7 @@ class ControllerTest : public testing::Test {
 protected:
     void SetUp() override {
         values = std::make_shared<ScriptedValues>();
-        board = std::make_shared<SimInterfaceBoard>(values);
+        board = std::make_shared<RecordingBoard>(values);
         bus = std::make_shared<SimBus>();
         bus->AddDevice(board);
         panel = new TestPanel(nullptr, bus, EngineThreading::Manual);
@@ -97,7 +98,7 @@ protected:
     }
 
     std::shared_ptr<ScriptedValues> values;
-    std::shared_ptr<SimInterfaceBoard> board;
+    std::shared_ptr<RecordingBoard> board;
     std::shared_ptr<SimBus> bus;
     TestPanel* panel = nullptr;
 };

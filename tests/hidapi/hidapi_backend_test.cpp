@@ -8,18 +8,15 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/board_identity.h"
 #include "core/report.h"
-#include "hid/hidapi_backend.h"
+#include "hid/hidapi/hidapi_backend.h"
 #include "hid/usb_hid_device.h"
 #include "hidapi_standin/hidapi_standin.h"
 
 namespace {
 
 namespace standin = hidapi_standin;
-
-constexpr unsigned short kBoardVendor = 0x1A7E;
-constexpr unsigned short kBoardProduct = 0x3620;
-constexpr unsigned short kBoardVersion = 1;
 
 // A report's data as the board sends it: 64 bytes, each telling its position apart.
 standin::Bytes BoardReport(unsigned char first) {
@@ -38,9 +35,9 @@ protected:
     void SetUp() override { standin::Reset(); }
     void TearDown() override { standin::Reset(); }
 
-    int PlugInBoard() { return standin::PlugIn(kBoardVendor, kBoardProduct, kBoardVersion); }
+    int PlugInBoard() { return standin::PlugIn(kBoardVendorId, kBoardProductId, kBoardVersion); }
     bool OpenBoard(UsbHidDevice& hid) {
-        const int vendor = kBoardVendor, product = kBoardProduct, version = kBoardVersion;
+        const int vendor = kBoardVendorId, product = kBoardProductId, version = kBoardVersion;
         return hid.Open(&vendor, &product, &version);
     }
 
@@ -49,7 +46,7 @@ protected:
 
 TEST_F(HidapiStandinTest, InterfacesAreTheEnumeratedDevicesInOrderWithTheirIdentity) {
     standin::PlugIn(0x046D, 0xC52B, 0x1201);
-    standin::PlugIn(kBoardVendor, kBoardProduct, 2);
+    standin::PlugIn(kBoardVendorId, kBoardProductId, 2);
     const int denied = PlugInBoard();
     standin::DenyAccess(denied);
 
@@ -60,7 +57,7 @@ TEST_F(HidapiStandinTest, InterfacesAreTheEnumeratedDevicesInOrderWithTheirIdent
     };
     const Expected expected[] = {
         {0, true, {0x046D, 0xC52B, 0x1201}},
-        {1, true, {kBoardVendor, kBoardProduct, 2}},
+        {1, true, {kBoardVendorId, kBoardProductId, 2}},
         {2, false, {}},  // no permission: the interface is skipped, not the end of the search
         {3, false, {}},
         {-1, false, {}},
@@ -81,8 +78,8 @@ TEST_F(HidapiStandinTest, InterfacesAreTheEnumeratedDevicesInOrderWithTheirIdent
 
 TEST_F(HidapiStandinTest, OpenFindsTheBoardByItsIdentityAmongOtherDevicesAndKeepsNoOtherOpen) {
     const int mouse = standin::PlugIn(0x046D, 0xC52B, 1);
-    const int otherVersion = standin::PlugIn(kBoardVendor, kBoardProduct, 2);
-    const int otherProduct = standin::PlugIn(kBoardVendor, 0x3621, 1);
+    const int otherVersion = standin::PlugIn(kBoardVendorId, kBoardProductId, 2);
+    const int otherProduct = standin::PlugIn(kBoardVendorId, kBoardProductId + 1, kBoardVersion);
     const int noPermission = PlugInBoard();
     standin::DenyAccess(noPermission);
     const int board = PlugInBoard();
@@ -106,8 +103,8 @@ TEST_F(HidapiStandinTest, OpenFindsTheBoardByItsIdentityAmongOtherDevicesAndKeep
 }
 
 TEST_F(HidapiStandinTest, NoBoardOfTheRightVersionIsNotFound) {
-    standin::PlugIn(kBoardVendor, kBoardProduct, 2);
-    standin::PlugIn(kBoardVendor, kBoardProduct, 0x0100);
+    standin::PlugIn(kBoardVendorId, kBoardProductId, 2);
+    standin::PlugIn(kBoardVendorId, kBoardProductId, 0x0100);
     UsbHidDevice hid(backend);
     EXPECT_FALSE(OpenBoard(hid));
     EXPECT_FALSE(hid.IsConnected());

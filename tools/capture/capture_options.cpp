@@ -11,8 +11,6 @@
 
 namespace {
 
-// The wait registers are 12 bits wide on the board.
-constexpr int kMaxWait = 4095;
 // Longer than any capture anybody waits for, short enough for the clock arithmetic.
 constexpr double kMaxSeconds = 1e7;
 
@@ -161,8 +159,8 @@ private:
             return true;
         }
         if (name == "--pwri") return WholeInRange(name, attached, kPwriChoice.min, kPwriChoice.max, o.pwri);
-        if (name == "--wait-row") return WholeInRange(name, attached, 0, kMaxWait, o.waitRow);
-        if (name == "--wait-col") return WholeInRange(name, attached, 0, kMaxWait, o.waitCol);
+        if (name == "--wait-row") return WholeInRange(name, attached, kWaitTimeField.min, kWaitTimeField.max, o.waitRow);
+        if (name == "--wait-col") return WholeInRange(name, attached, kWaitTimeField.min, kWaitTimeField.max, o.waitCol);
         if (name == "--rate") {
             return WholeInRange(name, attached, kUpdateRateSlider.min, kUpdateRateSlider.max, o.rateMs);
         }

@@ -12,16 +12,14 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <thread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "app/preset_file.h"
 #include "core/baseline.h"
+#include "core/board_identity.h"
 #include "core/control_ranges.h"
 #include "core/touch.h"
-#include "hid/hidapi_backend.h"
+#include "core/whole_file.h"
+#include "hid/hidapi/hidapi_backend.h"
+#include "presets/preset_file.h"
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
@@ -41,8 +39,10 @@ constexpr const char* kProgram = "tq3620-capture";
 constexpr const char* kUdevRule = "70-tq3620-eval.rules";
 // Cycles in a row without a frame that end a capture: each waited the full read time limit.
 constexpr std::uint64_t kNoFrameCyclesInARow = 3;
-// How often this thread looks at the engine's output, and redraws the progress bar.
-constexpr milliseconds kPollInterval{2};
+// This thread sleeps until the engine has output for it, but looks at the stop flag at least this
+// often: a signal handler cannot wake the wait.
+constexpr milliseconds kStopCheckInterval{50};
+// How often the progress bar is redrawn at most.
 constexpr milliseconds kProgressInterval{100};
 constexpr int kProgressWidth = 30;
 
@@ -120,6 +120,13 @@ std::shared_ptr<HidBackend> SimulatedBoard(const CaptureOptions& options, std::s
     return bus;
 }
 
+// The board's USB id as lsusb shows it: "vvvv:pppp" in lower-case hexadecimal.
+std::string BoardUsbId() {
+    char id[16];
+    std::snprintf(id, sizeof id, "%04x:%04x", static_cast<unsigned>(kBoardVendorId), static_cast<unsigned>(kBoardProductId));
+    return id;
+}
+
 std::string SimulatedBoardText(const CaptureOptions& options, std::uint64_t seed) {
     std::string text = "simulated board, seed " + std::to_string(seed);
     if (options.simulateFast) text += ", unpaced";
@@ -158,36 +165,6 @@ std::string LossText(const FrameLosses& losses) {
     return text + ")";
 }
 
-// Writes text into path through a temporary file beside it, so that the file is written whole or
-// not at all. On failure returns false with the reason.
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string& reason) {
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t result = write(descriptor, text.data() + written, text.size() - written);
-        if (result < 0 && errno == EINTR) continue;
-        if (result <= 0) break;
-        written += static_cast<std::size_t>(result);
-    }
-    const bool complete = written == text.size();
-    reason = std::strerror(errno);
-    // A new file gets the permissions any new file of the user's gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    if (close(descriptor) != 0 || !complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (complete) reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 class Capture {
 public:
     Capture(const CaptureOptions& options, const CaptureEnvironment& environment, Diagnostics& diagnostics)
@@ -211,6 +188,17 @@ private:
         if (Signal() == SIGTERM) return "ended by SIGTERM";
         if (Signal() == SIGHUP) return "ended by SIGHUP";
         return "interrupted";
+    }
+    // Until when the capture loop may wait for the engine's output: the next look at the stop flag,
+    // or the end of the capture's time, if that comes first.
+    EngineClock::time_point NextLook() const {
+        EngineClock::time_point next = EngineClock::now() + kStopCheckInterval;
+        if (m_options.seconds && m_firstMicros) {
+            const auto end = m_firstReadAt + std::chrono::duration_cast<EngineClock::duration>(
+                                                 std::chrono::duration<double>(*m_options.seconds));
+            next = std::min(next, end);
+        }
+        return next;
     }
     // Cycles without a frame since the last frame.
     std::uint64_t NoFrameCyclesInARow() const {
@@ -273,7 +261,7 @@ std::optional<int> Capture::ReadSettings() {
     if (m_options.presetPath) {
         const std::string& path = *m_options.presetPath;
         // As Load Preset: a file that is no preset is refused rather than read as all defaults.
-        const PresetReading reading = ReadPreset(wxString::FromUTF8(path));
+        const PresetReading reading = ReadPreset(path);
         if (reading.outcome == PresetReading::Outcome::Unreadable) {
             m_diagnostics.Message("cannot read the preset " + path + ": " + reading.reason);
             return kExitUsage;
@@ -287,7 +275,7 @@ std::optional<int> Capture::ReadSettings() {
         }
         // Values the reader limited to their controls' ranges.
         std::vector<PresetWarning> warnings;
-        const Preset preset = ReadPresetFile(wxString::FromUTF8(path), &warnings);
+        const Preset preset = ReadPresetFile(path, &warnings);
         for (const PresetWarning& warning : warnings) {
             if (!warning.outOfRange) continue;
             m_diagnostics.Message("warning: preset " + path + " line " + std::to_string(warning.line) + ": " +
@@ -309,11 +297,8 @@ int Capture::NoBoard(HidBackend& backend) {
     bool there = false;
     std::optional<int> otherVersion;
     for (const HidAttributes& listed : backend.ListInterfaces()) {
-        if (listed.vendorId != MeasurementSession::kBoardVendorId ||
-            listed.productId != MeasurementSession::kBoardProductId) {
-            continue;
-        }
-        if (listed.version == MeasurementSession::kBoardVersion) {
+        if (listed.vendorId != kBoardVendorId || listed.productId != kBoardProductId) continue;
+        if (listed.version == kBoardVersion) {
             there = true;
         } else {
             otherVersion = listed.version;
@@ -325,11 +310,12 @@ int Capture::NoBoard(HidBackend& backend) {
         return kExitNoAccess;
     }
     if (otherVersion) {
-        m_diagnostics.Message("the board with USB id 1a7e:3620 has version " + std::to_string(*otherVersion) +
-                              "; only version 1 is the TQ3620 Interface Board");
+        m_diagnostics.Message("the board with USB id " + BoardUsbId() + " has version " +
+                              std::to_string(*otherVersion) + "; only version " + std::to_string(kBoardVersion) +
+                              " is the TQ3620 Interface Board");
         return kExitNoBoard;
     }
-    m_diagnostics.Message("no TQ3620 Interface Board found (USB id 1a7e:3620)");
+    m_diagnostics.Message("no TQ3620 Interface Board found (USB id " + BoardUsbId() + ")");
     return kExitNoBoard;
 }
 
@@ -362,7 +348,7 @@ std::optional<EngineEvent> Capture::Await(std::initializer_list<Kind> kinds) {
             m_engine->Stop();
             cancelled = true;
         }
-        std::this_thread::sleep_for(kPollInterval);
+        m_engine->WaitForOutput(EngineClock::now() + kStopCheckInterval);
     }
 }
 
@@ -490,10 +476,15 @@ void Capture::ShowProgress(bool now) {
 }
 
 int Capture::Finish(Outcome outcome) {
-    // Whatever was measured before the stop still goes out, up to the limit.
+    // Whatever was measured before the stop still goes out, up to the limit: the frames are taken
+    // while the stop is under way, and the last ones once it is done.
     m_engine->Stop();
     if (outcome != Outcome::OutputFailed) {
-        while (!m_stopped && Await({Kind::Stopped})) {
+        for (;;) {
+            TakeFrames();
+            TakeOutput();
+            if (m_stopped || m_manual) break;
+            m_engine->WaitForOutput(EngineClock::now() + kStopCheckInterval);
         }
         TakeFrames();
     }
@@ -555,7 +546,7 @@ bool Capture::WriteBestPreset(const SweepStep& best) {
     preset.waitRow = best.registers.WAITROW;
     preset.pwri = best.registers.PWRI;
     preset.updateRate = best.registers.updateRate;
-    if (WritePresetFile(wxString::FromUTF8(*m_options.bestPresetPath), preset)) return true;
+    if (WritePresetFile(*m_options.bestPresetPath, preset)) return true;
     m_diagnostics.Message("cannot write the preset " + *m_options.bestPresetPath);
     return false;
 }
@@ -622,7 +613,7 @@ int Capture::Sweep() {
             m_diagnostics.Message("cannot write standard output");
             return kExitOutputFailed;
         }
-    } else if (std::string reason; !WriteWholeFile(*m_options.outputPath, text.str(), reason)) {
+    } else if (std::string reason; !ReplaceFileContents(*m_options.outputPath, text.str(), &reason)) {
         m_diagnostics.Message("cannot write " + *m_options.outputPath + ": " + reason);
         return kExitOutputFailed;
     }
@@ -727,7 +718,7 @@ int Capture::Run() {
         if (!m_noise && !FlushOutput()) outcome = Outcome::OutputFailed;
         if (outcome != Outcome::Capturing) break;
         ShowProgress(false);
-        if (!m_manual) std::this_thread::sleep_for(kPollInterval);
+        if (!m_manual) m_engine->WaitForOutput(NextLook());
     }
     return Finish(outcome);
 }

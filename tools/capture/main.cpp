@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include "tools/capture/capture_run.h"
 
 namespace {
@@ -25,10 +22,6 @@ void OnInterrupt(int number) {
     g_signal.compare_exchange_strong(none, number);
     g_interrupted.store(true);
 }
-
-// The preset reader's configuration class asserts on some malformed lines (an empty key) and
-// skips them all the same; a command-line program prints no call stack for that.
-void IgnoreToolkitAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) {}
 
 // Ctrl-C, a polite kill and a closed terminal end the capture cleanly: the output whole with its
 // end line, and the engine destroyed, which stops the board. A second signal ends the program at
@@ -46,15 +39,6 @@ void CatchInterrupts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The preset reader uses the toolkit's base library.
-    wxInitializer toolkit;
-    if (!toolkit.IsOk()) {
-        std::cerr << "tq3620-capture: the wxWidgets base library could not be initialised\n";
-        return kExitOutputFailed;
-    }
-    // The preset reader tells of lines it skips in the toolkit's log, one line each.
-    wxLog::SetTimestamp(wxString());
-    wxSetAssertHandler(IgnoreToolkitAssert);
     CatchInterrupts();
     std::ios::sync_with_stdio(false);
 

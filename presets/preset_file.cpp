@@ -1,9 +1,11 @@
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,41 +14,40 @@
 #include <string_view>
 #include <vector>
 
-#include <wx/convauto.h>
-#include <wx/file.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/textbuf.h>
+#include <unistd.h>
 
 #include "core/control_ranges.h"
 #include "core/decimal.h"
-#include "core/value_matrix.h"
+#include "core/settings_keys.h"
+#include "core/whole_file.h"
 
 namespace {
 
 // Every entry of a preset file, in the order Save writes them, with the range of its control
-// (none for the processing parameters, which are text fields).
+// (none for the processing parameters, which are text fields). A missing entry takes the
+// register set's default, which is the controls' initial state.
 struct IntEntry {
     const char* key;
     int RegisterSet::*field;
-    int defaultValue;
     bool scanRange;
     std::optional<ControlRange> range;
 };
 
+constexpr RegisterSet kDefaults{};
+
 constexpr IntEntry kRegisterEntries[] = {
-    {"Value_COLSTART", &RegisterSet::COLSTART, 1, true, kScanRangeChoice},
-    {"Value_ROWSTART", &RegisterSet::ROWSTART, 1, true, kScanRangeChoice},
-    {"Value_COLEND", &RegisterSet::COLEND, 10, true, kScanRangeChoice},
-    {"Value_ROWEND", &RegisterSet::ROWEND, 10, true, kScanRangeChoice},
-    {"Value_SINF", &RegisterSet::SINF, 7, false, kSinfSlider},
-    {"Value_SINA", &RegisterSet::SINA, 63, false, kSinaSlider},
-    {"Value_PCO", &RegisterSet::PCO, 151, false, kPcoSlider},
-    {"Value_DACREF", &RegisterSet::DACREF, 2, false, kDacrefSlider},
-    {"Value_GCO", &RegisterSet::GCO, 2, false, kGcoSlider},
-    {"thresh", &RegisterSet::thresh, 0, false, std::nullopt},
-    {"stretch", &RegisterSet::stretch, 1, false, std::nullopt},
-    {"filt", &RegisterSet::filt, 1, false, std::nullopt},
+    {settings_key::kColStart, &RegisterSet::COLSTART, true, kScanRangeChoice},
+    {settings_key::kRowStart, &RegisterSet::ROWSTART, true, kScanRangeChoice},
+    {settings_key::kColEnd, &RegisterSet::COLEND, true, kScanRangeChoice},
+    {settings_key::kRowEnd, &RegisterSet::ROWEND, true, kScanRangeChoice},
+    {settings_key::kSinf, &RegisterSet::SINF, false, kSinfSlider},
+    {settings_key::kSina, &RegisterSet::SINA, false, kSinaSlider},
+    {settings_key::kPco, &RegisterSet::PCO, false, kPcoSlider},
+    {settings_key::kDacref, &RegisterSet::DACREF, false, kDacrefSlider},
+    {settings_key::kGco, &RegisterSet::GCO, false, kGcoSlider},
+    {settings_key::kThreshold, &RegisterSet::thresh, false, std::nullopt},
+    {settings_key::kStretch, &RegisterSet::stretch, false, std::nullopt},
+    {settings_key::kFilter, &RegisterSet::filt, false, std::nullopt},
 };
 
 // The optional entries, written after the others when set.
@@ -56,13 +57,11 @@ struct OptionalEntry {
     ControlRange range;
 };
 
-constexpr ControlRange kWaitRange{0, 4095};  // 12 bits are sent
-
 constexpr OptionalEntry kOptionalEntries[] = {
-    {"WAITCOL", &Preset::waitCol, kWaitRange},
-    {"WAITROW", &Preset::waitRow, kWaitRange},
-    {"PWRI", &Preset::pwri, kPwriChoice},
-    {"updateRate", &Preset::updateRate, kUpdateRateSlider},
+    {settings_key::kWaitCol, &Preset::waitCol, kWaitTimeField},
+    {settings_key::kWaitRow, &Preset::waitRow, kWaitTimeField},
+    {settings_key::kPwri, &Preset::pwri, kPwriChoice},
+    {settings_key::kUpdateRate, &Preset::updateRate, kUpdateRateSlider},
 };
 
 constexpr const char* kPaddleKey = "paddle";
@@ -78,49 +77,157 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// The file as lines of UTF-8 text without their line ends; a missing file has none. The bytes
-// may be in any encoding that carries a byte-order mark, in UTF-8, or else are read as Latin-1.
-// Nothing when the file cannot be read or its bytes are not text in the encoding they announce;
-// why, in reason when given.
-std::optional<std::vector<std::string>> ReadLines(const wxString& path, std::string* reason = nullptr) {
+namespace fs = std::filesystem;
+
+constexpr const char* kNotTextInItsEncoding = "it is not text in the encoding its byte-order mark announces";
+
+void AppendUtf8(std::string& text, char32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
+
+// Whether bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool IsUtf8(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        int continuation = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            continuation = 1, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            continuation = 2, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            continuation = 3, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - at <= static_cast<std::size_t>(continuation)) return false;
+        for (int index = 1; index <= continuation; ++index) {
+            const auto next = static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(index)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || IsSurrogate(code)) return false;
+        at += static_cast<std::size_t>(continuation) + 1;
+    }
+    return true;
+}
+
+// UTF-16 or UTF-32 code units of unitBytes bytes each, in the given byte order, as UTF-8. Nothing
+// when the bytes do not divide into units or the units are no characters (an unpaired surrogate,
+// a value beyond U+10FFFF).
+std::optional<std::string> FromWideUnits(std::string_view bytes, std::size_t unitBytes, bool bigEndian) {
+    if (bytes.size() % unitBytes != 0) return std::nullopt;
+    const auto unitAt = [&](std::size_t index) {
+        std::uint32_t unit = 0;
+        for (std::size_t byte = 0; byte < unitBytes; ++byte) {
+            const auto value = static_cast<unsigned char>(bytes[index * unitBytes + byte]);
+            const std::size_t shift = 8 * (bigEndian ? unitBytes - 1 - byte : byte);
+            unit |= static_cast<std::uint32_t>(value) << shift;
+        }
+        return unit;
+    };
+    const std::size_t units = bytes.size() / unitBytes;
+    std::string text;
+    text.reserve(units);
+    for (std::size_t index = 0; index < units; ++index) {
+        char32_t code = unitAt(index);
+        if (unitBytes == 2 && code >= 0xD800 && code <= 0xDBFF && index + 1 < units) {
+            const char32_t low = unitAt(index + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++index;
+            }
+        }
+        if (IsSurrogate(code) || code > 0x10FFFF) return std::nullopt;
+        AppendUtf8(text, code);
+    }
+    return text;
+}
+
+// The bytes of a file as UTF-8 text: in the encoding its byte-order mark announces, else in
+// UTF-8, else in Latin-1 (which reads any bytes). Nothing when the bytes are not text in the
+// encoding announced.
+std::optional<std::string> DecodeText(std::string_view bytes) {
+    struct Mark {
+        std::string_view bytes;
+        std::size_t unitBytes;  // 1: UTF-8
+        bool bigEndian;
+    };
+    // UTF-32LE's mark begins as UTF-16LE's does: the longer one is looked for first.
+    static constexpr Mark kMarks[] = {
+        {std::string_view("\x00\x00\xFE\xFF", 4), 4, true},
+        {std::string_view("\xFF\xFE\x00\x00", 4), 4, false},
+        {"\xEF\xBB\xBF", 1, false},
+        {"\xFE\xFF", 2, true},
+        {"\xFF\xFE", 2, false},
+    };
+    for (const Mark& mark : kMarks) {
+        if (!bytes.starts_with(mark.bytes)) continue;
+        const std::string_view rest = bytes.substr(mark.bytes.size());
+        if (mark.unitBytes > 1) return FromWideUnits(rest, mark.unitBytes, mark.bigEndian);
+        if (!IsUtf8(rest)) return std::nullopt;
+        return std::string(rest);
+    }
+    if (IsUtf8(bytes)) return std::string(bytes);
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) AppendUtf8(text, static_cast<unsigned char>(byte));
+    return text;
+}
+
+// The file as lines of UTF-8 text without their line ends; a missing file has none. Nothing when
+// the file cannot be read or its bytes are not text in the encoding they announce; why, in reason
+// when given.
+std::optional<std::vector<std::string>> ReadLines(const fs::path& path, std::string* reason = nullptr) {
     const auto fail = [reason](std::string why) {
         if (reason) *reason = std::move(why);
         return std::nullopt;
     };
     std::vector<std::string> lines;
-    if (!wxFileName::FileExists(path)) return lines;
-    std::ifstream in(path.fn_str(), std::ios::binary);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return lines;
+    if (error) return fail(error.message());
+    // Reading anything else could wait for ever (a pipe) or mean nothing (a folder).
+    if (status.type() != fs::file_type::regular) return fail("it is not a regular file");
+    std::ifstream in(path, std::ios::binary);
     if (!in) return fail(std::strerror(errno));
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return fail("it could not be read to its end");
-    if (bytes.empty()) return lines;
 
-    wxString decoded;
-    if (wxConvAuto().ToWChar(nullptr, 0, bytes.data(), bytes.size()) != wxCONV_FAILED) {
-        decoded = wxString(bytes.data(), wxConvAuto(), bytes.size());
-    } else if (wxConvAuto::DetectBOM(bytes.data(), bytes.size()) == wxBOM_None) {
-        // The automatic detection gives up on some inputs too short to tell; Latin-1 reads any.
-        decoded = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-    } else {
-        return fail("it is not text in the encoding its byte-order mark announces");
-    }
-    // UTF-16 and UTF-32 input can carry code units that are no characters.
-    for (const wxUniChar ch : decoded) {
-        const wxUint32 code = ch.GetValue();
-        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return fail("it is not text in the encoding its byte-order mark announces");
-    }
-    const std::string text = decoded.utf8_string();
+    const std::optional<std::string> text = DecodeText(bytes);
+    if (!text) return fail(kNotTextInItsEncoding);
 
     // A line ends at a line feed, a carriage return, or both.
     std::size_t start = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\n' && text[at] != '\r') continue;
-        lines.emplace_back(text, start, at - start);
-        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    for (std::size_t at = 0; at < text->size(); ++at) {
+        if ((*text)[at] != '\n' && (*text)[at] != '\r') continue;
+        lines.emplace_back(*text, start, at - start);
+        if ((*text)[at] == '\r' && at + 1 < text->size() && (*text)[at + 1] == '\n') ++at;
         start = at + 1;
     }
-    if (start < text.size()) lines.emplace_back(text, start);
+    if (start < text->size()) lines.emplace_back(*text, start);
     return lines;
 }
 
@@ -235,15 +342,17 @@ void SetEntry(std::vector<std::string>& lines, const std::string& key, long valu
 
 }  // namespace
 
-bool WritePresetFile(const wxString& path, const Preset& preset) {
-    wxFileName file(path);
-    file.MakeAbsolute();
-    const wxString fullPath = file.GetFullPath();
-    // A file the user may not write stays as it is: replacing it through the folder would overrule
-    // its permissions.
-    if (wxFileName::FileExists(fullPath) && !wxFile::Access(fullPath, wxFile::write)) return false;
+bool WritePresetFile(const std::string& path, const Preset& preset) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() != fs::file_type::not_found) {
+        if (error || status.type() != fs::file_type::regular) return false;
+        // A file the user may not write stays as it is: replacing it through the folder would
+        // overrule its permissions.
+        if (access(path.c_str(), W_OK) != 0) return false;
+    }
     // Lines that could not be read could not be kept.
-    std::optional<std::vector<std::string>> lines = ReadLines(fullPath);
+    std::optional<std::vector<std::string>> lines = ReadLines(path);
     if (!lines) return false;
     for (const IntEntry& entry : kRegisterEntries) SetEntry(*lines, entry.key, preset.registers.*entry.field);
     SetEntry(*lines, kPaddleKey, preset.paddle ? 1 : 0);
@@ -252,15 +361,8 @@ bool WritePresetFile(const wxString& path, const Preset& preset) {
     }
 
     std::string text;
-    const std::string lineEnd = wxString(wxTextBuffer::GetEOL()).utf8_string();
-    for (const std::string& line : *lines) text += line + lineEnd;
-
-    // The new contents go into a temporary file beside the preset, which replaces it only once it
-    // is complete. Failures are reported by the caller, not logged.
-    wxLogNull quiet;
-    wxTempFile temporary;
-    if (!temporary.Open(fullPath) || !temporary.Write(text.data(), text.size())) return false;
-    return temporary.Commit();
+    for (const std::string& line : *lines) text += line + "\n";
+    return ReplaceFileContents(path, text);
 }
 
 void ApplyPresetTiming(const Preset& preset, RegisterSet& registers) {
@@ -286,7 +388,7 @@ std::optional<std::string> LineProblem(std::string_view line) {
     const bool whole = ParseWholeDecimalInt(entry->value, value);
     for (const IntEntry& known : kRegisterEntries) {
         if (entry->key != known.key) continue;
-        if (!whole) return shown + " is not a whole number; the default " + std::to_string(known.defaultValue) + " is used";
+        if (!whole) return shown + " is not a whole number; the default " + std::to_string(kDefaults.*known.field) + " is used";
         if (known.range && (value < known.range->min || value > known.range->max)) {
             return shown + " is outside " + Range(*known.range) + "; " +
                    std::to_string(std::clamp(value, known.range->min, known.range->max)) + " is used";
@@ -310,20 +412,19 @@ std::optional<std::string> LineProblem(std::string_view line) {
 
 }  // namespace
 
-PresetReading ReadPreset(const wxString& path) {
+PresetReading ReadPreset(const std::string& path) {
     PresetReading reading;
-    wxFileName file(path);
-    file.MakeAbsolute();
-    const wxString fullPath = file.GetFullPath();
-    if (wxFileName::DirExists(fullPath)) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::directory) {
         reading.reason = "it is a folder";
         return reading;
     }
-    if (!wxFileName::FileExists(fullPath)) {
+    if (status.type() == fs::file_type::not_found) {
         reading.reason = "there is no such file";
         return reading;
     }
-    const std::optional<std::vector<std::string>> lines = ReadLines(fullPath, &reading.reason);
+    const std::optional<std::vector<std::string>> lines = ReadLines(path, &reading.reason);
     if (!lines) return reading;
     if (!FindUnusedLines(*lines, reading.unused)) {
         reading.outcome = PresetReading::Outcome::NoPresetKey;
@@ -334,9 +435,9 @@ PresetReading ReadPreset(const wxString& path) {
     const auto entries = RootEntries(*lines);
     Preset& preset = reading.preset;
     for (const IntEntry& entry : kRegisterEntries) {
-        int value = ReadInt(entries, entry.key, entry.defaultValue);
+        int value = ReadInt(entries, entry.key, kDefaults.*entry.field);
         // Every scan-range choice must keep a selection.
-        if (entry.scanRange) value = std::clamp(value, 1, kMatrixSize);
+        if (entry.scanRange) value = LimitTo(kScanRangeChoice, value);
         preset.registers.*entry.field = value;
     }
     preset.paddle = ReadInt(entries, kPaddleKey, 0) != 0;
@@ -347,18 +448,16 @@ PresetReading ReadPreset(const wxString& path) {
         const auto found = entries.find(std::string_view(entry.key));
         int value = 0;
         if (found != entries.end() && ParseWholeDecimalInt(found->second, value)) {
-            preset.*entry.field = std::clamp(value, entry.range.min, entry.range.max);
+            (preset.*entry.field).emplace(LimitTo(entry.range, value));
         }
     }
     return reading;
 }
 
-Preset ReadPresetFile(const wxString& path, std::vector<PresetWarning>* warnings) {
+Preset ReadPresetFile(const std::string& path, std::vector<PresetWarning>* warnings) {
     if (warnings != nullptr) {
         warnings->clear();
-        wxFileName file(path);
-        file.MakeAbsolute();
-        const std::optional<std::vector<std::string>> lines = ReadLines(file.GetFullPath());
+        const std::optional<std::vector<std::string>> lines = ReadLines(path);
         if (!lines) {
             warnings->push_back({0, "the file cannot be read as text; every setting takes its default"});
         } else {

@@ -1,4 +1,4 @@
-#include "hid/hidapi_backend.h"
+#include "hid/hidapi/hidapi_backend.h"
 
 #include <hidapi.h>
 #include <sys/stat.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/report.h"
 
 namespace {
 
@@ -58,18 +60,18 @@ public:
 
     void DiscardQueuedReports() override {
         unsigned char scratch[kMaxReportBytes];
-        // Bounded: the kernel queues at most 64 reports per reader, and a board that keeps sending
-        // must not hold the caller here.
+        // Bounded: the kernel queues at most kHostQueueCapacity reports per reader, and a board
+        // that keeps sending must not hold the caller here.
         for (int read = 0; read < kMaxDiscardedReports; ++read) {
             if (hid_read_timeout(m_device, scratch, sizeof scratch, 0) <= 0) return;
         }
     }
 
 private:
-    static constexpr int kMaxReportBytes = 64;
+    static constexpr int kMaxReportBytes = kReportSize - 1;  // the data after the report id
     // Signals arriving faster than this are a storm, not an interrupted wait.
     static constexpr int kMaxInterruptedReads = 16;
-    static constexpr int kMaxDiscardedReports = 256;
+    static constexpr int kMaxDiscardedReports = 4 * kHostQueueCapacity;
 
     // hidraw answers writes to an unplugged device with ENODEV; reads see a hang-up, after which
     // the device node is gone.

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/string.h>
-
 #include "core/register_set.h"
 
 // The contents of a preset file. The register part holds the scan range, the five analogue
@@ -37,16 +35,19 @@ struct PresetWarning {
 };
 
 // A preset file is text of lines "key=value" (blanks allowed around key and value) in UTF-8, in
-// an encoding announced by a byte-order mark, or else in Latin-1. The entries are those before the
-// first group header ("[name]"); comment lines start with ';' or '#'; other lines mean nothing.
+// an encoding announced by a byte-order mark (UTF-8, UTF-16 or UTF-32, little or big endian), or
+// else in Latin-1. The entries are those before the first group header ("[name]"); comment lines
+// start with ';' or '#'; other lines mean nothing. Paths are given in UTF-8.
 
 // Writes the thirteen saved entries (scan range, analogue settings, processing parameters and
-// "paddle"), and those of the optional keys that are set, into the file, in UTF-8 without a byte order mark, whatever encoding an existing file
-// was in. An existing file keeps its other lines and their order; an entry it lacks is added after
-// its last entry. The file is replaced through a temporary file, so it is written whole or not at
+// "paddle"), and those of the optional keys that are set, into the file, in UTF-8 without a
+// byte-order mark and with "\n" line ends, whatever encoding an existing file was in. An existing
+// file keeps its other lines and their order; an entry it lacks is added after its last entry.
+// The file is replaced through a temporary file in its folder, so it is written whole or not at
 // all. Returns false when it could not be written, when the user may not write an existing file,
-// or when it could not be read as text (its lines would be lost); the file is then as it was.
-bool WritePresetFile(const wxString& path, const Preset& preset);
+// when it is not a regular file, or when it could not be read as text (its lines would be lost);
+// the file is then as it was.
+bool WritePresetFile(const std::string& path, const Preset& preset);
 
 // What reading a preset file found. Only a Loaded file may be applied: the others would silently
 // put every setting back to its default.
@@ -69,13 +70,13 @@ struct PresetReading {
 // its default; of a key given twice the last value counts; numbers beyond the 32-bit range are
 // limited to it; scan-range values are limited to 1..10. Keys may come in any order; values are
 // taken literally.
-PresetReading ReadPreset(const wxString& path);
+PresetReading ReadPreset(const std::string& path);
 
 // The preset of ReadPreset, whatever its outcome (all defaults for a file that is not loaded).
 // With warnings, each line that is not an entry, a known key whose value is not a whole decimal
 // integer or lies outside its control's range, and a file that cannot be read as text, is told
 // there, in the order of the file.
-Preset ReadPresetFile(const wxString& path, std::vector<PresetWarning>* warnings = nullptr);
+Preset ReadPresetFile(const std::string& path, std::vector<PresetWarning>* warnings = nullptr);
 
 // The unused lines as one text, one a line; past the first ten, a count of the rest.
 std::string UnusedLinesText(const std::vector<std::string>& unused);

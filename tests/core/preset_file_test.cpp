@@ -1,4 +1,5 @@
-// Reading and writing preset files of any contents and encoding. A wx assert fails the test.
+// Reading and writing preset files of any contents and encoding.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/preset_file.h"
+#include "presets/preset_file.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ std::string Utf16Le(const std::u16string& text) {
     for (char16_t unit : text) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// Big-endian code units after the byte-order mark of their width.
+std::string BigEndian(const std::u32string& units, int width) {
+    std::string bytes = width == 2 ? std::string("\xFE\xFF") : std::string("\0\0\xFE\xFF", 4);
+    for (char32_t unit : units) {
+        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) bytes += static_cast<char>((unit >> shift) & 0xFF);
     }
     return bytes;
 }
@@ -48,7 +58,7 @@ protected:
         bytes << in.rdbuf();
         return bytes.str();
     }
-    wxString Path() const { return wxString(file.string()); }
+    std::string Path() const { return file.string(); }
 
     static Preset Saved() {
         Preset preset;
@@ -157,7 +167,81 @@ TEST_F(PresetFileTest, AFileWithoutAPresetEntryIsNoPreset) {
     EXPECT_EQ(ReadPreset(Path()).outcome, PresetReading::Outcome::Loaded) << "an instruction is a preset entry";
     fs::remove(file);
     EXPECT_EQ(ReadPreset(Path()).outcome, PresetReading::Outcome::Unreadable);
-    EXPECT_EQ(ReadPreset(wxString(directory.string())).outcome, PresetReading::Outcome::Unreadable);
+    EXPECT_EQ(ReadPreset(directory.string()).outcome, PresetReading::Outcome::Unreadable);
+}
+
+// The text of a file in each encoding, as the unused lines name it (in UTF-8), or why it is none.
+TEST_F(PresetFileTest, EachEncodingIsDecodedAndTextThatBreaksItsEncodingIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* unused;  // the unused line the file holds; null: the file is not text
+    };
+    const Case cases[] = {
+        {"UTF-16 big endian", BigEndian(U"Value_SINA=17\nbl\u00E9=1\n", 2), "line 2: bl\u00E9=1 (unknown key)"},
+        {"UTF-32 big endian", BigEndian(U"Value_SINA=17\nbl\u00E9=1\n", 4), "line 2: bl\u00E9=1 (unknown key)"},
+        {"UTF-16 with a surrogate pair", Utf16Le(u"Value_SINA=17\nx\U0001F600=1\n"), "line 2: x\U0001F600=1 (unknown key)"},
+        {"UTF-8 without a mark", "Value_SINA=17\nbl\xC3\xA9=1\n", "line 2: bl\u00E9=1 (unknown key)"},
+        {"an overlong form, read as Latin-1", "Value_SINA=17\n\xC0\xAF=1\n", "line 2: \u00C0\u00AF=1 (unknown key)"},
+        {"an encoded surrogate, read as Latin-1", "Value_SINA=17\n\xED\xA0\x80=1\n",
+         "line 2: \u00ED\u00A0\u0080=1 (unknown key)"},
+        {"UTF-8 after its mark broken", "\xEF\xBB\xBFValue_SINA=17\n\xC3\x28=1\n", nullptr},
+        {"UTF-16 with a low surrogate alone", Utf16Le(u"Value_SINA=17\n") + std::string("\x00\xDC", 2), nullptr},
+        {"UTF-32 beyond the last character", BigEndian({U'V', 0x110000}, 4), nullptr},
+        {"UTF-32 cut short", BigEndian(U"Value_SINA=17\n", 4) + std::string(1, '\0'), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(c.bytes);
+        const PresetReading reading = ReadPreset(Path());
+        if (c.unused == nullptr) {
+            EXPECT_EQ(reading.outcome, PresetReading::Outcome::Unreadable);
+            EXPECT_EQ(reading.reason, "it is not text in the encoding its byte-order mark announces");
+            continue;
+        }
+        ASSERT_EQ(reading.outcome, PresetReading::Outcome::Loaded);
+        EXPECT_EQ(reading.preset.registers.SINA, 17);
+        EXPECT_EQ(reading.unused, std::vector<std::string>{c.unused});
+    }
+}
+
+// The file is replaced, not rewritten in place: it keeps its permissions, a new one gets those
+// of any new file, and no temporary file stays behind.
+TEST_F(PresetFileTest, SavingKeepsTheFilesPermissionsAndLeavesNoOtherFile) {
+    WriteBytes("Value_SINA=5\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(WritePresetFile(Path(), Saved()));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const fs::path fresh = directory / "new.txt";
+    const mode_t mask = umask(022);
+    const bool written = WritePresetFile(fresh.string(), Saved());
+    umask(mask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0644));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 2);
+}
+
+TEST_F(PresetFileTest, AFileTheUserMayNotWriteStaysAsItIs) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    WriteBytes("Value_SINA=5\n");
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_FALSE(WritePresetFile(Path(), Saved()));
+    EXPECT_EQ(ReadBytes(), "Value_SINA=5\n");
+}
+
+// A pipe would hold the reader until someone writes into it; a folder cannot be replaced.
+TEST_F(PresetFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    const PresetReading reading = ReadPreset(Path());
+    EXPECT_EQ(reading.outcome, PresetReading::Outcome::Unreadable);
+    EXPECT_EQ(reading.reason, "it is not a regular file");
+    EXPECT_FALSE(WritePresetFile(Path(), Saved()));
+    EXPECT_TRUE(fs::is_fifo(file));
+
+    EXPECT_EQ(ReadPreset(directory.string()).reason, "it is a folder");
+    EXPECT_FALSE(WritePresetFile(directory.string(), Saved()));
+    EXPECT_TRUE(fs::is_directory(directory));
 }
 
 TEST(PresetUnusedLines, AreListedOneALineUpToTenThenCounted) {
