@@ -687,6 +687,50 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
     }
 }
 
+// Every tool is a stop of its own in the Tab order, pressed for real: Tab from the page's last
+// control goes through the tools left to right and on to the tab strip, Shift+Tab from the strip
+// back through them; Space and Enter press the tool that has the focus.
+TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
+    const struct {
+        int id;
+        const char* handler;
+    } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
+                 {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
+                 {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_ABOUT, "OnAbout"},
+                 {ID_TOOL_EXIT, "OnExit"}};
+    frame->Raise();
+    frame->m_textFilter->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_textFilter->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    // The tool that has the focus shows itself by the command the key runs.
+    const auto pressRuns = [&](int key, int id, const char* handler) {
+        frame->calls.clear();
+        keyboard.Char(key);
+        ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); })) << "no command";
+        ExpectOneCall(frame->calls, handler, id, wxEVT_MENU);
+    };
+
+    for (const auto& [id, handler] : tools) {
+        SCOPED_TRACE(handler);
+        keyboard.Char(WXK_TAB);
+        pressRuns(WXK_SPACE, id, handler);
+    }
+    // The press asked to connect; only a connection, which this layout never shows, presses it in.
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    keyboard.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return frame->m_notebook->TabStrip()->HasFocus(); }));
+
+    for (auto tool = std::rbegin(tools); tool != std::rend(tools); ++tool) {
+        SCOPED_TRACE(tool->handler);
+        keyboard.Char(WXK_TAB, wxMOD_SHIFT);
+        pressRuns(WXK_RETURN, tool->id, tool->handler);
+    }
+    // Shift+Tab from the first tool leaves the toolbar for the end of the page.
+    keyboard.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitFor([&] { return frame->m_panelMainControl->IsDescendant(wxWindow::FindFocus()); }));
+}
+
 // The icons stand out from the toolbar in a light and a dark theme (the dark run picks "Readable"
 // tests): nearly every pixel that shows reaches 3 : 1 against the toolbar's colour. The grey plug
 // and the brown door once vanished on a dark toolbar.
