@@ -761,7 +761,7 @@ TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
 // Every button can be pressed with Alt and a letter of its own, different from the menus' and
 // from the other buttons' on the window.
 TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
-    std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
+    std::set<wxUniChar> taken = {'f', 'h', 'd'};  // File, Help and the demo program's Demo
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);
@@ -775,7 +775,36 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
             EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
         }
     }
-    EXPECT_GE(taken.size(), 2u + 9u);
+    EXPECT_GE(taken.size(), 3u + 9u);
+}
+
+// Alt and each button's letter, pressed for real, run the button's command from wherever the focus
+// is on its page.
+TEST_F(FrameCalibTest, EveryButtonPressedByKeyboardWithAltAndItsLetter) {
+    const struct {
+        char letter;
+        wxButton* button;
+        const char* handler;
+    } mnemonics[] = {{'c', frame->m_buttonContinuous, "OnContinuous"},
+                     {'s', frame->m_buttonStop, "OnStop"},
+                     {'i', frame->m_buttonSingle, "OnSingle"},
+                     {'v', frame->m_buttonValueTable, "OnValueTable"},
+                     {'g', frame->m_buttonValueGrid, "OnValueGrid"},
+                     {'t', frame->m_buttonTouchPanel, "OnTouchPanel"},
+                     {'b', frame->m_buttonBarGraph, "OnBarGraph"},
+                     {'a', frame->m_buttonCalibration, "OnCalibration"},
+                     {'l', frame->m_buttonClearCalibration, "OnClearCalibration"}};
+    frame->Raise();
+    frame->m_sliderUpdateRate->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_sliderUpdateRate->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    for (const auto& [letter, button, handler] : mnemonics) {
+        SCOPED_TRACE(handler);
+        frame->calls.clear();
+        keyboard.Char(letter, wxMOD_ALT);
+        ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); })) << "Alt+" << letter << " ran nothing";
+        ExpectOneCall(frame->calls, handler, button->GetId(), wxEVT_BUTTON);
+    }
 }
 
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
