@@ -9,6 +9,7 @@
 
 #include "resources/resources.h"
 #include "ui/ids.h"
+#include "ui/keyboard_focus.h"
 #include "ui/theme_colours.h"
 
 namespace {
@@ -215,6 +216,7 @@ frame_calib::frame_calib(wxWindow* parent, wxWindowID id, const wxString& title,
                          const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style, "frame");
     SetSizeHints(wxDefaultSize, wxDefaultSize);
+    ShowKeyboardFocusClearly();
 
     CreateMenu();
     CreateTools();

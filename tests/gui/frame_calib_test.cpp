@@ -17,6 +17,8 @@
 #include "contrast.h"
 #include "ui/frame_calib.h"
 #include "ui/ids.h"
+// Last: the X11 headers define names that clash with the toolkit's.
+#include "screen_pixels.h"
 
 namespace {
 
@@ -776,6 +778,66 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
         }
     }
     EXPECT_GE(taken.size(), 3u + 9u);
+}
+
+// How many pixels of two pictures of the same place differ by at least 3 : 1, the least contrast
+// for a mark that must be seen.
+int PixelsStandingOut(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return 0;
+    int count = 0;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (ContrastRatio(ScreenPixel(a, x, y), ScreenPixel(b, x, y)) >= 3.0) ++count;
+        }
+    }
+    return count;
+}
+
+// The control that has the keyboard focus stands out from itself without it, in a light theme and
+// a dark one (the dark run picks "Readable" tests): as many pixels as a line along half its edge
+// differ by 3 : 1. GTK's own faint ring reaches hardly 2 : 1 in a dark theme. The focus comes by
+// Tab, pressed for real, as GTK marks it only once keys are used.
+TEST_F(FrameCalibTest, FocusIsReadableByKeyboardOnEveryKindOfControl) {
+    wxUIActionSimulator input;
+    // The pointer rests on the page's empty corner: a control's hover look is no focus. It goes
+    // back where it was for the tests after this one, whose keys go where it points.
+    const wxPoint pointerWas = wxGetMousePosition();
+    struct PointerBack {
+        wxUIActionSimulator& input;
+        wxPoint to;
+        ~PointerBack() { input.MouseMove(to); }
+    } pointerBack{input, pointerWas};
+    wxPanel* page = frame->m_panelMainControl;
+    input.MouseMove(page->ClientToScreen(wxPoint(page->GetClientSize().x - 4, page->GetClientSize().y - 4)));
+    frame->Raise();
+    frame->m_textFilter->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_textFilter->HasFocus(); }));
+    wxWindow* const toolBar = frame->m_toolBar;
+    const struct {
+        const char* name;
+        wxWindow* control;
+        int tabs;  // Tab presses from the control before
+    } controls[] = {{"Connect tool", toolBar, 1},
+                    {"slider", frame->m_sliderUpdateRate, 6},
+                    {"field", frame->m_textUpdateRate, 1},
+                    {"button", frame->m_buttonContinuous, 1}};
+    const auto picture = [](wxWindow* control) { return ScreenArea(control->GetScreenRect()); };
+    std::vector<wxImage> unfocused;
+    for (const auto& c : controls) unfocused.push_back(picture(c.control));
+
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(controls[i].name);
+        for (int tab = 0; tab < controls[i].tabs; ++tab) input.Char(WXK_TAB);
+        wxWindow* control = controls[i].control;
+        // A tool is one of a row on the toolbar, about as wide as the toolbar is high.
+        const wxSize size = control == toolBar ? wxSize(toolBar->GetSize().y, toolBar->GetSize().y) : control->GetSize();
+        const int least = size.x + size.y;
+        int standingOut = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            standingOut = PixelsStandingOut(picture(control), unfocused[i]);
+            return (control == toolBar || control->HasFocus()) && standingOut >= least;
+        })) << standingOut << " pixels stand out, " << least << " wanted";
+    }
 }
 
 // Alt and each button's letter, pressed for real, run the button's command from wherever the focus
