@@ -13,8 +13,6 @@
 #include "dialogs/history_dialog.h"
 #include "resources/resources.h"
 #include "ui/application_identity.h"
-#include "ui/ids.h"
-#include "ui/theme_colours.h"
 
 namespace {
 
@@ -227,10 +225,7 @@ void calibpanel::ShowRecordedInput() { SetStatusText(m_pacedMeasurementText, 1);
 
 void calibpanel::ShowConnection(bool connected) {
     m_menuItemConnect->Check(connected);
-    m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
-    m_toolBar->SetToolNormalBitmap(
-        ID_TOOL_CONNECT,
-        ReadableToolIcon(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", wxSize(32, 32), ToolBarBackground()));
+    ShowConnectTool(connected);
 }
 
 void calibpanel::ShowAlerts() {

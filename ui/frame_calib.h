@@ -97,6 +97,10 @@ protected:
 
     // The colour the toolbar's icons are made to stand out from.
     static wxColour ToolBarBackground();
+    // The toolbar puts every tool in the keyboard's Tab order, a stop of its own.
+    wxToolBar* OnCreateToolBar(long style, wxWindowID id, const wxString& name) override;
+    // The Connect tool pressed in, with the plugged-in icon, while connected.
+    void ShowConnectTool(bool connected);
 
     // Handlers; each base body skips the event so that the toolkit's own handling goes on.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
@@ -121,8 +125,12 @@ protected:
     virtual void OnChoice(wxCommandEvent& event) { event.Skip(); }
 
 private:
+    bool m_connectToolShown = false;
+
     void CreateMenu();
     void CreateTools();
+    // Runs OnConnect for the Connect tool, which shows the connection, not the press.
+    void OnConnectTool(wxCommandEvent& event);
     void CreateStatusLine();
     void CreateMainControlPage();
     void CreateConfigRegisterPage();

@@ -168,18 +168,27 @@ private:
     void ShowTouchWindow(wxWindow* mainWindow, bool raise) {
         if (!m_touchWindow) {
             m_touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
-            if (mainWindow) PlaceBeside(*mainWindow, *m_touchWindow);
+            // At start the pair may be laid out anew; later the main window stays where it is.
+            if (mainWindow) PlaceBeside(*mainWindow, *m_touchWindow, !raise);
         }
         m_touchWindow->Show(true);
         if (raise) m_touchWindow->Raise();
     }
 
-    // To the right of the main window, top edges level, kept on the main window's display.
-    static void PlaceBeside(const wxWindow& mainWindow, wxWindow& window) {
-        const wxRect main = mainWindow.GetRect();
+    // To the right of the main window, top edges level, kept on the main window's display. At
+    // start, where the display has room for both side by side, the pair is centred: a window
+    // manager centres the main window alone and the touch window then covers its controls.
+    static void PlaceBeside(wxWindow& mainWindow, wxWindow& window, bool mainMayMove) {
+        wxRect main = mainWindow.GetRect();
         const int displayIndex = wxDisplay::GetFromWindow(&mainWindow);
         const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex)).GetClientArea();
         const wxSize size = window.GetSize();
+        const int pairWidth = main.GetWidth() + kWindowGap + size.GetWidth();
+        if (mainMayMove && pairWidth <= area.GetWidth()) {
+            main.SetPosition(wxPoint(area.GetLeft() + (area.GetWidth() - pairWidth) / 2,
+                                     area.GetTop() + std::max(0, (area.GetHeight() - main.GetHeight()) / 2)));
+            mainWindow.Move(main.GetPosition());
+        }
         const int x = std::max(area.GetLeft(), std::min(main.GetRight() + kWindowGap, area.GetRight() - size.GetWidth()));
         const int y = std::max(area.GetTop(), std::min(main.GetTop(), area.GetBottom() - size.GetHeight()));
         window.Move(x, y);
