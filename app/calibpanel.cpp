@@ -66,6 +66,8 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
 
 calibpanel::~calibpanel() {
     m_outputTimer.Stop();
+    // A sweep on the engine ends before the engine goes.
+    if (m_autoTune) m_autoTune->EndSweep();
     // Joins the engine's thread, which stops a measuring board, before the windows it fed go.
     m_controller.reset();
 }
@@ -176,6 +178,22 @@ void calibpanel::OnAbout(wxCommandEvent&) {
 void calibpanel::OnHistory(wxCommandEvent&) {
     CHistoryDialog dialog(this);
     dialog.ShowModal();
+}
+
+void calibpanel::OnAutoTune(wxCommandEvent&) {
+    if (!m_autoTune) {
+        const auto choosePath = [this](wxWindow* parent) {
+            const wxString proposed = wxDateTime::Now().Format("TunedPreset_%Y%m%d_%H%M%S.txt");
+            const FileChoice choice =
+                m_fileChooser({parent, "Save as Preset", ".", proposed, "*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+            return choice.result == wxID_OK ? choice.path : wxString();
+        };
+        m_autoTune = new dialog_autotune(this, *m_controller, [this] { return RegistersFromControls(); },
+                                         [this](const RegisterSet& registers) { ShowRegisters(registers); }, choosePath,
+                                         m_sweepTouch);
+    }
+    m_autoTune->Show();
+    m_autoTune->Raise();
 }
 
 void calibpanel::OnOutputReady() {

@@ -283,6 +283,10 @@ void frame_calib::CreateMenu() {
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    m_menuTools = new wxMenu();
+    m_menuItemAutoTune = new wxMenuItem(m_menuTools, wxID_ANY, "&Auto-tune...\tCtrl+T", wxEmptyString, wxITEM_NORMAL);
+    m_menuTools->Append(m_menuItemAutoTune);
+    m_menubar->Append(m_menuTools, "&Tools");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
     m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
@@ -309,6 +313,7 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");
     addTool(ID_TOOL_LOAD_PRESET, "ICO_LOAD", wxITEM_NORMAL, "load preset configuration");
     addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
+    addTool(ID_TOOL_AUTOTUNE, "ICO_AUTOTUNE", wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR");
     addTool(ID_TOOL_ABOUT, "ICO_ABOUT", wxITEM_NORMAL, "about software version");
     m_toolBar->AddSeparator();
     addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
@@ -535,6 +540,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, ID_TOOL_ABOUT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, m_menuItemAbout->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnHistory, this, m_menuItemHistory->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAutoTune, this, m_menuItemAutoTune->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAutoTune, this, ID_TOOL_AUTOTUNE);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
     Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
          &frame_calib::OnNotebookPageChanged, this);

@@ -37,6 +37,8 @@ protected:
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
     wxMenuItem* m_menuItemHistory = nullptr;
+    wxMenu* m_menuTools = nullptr;
+    wxMenuItem* m_menuItemAutoTune = nullptr;
     wxToolBar* m_toolBar = nullptr;
     wxStatusBar* m_statusBar = nullptr;
     wxFlatNotebook* m_notebook = nullptr;
@@ -110,6 +112,7 @@ protected:
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnAutoTune(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNotebookPageChanged(wxFlatNotebookEvent& event) { event.Skip(); }
     virtual void OnScroll(wxScrollEvent& event) { event.Skip(); }
     virtual void OnValueChanged(wxCommandEvent& event) { event.Skip(); }

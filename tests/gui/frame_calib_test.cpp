@@ -54,7 +54,7 @@ public:
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
-        frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
+        frame_calib::m_menuItemHistory, frame_calib::m_menuTools, frame_calib::m_menuItemAutoTune, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
         frame_calib::m_panelConfigRegister;
     using frame_calib::m_staticTextUpdateRate, frame_calib::m_sliderUpdateRate,
@@ -383,11 +383,16 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsToolsAutoTuneAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
-    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 3u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuTools);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Tools");
+    ASSERT_EQ(frame->m_menuTools->GetMenuItemCount(), 1u);
+    EXPECT_EQ(frame->m_menuTools->FindItemByPosition(0), frame->m_menuItemAutoTune);
+    EXPECT_EQ(frame->m_menuItemAutoTune->GetItemLabel(), "&Auto-tune...\tCtrl+T");
     ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
     EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
@@ -424,7 +429,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
 }
 
-TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
+TEST_F(FrameCalibTest, ToolbarHoldsSixToolsWithIcons) {
     EXPECT_EQ(frame->GetToolBar(), frame->m_toolBar);
     EXPECT_EQ(frame->m_toolBar->GetName(), "toolbar");
     EXPECT_TRUE(frame->m_toolBar->HasFlag(wxTB_FLAT));
@@ -439,6 +444,7 @@ TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
     const Tool tools[] = {{ID_TOOL_CONNECT, wxITEM_CHECK, "Connect RizIre"},
                           {ID_TOOL_LOAD_PRESET, wxITEM_NORMAL, "load preset configuration"},
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
+                          {ID_TOOL_AUTOTUNE, wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR"},
                           {ID_TOOL_ABOUT, wxITEM_NORMAL, "about software version"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"},
