@@ -286,7 +286,7 @@ void frame_calib::CreateMenu() {
     m_menuTools = new wxMenu();
     m_menuItemAutoTune = new wxMenuItem(m_menuTools, wxID_ANY, "&Auto-tune...\tCtrl+T", wxEmptyString, wxITEM_NORMAL);
     m_menuTools->Append(m_menuItemAutoTune);
-    m_menubar->Append(m_menuTools, "&Tools");
+    m_menubar->Append(m_menuTools, "T&ools");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
     m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);

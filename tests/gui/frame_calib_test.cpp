@@ -216,6 +216,7 @@ protected:
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
+    void OnAutoTune(wxCommandEvent& e) override { Record("OnAutoTune", e); }
     void OnHistory(wxCommandEvent& e) override { Record("OnHistory", e); }
     void OnNotebookPageChanged(wxFlatNotebookEvent& e) override {
         Record("OnNotebookPageChanged", e);
@@ -389,7 +390,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsToolsAutoTuneAndHelpAboutAndH
     EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
     EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
     EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuTools);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Tools");
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "T&ools");
     ASSERT_EQ(frame->m_menuTools->GetMenuItemCount(), 1u);
     EXPECT_EQ(frame->m_menuTools->FindItemByPosition(0), frame->m_menuItemAutoTune);
     EXPECT_EQ(frame->m_menuItemAutoTune->GetItemLabel(), "&Auto-tune...\tCtrl+T");
@@ -705,6 +706,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
     } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
                  {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                  {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_AUTOTUNE, "OnAutoTune"},
                  {ID_TOOL_ABOUT, "OnAbout"},
                  {ID_TOOL_EXIT, "OnExit"}};
     frame->Raise();
@@ -769,7 +771,14 @@ TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
 // Every button can be pressed with Alt and a letter of its own, different from the menus' and
 // from the other buttons' on the window.
 TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
-    std::set<wxUniChar> taken = {'f', 'h', 'd'};  // File, Help and the demo program's Demo
+    // The menus' letters, and that of the demo program's Demo menu.
+    std::set<wxUniChar> taken = {'d'};
+    for (size_t menu = 0; menu < frame->m_menubar->GetMenuCount(); ++menu) {
+        const wxString label = frame->m_menubar->GetMenuLabel(menu);
+        const int mark = label.Find('&');
+        ASSERT_NE(mark, wxNOT_FOUND) << label;
+        EXPECT_TRUE(taken.insert(wxString(label[mark + 1]).Lower()[0]).second) << label;
+    }
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);
@@ -783,7 +792,7 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
             EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
         }
     }
-    EXPECT_GE(taken.size(), 3u + 9u);
+    EXPECT_GE(taken.size(), 1u + frame->m_menubar->GetMenuCount() + 9u);
 }
 
 // How many pixels of two pictures of the same place differ by at least 3 : 1, the least contrast
@@ -819,12 +828,17 @@ TEST_F(FrameCalibTest, FocusIsReadableByKeyboardOnEveryKindOfControl) {
     frame->m_textFilter->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return frame->m_textFilter->HasFocus(); }));
     wxWindow* const toolBar = frame->m_toolBar;
+    // From the Connect tool, Tab goes through the other tools and the tab strip to the slider.
+    int tools = 0;
+    for (size_t index = 0; index < frame->m_toolBar->GetToolsCount(); ++index) {
+        tools += frame->m_toolBar->GetToolByPos(static_cast<int>(index))->IsSeparator() ? 0 : 1;
+    }
     const struct {
         const char* name;
         wxWindow* control;
         int tabs;  // Tab presses from the control before
     } controls[] = {{"Connect tool", toolBar, 1},
-                    {"slider", frame->m_sliderUpdateRate, 6},
+                    {"slider", frame->m_sliderUpdateRate, tools + 1},
                     {"field", frame->m_textUpdateRate, 1},
                     {"button", frame->m_buttonContinuous, 1}};
     const auto picture = [](wxWindow* control) { return ScreenArea(control->GetScreenRect()); };
