@@ -171,7 +171,7 @@ public:
         touch = new draw(m_frame);
         for (int column = 0; column < kMatrixSize; ++column) bars[column] = new bargraph(m_frame, column);
 
-        CountPaints(table, table);
+        CountPaints(table->Table(), table);
         CountPaints(grid, grid);
         CountPaints(touch->Canvas(), touch);
         for (bargraph* bar : bars) {

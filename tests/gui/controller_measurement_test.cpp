@@ -203,10 +203,10 @@ TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
 
     valuetable* table = panel->ValueTableWindow();
     table->BringUpToDate();
-    EXPECT_EQ(table->ValueField(3, 2)->GetValue(), "0302");
-    EXPECT_EQ(table->ValueField(5, 4)->GetValue(), "0504");
-    EXPECT_EQ(table->ValueField(2, 2)->GetValue(), "");
-    EXPECT_EQ(table->ValueField(3, 5)->GetValue(), "");
+    EXPECT_EQ(table->CellText(3, 2), "0302");
+    EXPECT_EQ(table->CellText(5, 4), "0504");
+    EXPECT_EQ(table->CellText(2, 2), "");
+    EXPECT_EQ(table->CellText(3, 5), "");
 
     for (int column = 0; column < kMatrixSize; ++column) {
         bargraph* graph = panel->BarGraphWindow(column);
@@ -240,7 +240,7 @@ TEST_F(ThreadedControllerTest, ContinuousMeasuresOnTheEngineThreadUntilStop) {
     ASSERT_TRUE(WaitFor([&] { return panel->FrameCount() >= 5; }));
     EXPECT_EQ(panel->DisplayValues(), ScriptedValues::Filled(345));
     valuetable* table = panel->ValueTableWindow();
-    EXPECT_TRUE(WaitFor([&] { return table->ValueField(9, 9)->GetValue() == "0345"; }));
+    EXPECT_TRUE(WaitFor([&] { return table->CellText(9, 9) == "0345"; }));
 
     Command(&calibpanel::OnStop);
     ASSERT_TRUE(WaitFor([&] { return panel->Mode() == MeasurementMode::Idle && StatusField(1) == "stopped"; }));
@@ -311,7 +311,7 @@ TEST_F(ThreadedControllerTest, ARangeChangedWhileMeasuringNeverShowsAValueUnderA
             ++looks;
             for (int row = 0; row < kMatrixSize; ++row) {
                 for (int column = 0; column < kMatrixSize; ++column) {
-                    const wxString text = table->ValueField(row, column)->GetValue();
+                    const wxString text = table->CellText(row, column);
                     long value = 0;
                     if (text.empty() || !text.ToLong(&value) || value == 0) continue;
                     EXPECT_EQ(value % 100, 10 * row + column) << "round " << round << ": " << text;
