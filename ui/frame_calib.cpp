@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "resources/resources.h"
+#include "ui/deferred_status_bar.h"
 #include "ui/ids.h"
 #include "ui/theme_colours.h"
 
@@ -235,6 +236,12 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
     m_toolBar->AddSeparator();
     m_toolBar->Realize();
+}
+
+wxStatusBar* frame_calib::OnCreateStatusBar(int fields, long style, wxWindowID id, const wxString& name) {
+    auto* bar = new DeferredStatusBar(this, id, style, name);
+    bar->SetFieldsCount(fields);
+    return bar;
 }
 
 void frame_calib::CreateStatusLine() {
