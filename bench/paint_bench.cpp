@@ -174,9 +174,7 @@ public:
         CountPaints(table->Table(), table);
         CountPaints(grid, grid);
         CountPaints(touch->Canvas(), touch);
-        for (bargraph* bar : bars) {
-            for (int row = 0; row < kMatrixSize; ++row) CountPaints(bar->Gauge(row), bar);
-        }
+        for (bargraph* bar : bars) CountPaints(bar->Chart(), bar);
     }
     // The paint counters go with this object: the windows are hidden and destroyed first.
     ~Windows() {
