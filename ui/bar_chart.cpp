@@ -19,7 +19,12 @@ BarChart::BarChart(wxWindow* parent, int range, int initialValue)
     // Every pixel is painted by OnPaint, so the toolkit need not erase first.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "barChart");
-    m_labelHeight = GetTextExtent(Label(0)).y;
+    // Measured once: laying the labels out again for every repaint would cost more than the bars.
+    for (int row = 0; row < kMatrixSize; ++row) {
+        const wxSize label = GetTextExtent(Label(row));
+        m_labelWidths[row] = label.x;
+        m_labelHeight = std::max(m_labelHeight, label.y);
+    }
     SetMinClientSize(DoGetBestClientSize());
     Bind(wxEVT_PAINT, &BarChart::OnPaint, this);
     Bind(wxEVT_SIZE, &BarChart::OnSize, this);
@@ -59,47 +64,32 @@ wxRect BarChart::LabelRect(int row, const wxSize& size) const {
 }
 
 wxSize BarChart::DoGetBestClientSize() const {
-    const int labelWidth = GetTextExtent(Label(kMatrixSize - 1)).x;
-    const int columnWidth = std::max(labelWidth, kLeastGaugeWidth) + 2 * kBorder;
+    const int widestLabel = *std::max_element(m_labelWidths.begin(), m_labelWidths.end());
+    const int columnWidth = std::max(widestLabel, kLeastGaugeWidth) + 2 * kBorder;
     return wxSize(2 * kBorder + kMatrixSize * columnWidth, 5 * kBorder + m_labelHeight + kLeastGaugeHeight + kBorder);
 }
 
-void BarChart::Render(wxDC& dc, const wxSize& size) const {
+void BarChart::Render(wxDC& dc, const wxSize& size) const { Render(dc, size, wxRect(size)); }
+
+void BarChart::Render(wxDC& dc, const wxSize& size, const wxRect& area) const {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    dc.DrawRectangle(wxRect(size));
+    dc.DrawRectangle(area);
     dc.SetFont(GetFont());
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
     for (int row = 0; row < kMatrixSize; ++row) {
         const wxRect label = LabelRect(row, size);
-        const wxString text = Label(row);
-        dc.DrawText(text, label.x + (label.width - dc.GetTextExtent(text).x) / 2, label.y);
-        m_gauges[row].Render(dc, GaugeRect(row, size));
+        if (label.Intersects(area)) dc.DrawText(Label(row), label.x + (label.width - m_labelWidths[row]) / 2, label.y);
+        const wxRect gauge = GaugeRect(row, size);
+        if (gauge.Intersects(area)) m_gauges[row].Render(dc, gauge);
     }
 }
 
 void BarChart::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
-    const wxRegion& update = GetUpdateRegion();
-    const wxSize size = GetClientSize();
-    // A new value repaints a strip of one gauge; only a repaint that reaches beyond the gauges
-    // (the window uncovered or resized) draws the labels and the background again.
-    const auto insideAGauge = [&](const wxRect& rect) {
-        for (int row = 0; row < kMatrixSize; ++row) {
-            if (GaugeRect(row, size).Contains(rect)) return true;
-        }
-        return false;
-    };
-    bool gaugesOnly = true;
-    for (wxRegionIterator part(update); part; ++part) gaugesOnly = gaugesOnly && insideAGauge(part.GetRect());
-    if (!gaugesOnly) {
-        Render(dc, size);
-        return;
-    }
-    for (int row = 0; row < kMatrixSize; ++row) {
-        const wxRect area = GaugeRect(row, size);
-        if (update.Contains(area) != wxOutRegion) m_gauges[row].Render(dc, area);
-    }
+    // A new value repaints a strip of a gauge: the labels are drawn again only where the
+    // repaint reaches them (the window uncovered or resized).
+    Render(dc, GetClientSize(), GetUpdateRegion().GetBox());
 }
 
 void BarChart::OnSize(wxSizeEvent& event) {

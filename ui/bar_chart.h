@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <wx/window.h>
@@ -38,9 +39,12 @@ protected:
 private:
     wxRect GaugeRect(int row, const wxSize& size) const;
     wxRect LabelRect(int row, const wxSize& size) const;
+    // Draws what of the chart lies in the area.
+    void Render(wxDC& dc, const wxSize& size, const wxRect& area) const;
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
 
     std::vector<VerticalGauge> m_gauges;  // one per matrix row
+    std::array<int, kMatrixSize> m_labelWidths{};
     int m_labelHeight = 0;
 };
