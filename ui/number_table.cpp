@@ -120,7 +120,11 @@ void NumberTable::SetCellText(int row, int col, const wxString& text) {
     shown = text;
     const int width = text.empty() ? 0 : m_plainStamps.Get(text).size.x;
     if (width <= m_widestText) {
-        RefreshRect(CellRect(row, col), false);
+        // The toolkit repaints the rectangle around everything refreshed since the last repaint,
+        // and merging each cell into a region of many costs more than painting them: one
+        // growing rectangle is asked for instead.
+        m_unpainted.Union(CellRect(row, col));
+        RefreshRect(m_unpainted, false);
         return;
     }
     // The cells never shrink again, so that the table does not jump as numbers come and go.
@@ -252,6 +256,7 @@ void NumberTable::MoveSelection(int row, int col, bool extend) {
 
 void NumberTable::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
+    m_unpainted = wxRect();
     const wxRegion& update = GetUpdateRegion();
     const wxRect box = update.GetBox();
     const auto needed = [&update](const wxRect& area) { return update.Contains(area) != wxOutRegion; };

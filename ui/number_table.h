@@ -121,6 +121,8 @@ private:
     // The current layout: cells and rows share the window's room.
     int m_cellWidth = 0;
     int m_rowHeight = 0;
+    // The cells refreshed since the last repaint.
+    wxRect m_unpainted;
 
     bool m_hasSelection = false;
     Cell m_anchor{0, 0};
