@@ -77,12 +77,14 @@ void BarChart::Render(wxDC& dc, const wxSize& size, const wxRect& area) const {
     dc.DrawRectangle(area);
     dc.SetFont(GetFont());
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    std::vector<VerticalGauge::Placed> gauges;
     for (int row = 0; row < kMatrixSize; ++row) {
         const wxRect label = LabelRect(row, size);
         if (label.Intersects(area)) dc.DrawText(Label(row), label.x + (label.width - m_labelWidths[row]) / 2, label.y);
         const wxRect gauge = GaugeRect(row, size);
-        if (gauge.Intersects(area)) m_gauges[row].Render(dc, gauge);
+        if (gauge.Intersects(area)) gauges.push_back({&m_gauges[row], gauge});
     }
+    VerticalGauge::Render(dc, gauges);
 }
 
 void BarChart::OnPaint(wxPaintEvent&) {

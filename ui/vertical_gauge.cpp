@@ -31,17 +31,20 @@ int VerticalGauge::BarHeight(int value, int height) const {
     return static_cast<int>(std::int64_t{value} * innerHeight / m_range);
 }
 
-void VerticalGauge::Render(wxDC& dc, const wxRect& area) const {
+void VerticalGauge::Render(wxDC& dc, const std::vector<Placed>& gauges) {
     // The trough with a thin frame, and inside it the bar from the bottom up.
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), kFrame, wxPENSTYLE_SOLID));
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).ChangeLightness(90),
                         wxBRUSHSTYLE_SOLID));
-    dc.DrawRectangle(area);
+    for (const Placed& placed : gauges) dc.DrawRectangle(placed.area);
 
-    const int innerWidth = area.width - 2 * kFrame;
-    const int barHeight = BarHeight(m_value, area.height);
-    if (innerWidth <= 0 || barHeight <= 0) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), wxBRUSHSTYLE_SOLID));
-    dc.DrawRectangle(area.x + kFrame, area.GetBottom() + 1 - kFrame - barHeight, innerWidth, barHeight);
+    for (const Placed& placed : gauges) {
+        const wxRect& area = placed.area;
+        const int innerWidth = area.width - 2 * kFrame;
+        const int barHeight = placed.gauge->BarHeight(placed.gauge->m_value, area.height);
+        if (innerWidth <= 0 || barHeight <= 0) continue;
+        dc.DrawRectangle(area.x + kFrame, area.GetBottom() + 1 - kFrame - barHeight, innerWidth, barHeight);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/dc.h>
 #include <wx/gdicmn.h>
 
@@ -17,7 +19,14 @@ public:
     void SetValue(int value);
 
     // Draws the gauge over the area.
-    void Render(wxDC& dc, const wxRect& area) const;
+    void Render(wxDC& dc, const wxRect& area) const { Render(dc, {{this, area}}); }
+    // Draws several gauges, each over its area: all troughs with one pen and brush, then all bars
+    // with one brush, since choosing a pen or brush costs more than drawing a rectangle.
+    struct Placed {
+        const VerticalGauge* gauge;
+        wxRect area;
+    };
+    static void Render(wxDC& dc, const std::vector<Placed>& gauges);
     // The pixels in which the pictures of two values differ, in a gauge of the given size: the rows
     // between the two tops of the bar. Empty when the pictures are the same.
     wxRect ChangedArea(int before, int after, const wxSize& size) const;
