@@ -36,7 +36,8 @@ private:
 
 // A 10 x 10 table of texts drawn in one window: a header row "Col0" ... "Col9", a header column
 // "Row0" ... "Row9", and the cells, all of one width that fits the widest text ever shown and
-// grows with the window. A changed cell repaints alone.
+// grows with the window. Only changed cells are repainted, and the texts are painted as pictures
+// kept from their first showing: a table of 100 entry fields cost ten times as much.
 //
 // Cells can be selected and copied: click, Shift+click or drag over cells, a header selects its
 // row or column and the corner the whole table; the arrow keys (with Shift to extend), Home, End,
