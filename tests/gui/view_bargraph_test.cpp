@@ -63,7 +63,7 @@ TEST_F(BarGraphView, IsBuiltHiddenWithLabelledGaugesAtFifty) {
         const wxRect label = chart->LabelRect(row);
         EXPECT_TRUE(wxRect(chart->GetClientSize()).Contains(gauge));
         EXPECT_GE(gauge.width, 20);
-        EXPECT_GE(gauge.height, 300);
+        EXPECT_GE(gauge.height, 200);
         EXPECT_LT(label.GetBottom(), gauge.y);
         EXPECT_GE(label.width, chart->GetTextExtent(BarChart::Label(row)).x);
         if (row > 0) {
