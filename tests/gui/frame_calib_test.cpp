@@ -482,6 +482,27 @@ TEST_F(FrameCalibTest, StatusBarHasTwoEmptyFields) {
     EXPECT_EQ(status->GetStatusText(1), "");
 }
 
+// The measurement's text changes with every display frame: a new text is painted with the
+// window's next repaint, never by a repaint of its own inside the call that sets it.
+TEST_F(FrameCalibTest, StatusTextIsPaintedWithTheNextRepaint) {
+    wxStatusBar* status = frame->m_statusBar;
+    wxRegion painted;
+    status->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted.Union(status->GetUpdateRegion());
+        event.Skip();
+    });
+    ASSERT_TRUE(WaitFor([&] { return status->IsShownOnScreen(); }));
+    PumpEvents();
+    painted.Clear();
+    wxRect field;
+    ASSERT_TRUE(status->GetFieldRect(1, field));
+
+    frame->SetStatusText("00000042", 1);
+    EXPECT_TRUE(painted.IsEmpty()) << "painted while the text was set";
+    EXPECT_TRUE(WaitFor([&] { return painted.Contains(field) == wxInRegion; })) << "the field was never repainted";
+    EXPECT_EQ(status->GetStatusText(1), "00000042");
+}
+
 // Runs in the light theme and again in a dark one (see tests/CMakeLists.txt).
 TEST_F(FrameCalibTest, StatusBarTextIsReadable) {
     wxStatusBar* status = frame->m_statusBar;
