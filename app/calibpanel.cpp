@@ -59,6 +59,7 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
     m_displays = std::make_unique<DisplayHub>(*this);
     m_controller = std::make_unique<EvalController>(std::move(backend), threading, std::move(clock));
     m_controller->SetRegisters(RegistersFromControls());
+    m_displays->ReadFramesFrom(m_controller->History());
     ShowState(m_controller->State());
     m_outputTimer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowOutput(); }, m_outputTimer.GetId());
@@ -92,6 +93,8 @@ void calibpanel::OnValueGrid(wxCommandEvent&) { m_displays->ShowValueGrid(); }
 void calibpanel::OnTouchPanel(wxCommandEvent&) { m_displays->ShowTouchPanel(); }
 
 void calibpanel::OnBarGraph(wxCommandEvent&) { m_displays->ShowBarGraph(m_choiceColumn->GetSelection()); }
+
+void calibpanel::OnNoiseMap(wxCommandEvent&) { m_displays->ShowNoiseMap(); }
 
 void calibpanel::OnContinuous(wxCommandEvent&) {
     // The engine answers "not connected" itself, in order with the commands before this one.

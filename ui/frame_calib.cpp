@@ -208,6 +208,12 @@ void frame_calib::CreateMenu() {
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    // The display windows that have no button on the pages. Alt+V belongs to the Value Table
+    // button, so the menu answers to Alt+E.
+    m_menuView = new wxMenu();
+    m_menuItemNoiseMap = new wxMenuItem(m_menuView, wxID_ANY, "&Noise Map", wxEmptyString, wxITEM_NORMAL);
+    m_menuView->Append(m_menuItemNoiseMap);
+    m_menubar->Append(m_menuView, "Vi&ew");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
     m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
@@ -234,6 +240,7 @@ void frame_calib::CreateTools() {
     m_toolBar->AddSeparator();
     addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
     m_toolBar->AddSeparator();
+    addTool(ID_TOOL_NOISE_MAP, "ICO_NOISE_MAP", wxITEM_NORMAL, "open the noise map window");
     m_toolBar->Realize();
 }
 
@@ -434,6 +441,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, m_menuItemConnect->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, m_menuItemLoadPreset->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, m_menuItemSavePreset->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnNoiseMap, this, m_menuItemNoiseMap->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnNoiseMap, this, ID_TOOL_NOISE_MAP);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, m_menuItemExit->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, ID_TOOL_CONNECT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);

@@ -14,7 +14,7 @@
 
 #include "ui/flat_notebook.h"
 
-// Layout of the main window: menu, toolbar, status bar and a notebook with the "Main Control"
+// Layout of the main window: menus (File, View, Help), toolbar, status bar and a notebook with the "Main Control"
 // and "Configuration Register" pages. Every user event goes to one of the virtual handlers
 // below, whose bodies only skip the event; the controller derived from this class overrides
 // them and reads and writes the controls. The window takes the size its controls need on this
@@ -34,6 +34,8 @@ protected:
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuView = nullptr;
+    wxMenuItem* m_menuItemNoiseMap = nullptr;
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
     wxMenuItem* m_menuItemHistory = nullptr;
@@ -103,6 +105,7 @@ protected:
     virtual void OnConnect(wxCommandEvent& event) { event.Skip(); }
     virtual void OnLoadPreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnNoiseMap(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }

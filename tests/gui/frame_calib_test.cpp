@@ -51,6 +51,7 @@ public:
 
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
+        frame_calib::m_menuView, frame_calib::m_menuItemNoiseMap,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
         frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
@@ -212,6 +213,7 @@ protected:
     void OnConnect(wxCommandEvent& e) override { Record("OnConnect", e); }
     void OnLoadPreset(wxCommandEvent& e) override { Record("OnLoadPreset", e); }
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
+    void OnNoiseMap(wxCommandEvent& e) override { Record("OnNoiseMap", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
     void OnHistory(wxCommandEvent& e) override { Record("OnHistory", e); }
@@ -381,11 +383,17 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsViewTheNoiseMapAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
-    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 3u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuView);
+    // Alt+V is the Value Table button's.
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "Vi&ew");
+    ASSERT_EQ(frame->m_menuView->GetMenuItemCount(), 1u);
+    EXPECT_EQ(frame->m_menuView->FindItemByPosition(0), frame->m_menuItemNoiseMap);
+    EXPECT_EQ(frame->m_menuItemNoiseMap->GetItemLabel(), "&Noise Map");
+    EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
     ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
     EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
@@ -422,7 +430,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
 }
 
-TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
+TEST_F(FrameCalibTest, ToolbarHoldsSixToolsWithIcons) {
     EXPECT_EQ(frame->GetToolBar(), frame->m_toolBar);
     EXPECT_EQ(frame->m_toolBar->GetName(), "toolbar");
     EXPECT_TRUE(frame->m_toolBar->HasFlag(wxTB_FLAT));
@@ -440,7 +448,8 @@ TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
                           {ID_TOOL_ABOUT, wxITEM_NORMAL, "about software version"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"},
-                          {wxID_SEPARATOR, wxITEM_SEPARATOR, ""}};
+                          {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
+                          {ID_TOOL_NOISE_MAP, wxITEM_NORMAL, "open the noise map window"}};
     ASSERT_EQ(frame->m_toolBar->GetToolsCount(), std::size(tools));
     for (size_t i = 0; i < std::size(tools); ++i) {
         SCOPED_TRACE(i);
@@ -692,7 +701,8 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
 // and the brown door once vanished on a dark toolbar.
 TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
+    for (const int id :
+         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT, ID_TOOL_NOISE_MAP}) {
         SCOPED_TRACE(id);
         const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
         ASSERT_NE(tool, nullptr);
@@ -717,7 +727,7 @@ TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
 // Every button can be pressed with Alt and a letter of its own, different from the menus' and
 // from the other buttons' on the window.
 TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
-    std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
+    std::set<wxUniChar> taken = {'f', 'e', 'h'};  // File, View and Help
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);
@@ -731,7 +741,7 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
             EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
         }
     }
-    EXPECT_GE(taken.size(), 2u + 9u);
+    EXPECT_GE(taken.size(), 3u + 9u);
 }
 
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
@@ -751,6 +761,12 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         frame->m_menuFile->SendEvent(c.id);
         ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
     }
+    {
+        SCOPED_TRACE("&Noise Map");
+        frame->calls.clear();
+        frame->m_menuView->SendEvent(frame->m_menuItemNoiseMap->GetId());
+        ExpectOneCall(frame->calls, "OnNoiseMap", frame->m_menuItemNoiseMap->GetId(), wxEVT_MENU);
+    }
     const Command helpItems[] = {{"&About", frame->m_menuItemAbout->GetId(), "OnAbout"},
                                  {"&History", frame->m_menuItemHistory->GetId(), "OnHistory"}};
     for (const Command& c : helpItems) {
@@ -764,7 +780,8 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
                              {"tool 1001", ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                              {"tool 1002", ID_TOOL_SAVE_PRESET, "OnSavePreset"},
                              {"tool 1003", ID_TOOL_ABOUT, "OnAbout"},
-                             {"tool 1004", ID_TOOL_EXIT, "OnExit"}};
+                             {"tool 1004", ID_TOOL_EXIT, "OnExit"},
+                             {"tool 1020", ID_TOOL_NOISE_MAP, "OnNoiseMap"}};
     for (const Command& c : tools) {
         SCOPED_TRACE(c.source);
         frame->calls.clear();
