@@ -204,6 +204,9 @@ void frame_calib::CreateMenu() {
     m_menuItemSavePreset =
         new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset\tCtrl+S", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemSavePreset);
+    m_menuItemExportImage =
+        new wxMenuItem(m_menuFile, wxID_ANY, "Export &Image...\tCtrl+E", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemExportImage);
     m_menuFile->AppendSeparator();
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
@@ -441,6 +444,7 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, m_menuItemConnect->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, m_menuItemLoadPreset->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, m_menuItemSavePreset->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnExportImage, this, m_menuItemExportImage->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnNoiseMap, this, m_menuItemNoiseMap->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnNoiseMap, this, ID_TOOL_NOISE_MAP);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, m_menuItemExit->GetId());

@@ -33,6 +33,7 @@ protected:
     wxMenuItem* m_menuItemConnect = nullptr;
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
+    wxMenuItem* m_menuItemExportImage = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
     wxMenu* m_menuView = nullptr;
     wxMenuItem* m_menuItemNoiseMap = nullptr;
@@ -105,6 +106,7 @@ protected:
     virtual void OnConnect(wxCommandEvent& event) { event.Skip(); }
     virtual void OnLoadPreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnExportImage(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNoiseMap(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }

@@ -51,7 +51,7 @@ public:
 
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
-        frame_calib::m_menuView, frame_calib::m_menuItemNoiseMap,
+        frame_calib::m_menuItemExportImage, frame_calib::m_menuView, frame_calib::m_menuItemNoiseMap,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
         frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
@@ -213,6 +213,7 @@ protected:
     void OnConnect(wxCommandEvent& e) override { Record("OnConnect", e); }
     void OnLoadPreset(wxCommandEvent& e) override { Record("OnLoadPreset", e); }
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
+    void OnExportImage(wxCommandEvent& e) override { Record("OnExportImage", e); }
     void OnNoiseMap(wxCommandEvent& e) override { Record("OnNoiseMap", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
@@ -383,7 +384,7 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsViewTheNoiseMapAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFiveCommandsViewTheNoiseMapAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
     ASSERT_EQ(frame->m_menubar->GetMenuCount(), 3u);
     EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuView);
@@ -411,6 +412,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsViewTheNoiseMapAndHelpAboutAn
     const Item items[] = {{frame->m_menuItemConnect, "&Connect\tCtrl+K", wxITEM_CHECK},
                           {frame->m_menuItemLoadPreset, "&Load Preset\tCtrl+O", wxITEM_NORMAL},
                           {frame->m_menuItemSavePreset, "&Save Preset\tCtrl+S", wxITEM_NORMAL},
+                          {frame->m_menuItemExportImage, "Export &Image...\tCtrl+E", wxITEM_NORMAL},
                           {nullptr, "", wxITEM_SEPARATOR},
                           {frame->m_menuItemExit, "E&xit\tCtrl+Q", wxITEM_NORMAL}};
     ASSERT_EQ(frame->m_menuFile->GetMenuItemCount(), std::size(items));
@@ -685,7 +687,7 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
         const char* handler;
     } shortcuts[] = {
         {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
-        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"}, {'E', wxMOD_CONTROL, "OnExportImage"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.handler);
@@ -754,6 +756,7 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         {"&Connect", frame->m_menuItemConnect->GetId(), "OnConnect"},
         {"&Load Preset", frame->m_menuItemLoadPreset->GetId(), "OnLoadPreset"},
         {"&Save Preset", frame->m_menuItemSavePreset->GetId(), "OnSavePreset"},
+        {"Export &Image", frame->m_menuItemExportImage->GetId(), "OnExportImage"},
         {"E&xit", frame->m_menuItemExit->GetId(), "OnExit"}};
     for (const Command& c : menuItems) {
         SCOPED_TRACE(c.source);
