@@ -17,6 +17,7 @@
 #include <wx/filename.h>
 #include <wx/settings.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include "contrast.h"
 #include "controller_fixture.h"
@@ -468,6 +469,36 @@ TEST_F(NoiseMapView, CopiesTheShownNumbersAsTabSeparatedRows) {
     ASSERT_NE(menu->FindItem(wxID_COPY), nullptr);
     EXPECT_EQ(menu->FindItem(wxID_COPY)->GetItemLabel(), "&Copy\tCtrl+C");
     ASSERT_NE(menu->FindItem(wxID_SAVEAS), nullptr);
+}
+
+// Pressed for real: Tab reaches the map, and Ctrl+C there copies its numbers; in the signal field
+// Ctrl+C stays the field's own.
+TEST_F(NoiseMapView, MapTakesTheFocusAndCopiesWithCtrlCByKeyboard) {
+    window->Show(true);
+    window->Raise();
+    MeasureKnownFrames();
+    wxTheClipboard->Clear();
+    EXPECT_TRUE(window->Canvas()->AcceptsFocusFromKeyboard());
+    window->m_toggleMeasureSignal->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return window->m_toggleMeasureSignal->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_TAB);
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->HasFocus(); }));
+    keyboard.Char('C', wxMOD_CONTROL);
+    const auto clipboardText = [] {
+        wxTextDataObject data;
+        wxClipboardLocker clipboard;
+        if (!clipboard || !wxTheClipboard->GetData(data)) return wxString();
+        return data.GetText();
+    };
+    EXPECT_TRUE(WaitFor([&] { return clipboardText() == "6\t0\t10\n1023\t1\t20\n"; })) << clipboardText();
+
+    window->m_textSignal->SetValue("123");
+    window->m_textSignal->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return window->m_textSignal->HasFocus(); }));
+    window->m_textSignal->SelectAll();
+    keyboard.Char('C', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return clipboardText() == "123"; })) << clipboardText();
 }
 
 std::vector<std::string> Lines(const std::string& path) {
