@@ -1,6 +1,7 @@
 #include "views/noise_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -78,20 +79,45 @@ void Ring(wxDC& dc, const wxRect& rect, int thickness, const wxColour& colour) {
     dc.DrawRectangle(rect.GetRight() + 1 - thickness, rect.y, thickness, rect.height);
 }
 
-void DrawCentred(wxDC& dc, const wxString& text, const wxRect& rect) {
-    const wxSize extent = dc.GetTextExtent(text);
-    dc.DrawText(text, rect.x + (rect.width - extent.x) / 2, rect.y + (rect.height - extent.y) / 2);
+// The widths of the characters of the map's numbers in the device context's font, each measured
+// once: asking the toolkit for every number's extent cost more than drawing it. The digits of the
+// interface fonts are all of one width and do not kern, so a number's width is its characters'.
+class TextWidths {
+public:
+    explicit TextWidths(const wxDC& dc) : m_dc(dc), m_height(dc.GetTextExtent("0").y) { m_widths.fill(-1); }
+
+    int Of(const wxString& text) {
+        int width = 0;
+        for (const wxUniChar character : text) {
+            const auto code = static_cast<std::size_t>(character.GetValue());
+            if (code >= m_widths.size()) return m_dc.GetTextExtent(text).x;
+            if (m_widths[code] < 0) m_widths[code] = m_dc.GetTextExtent(wxString(character)).x;
+            width += m_widths[code];
+        }
+        return width;
+    }
+    int Height() const { return m_height; }
+
+private:
+    const wxDC& m_dc;
+    int m_height;
+    std::array<int, 128> m_widths{};
+};
+
+void DrawCentred(wxDC& dc, TextWidths& widths, const wxString& text, const wxRect& rect) {
+    dc.DrawText(text, rect.x + (rect.width - widths.Of(text)) / 2, rect.y + (rect.height - widths.Height()) / 2);
 }
 
 // The cells' font: the GUI font, made smaller when the widest number would not fit a cell.
 wxFont CellFont(wxDC& dc, const NoiseMapPicture& picture, int cell) {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     dc.SetFont(font);
+    TextWidths widths(dc);
     int widest = 0;
     for (int row = picture.range.firstRow; row < picture.range.endRow; ++row) {
         for (int col = picture.range.firstCol; col < picture.range.endCol; ++col) {
             const std::optional<double>& value = picture.values[row][col];
-            if (value) widest = std::max(widest, dc.GetTextExtent(NoiseCellText(picture.quantity, *value)).x);
+            if (value) widest = std::max(widest, widths.Of(NoiseCellText(picture.quantity, *value)));
         }
     }
     const int room = cell - 2 * kWorstRingOuter;
@@ -102,8 +128,8 @@ wxFont CellFont(wxDC& dc, const NoiseMapPicture& picture, int cell) {
     return font;
 }
 
-void PaintLegend(wxDC& dc, const NoiseMapPicture& picture, const NoiseMapLayout& layout, bool hasValues,
-                 const wxColour& text) {
+void PaintLegend(wxDC& dc, TextWidths& widths, const NoiseMapPicture& picture, const NoiseMapLayout& layout,
+                 bool hasValues, const wxColour& text) {
     const wxRect& bar = layout.legend;
     if (bar.height <= 0) return;
     // The bar runs from the scale's top value at its top to 0 at its bottom; the colours follow
@@ -118,9 +144,7 @@ void PaintLegend(wxDC& dc, const NoiseMapPicture& picture, const NoiseMapLayout&
         dc.GradientFillLinear(wxRect(bar.x, from, bar.width, to - from), StopColour(lower), StopColour(upper), wxUP);
     }
     dc.SetTextForeground(text);
-    const wxString caption = LegendCaption(picture.quantity);
-    const wxSize captionSize = dc.GetTextExtent(caption);
-    dc.DrawText(caption, bar.x, bar.y - captionSize.y - 2);
+    dc.DrawText(LegendCaption(picture.quantity), bar.x, bar.y - widths.Height() - 2);
     if (!hasValues) return;
     const double top = picture.scaleTop;
     const wxString labels[] = {NoiseCellText(picture.quantity, top),
@@ -129,11 +153,7 @@ void PaintLegend(wxDC& dc, const NoiseMapPicture& picture, const NoiseMapLayout&
                                    : NoiseCellText(picture.quantity, top / 2),
                                NoiseCellText(picture.quantity, 0.0)};
     const int ys[] = {bar.y, bar.y + bar.height / 2, bar.GetBottom()};
-    for (int i = 0; i < 3; ++i) {
-        const wxSize size = dc.GetTextExtent(labels[i]);
-        const int y = std::clamp(ys[i] - size.y / 2, bar.y - size.y / 2, bar.GetBottom() - size.y / 2);
-        dc.DrawText(labels[i], bar.GetRight() + 1 + 6, y);
-    }
+    for (int i = 0; i < 3; ++i) dc.DrawText(labels[i], bar.GetRight() + 1 + 6, ys[i] - widths.Height() / 2);
 }
 
 wxString Definitions() {
@@ -148,6 +168,18 @@ wxString Definitions() {
                             RecentNoise::kSignalFrames) +
            "A frame has a touch when touch location finds one in its display values, processed with its own "
            "threshold.";
+}
+
+// The most characters a cell's number has: a longer number may need a smaller font in every cell.
+std::size_t LongestText(const NoiseMapPicture& picture) {
+    std::size_t longest = 0;
+    for (int row = 0; row < kMatrixSize; ++row) {
+        for (int col = 0; col < kMatrixSize; ++col) {
+            const std::optional<double>& value = picture.values[row][col];
+            if (value) longest = std::max(longest, NoiseCellText(picture.quantity, *value).length());
+        }
+    }
+    return longest;
 }
 
 wxString AskCsvPath(wxWindow* parent, const wxString& proposedName) {
@@ -233,10 +265,10 @@ wxColour NoiseTextColour(const wxColour& cell) {
 }
 
 NoiseMapLayout LayOutNoiseMap(const wxSize& area, const wxDC& dc) {
-    const wxSize label = dc.GetTextExtent("00");
-    const int rowLabels = label.x + 2 * kMargin;
-    const int colLabels = label.y + kMargin;
-    const int legend = 2 * kMargin + kLegendBarWidth + 6 + dc.GetTextExtent("0000.00").x;
+    TextWidths widths(dc);
+    const int rowLabels = widths.Of("00") + 2 * kMargin;
+    const int colLabels = widths.Height() + kMargin;
+    const int legend = 2 * kMargin + kLegendBarWidth + 6 + widths.Of("0000.00");
     NoiseMapLayout layout;
     const int across = (area.x - kMargin - rowLabels - legend) / kMatrixSize;
     const int down = (area.y - 2 * kMargin - colLabels) / kMatrixSize;
@@ -247,7 +279,8 @@ NoiseMapLayout LayOutNoiseMap(const wxSize& area, const wxDC& dc) {
     return layout;
 }
 
-void PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focused) {
+NoiseMapLayout PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focused, const wxRegion& area) {
+    const auto needed = [&area](const wxRect& rect) { return area.IsEmpty() || area.Contains(rect) != wxOutRegion; };
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
     // Outlines of cells without a value: a third of the way from the window's background to its
@@ -262,34 +295,39 @@ void PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focused) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const wxFont labelFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     dc.SetFont(labelFont);
+    TextWidths labelWidths(dc);
     const NoiseMapLayout layout = LayOutNoiseMap(dc.GetSize(), dc);
 
     dc.SetTextForeground(text);
+    const int labelWidth = labelWidths.Of("00") + kMargin;
     for (int index = 0; index < kMatrixSize; ++index) {
-        const wxRect column = layout.CellRect(0, index);
-        DrawCentred(dc, wxString::Format("%d", index), wxRect(column.x, column.y - column.height, column.width, column.height));
-        const wxRect row = layout.CellRect(index, 0);
-        const int labelWidth = dc.GetTextExtent("00").x + kMargin;
-        DrawCentred(dc, wxString::Format("%d", index), wxRect(row.x - labelWidth - kMargin / 2, row.y, labelWidth, row.height));
+        const wxRect top = layout.CellRect(0, index);
+        const wxRect columnLabel(top.x, top.y - top.height, top.width, top.height);
+        if (needed(columnLabel)) DrawCentred(dc, labelWidths, wxString::Format("%d", index), columnLabel);
+        const wxRect left = layout.CellRect(index, 0);
+        const wxRect rowLabel(left.x - labelWidth - kMargin / 2, left.y, labelWidth, left.height);
+        if (needed(rowLabel)) DrawCentred(dc, labelWidths, wxString::Format("%d", index), rowLabel);
     }
 
     bool hasValues = false;
     dc.SetFont(CellFont(dc, picture, layout.cell));
+    TextWidths cellWidths(dc);
     for (int row = 0; row < kMatrixSize; ++row) {
         for (int col = 0; col < kMatrixSize; ++col) {
-            const wxRect cell = layout.CellRect(row, col).Deflate(1);
             const std::optional<double>& value = picture.values[row][col];
+            hasValues = hasValues || value.has_value();
+            const wxRect cell = layout.CellRect(row, col).Deflate(1);
+            if (!needed(cell)) continue;
             if (!value) {
                 Ring(dc, cell, 1, outline);
                 continue;
             }
-            hasValues = true;
             const wxColour fill = NoiseScaleColour(NoiseBadness(picture, *value));
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(wxBrush(fill));
             dc.DrawRectangle(cell);
             dc.SetTextForeground(NoiseTextColour(fill));
-            DrawCentred(dc, NoiseCellText(picture.quantity, *value), cell);
+            DrawCentred(dc, cellWidths, NoiseCellText(picture.quantity, *value), cell);
         }
     }
     if (picture.worstRow && picture.worstCol && InMatrix(*picture.worstRow, *picture.worstCol)) {
@@ -299,12 +337,14 @@ void PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focused) {
     }
 
     dc.SetFont(labelFont);
-    PaintLegend(dc, picture, layout, hasValues, text);
+    const wxRect legendArea(layout.legend.x, 0, dc.GetSize().x - layout.legend.x, dc.GetSize().y);
+    if (needed(legendArea)) PaintLegend(dc, labelWidths, picture, layout, hasValues, text);
     if (focused) {
         dc.SetPen(wxPen(text, 1, wxPENSTYLE_DOT));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(wxRect(layout.origin, wxSize(kMatrixSize * layout.cell, kMatrixSize * layout.cell)).Inflate(3));
     }
+    return layout;
 }
 
 noise_map::noise_map(wxWindow* parent)
@@ -505,13 +545,8 @@ NoiseQuantity noise_map::SelectedQuantity() const {
 void noise_map::ShowNoise() {
     m_cells = m_noise.Cells();
     const std::optional<NoiseSignal>& signal = m_noise.Signal();
-    const NoiseMapPicture picture = BuildNoiseMap(m_cells, m_noise.Range(), SelectedQuantity(),
-                                                  signal ? std::optional<double>(signal->counts) : std::nullopt);
-    if (!m_hasPicture || !(picture == m_picture)) {
-        m_picture = picture;
-        m_hasPicture = true;
-        m_canvas->Refresh(false);
-    }
+    ShowPicture(BuildNoiseMap(m_cells, m_noise.Range(), SelectedQuantity(),
+                              signal ? std::optional<double>(signal->counts) : std::nullopt));
 
     const auto show = [](wxStaticText* line, const wxString& text) {
         if (line->GetLabel() != text) line->SetLabel(text);
@@ -573,6 +608,35 @@ void noise_map::ShowNoise() {
     }
 }
 
+void noise_map::ShowPicture(const NoiseMapPicture& picture) {
+    if (m_hasPicture && picture == m_picture) return;
+    // A new scale, range or font changes every cell; otherwise only the cells whose value or ring
+    // changed are painted again, which saves most of the cost when the noise is steady.
+    const bool whole = !m_hasPicture || !m_layout || picture.quantity != m_picture.quantity ||
+                       picture.range != m_picture.range || picture.scaleTop != m_picture.scaleTop ||
+                       LongestText(picture) != LongestText(m_picture);
+    if (whole) {
+        m_canvas->Refresh(false);
+    } else {
+        for (int row = 0; row < kMatrixSize; ++row) {
+            for (int col = 0; col < kMatrixSize; ++col) {
+                if (picture.values[row][col] != m_picture.values[row][col]) {
+                    m_canvas->RefreshRect(m_layout->CellRect(row, col), false);
+                }
+            }
+        }
+        if (picture.worstRow != m_picture.worstRow || picture.worstCol != m_picture.worstCol) {
+            for (const NoiseMapPicture* shown : {static_cast<const NoiseMapPicture*>(&m_picture), &picture}) {
+                if (shown->worstRow && shown->worstCol) {
+                    m_canvas->RefreshRect(m_layout->CellRect(*shown->worstRow, *shown->worstCol), false);
+                }
+            }
+        }
+    }
+    m_picture = picture;
+    m_hasPicture = true;
+}
+
 void noise_map::ShowSignalField() {
     const std::optional<NoiseSignal>& signal = m_noise.Signal();
     if (signal && signal->measured) {
@@ -589,7 +653,7 @@ void noise_map::ShowSignalField() {
 
 void noise_map::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(m_canvas);
-    PaintPicture(dc);
+    m_layout = PaintNoiseMap(dc, m_picture, m_canvas->HasFocus(), m_canvas->GetUpdateRegion());
 }
 
 void noise_map::OnCanvasSize(wxSizeEvent& event) {

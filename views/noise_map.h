@@ -9,6 +9,7 @@
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/menu.h>
+#include <wx/region.h>
 
 #include "core/cell_range.h"
 #include "core/cell_statistics.h"
@@ -66,8 +67,10 @@ NoiseMapLayout LayOutNoiseMap(const wxSize& area, const wxDC& dc);
 // Paints the picture over the whole device context in the theme's window colours: row and column
 // numbers, each cell of the scan range in the colour of its value with its number, the worst cell
 // ringed black and white, the colour scale with its legend. The cells outside the range show only
-// their outline.
-void PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focused);
+// their outline. Only the parts that meet the area are drawn (all of them for an empty area), and
+// the layout is returned.
+NoiseMapLayout PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focused,
+                             const wxRegion& area = wxRegion());
 
 // The "Noise Map" window: the noise of each cell of the scan range over the last frames measured
 // with the current settings, as a heat map with a number on each cell, read from the engine's
@@ -120,6 +123,8 @@ private:
     void ReadNewFrames();
     // Brings the picture and the lines of text in line with the statistics.
     void ShowNoise();
+    // Repaints the parts of the canvas in which the picture differs from the one shown.
+    void ShowPicture(const NoiseMapPicture& picture);
     void ShowSignalField();
     NoiseQuantity SelectedQuantity() const;
     void OnPaint(wxPaintEvent& event);
@@ -136,6 +141,8 @@ private:
     std::vector<CellStatistics::Cell> m_cells;
     NoiseMapPicture m_picture;
     bool m_hasPicture = false;
+    // Where the last paint put the cells.
+    std::optional<NoiseMapLayout> m_layout;
     // The signal field shows a measured signal, not one the user typed.
     bool m_fieldShowsMeasured = false;
     bool m_signalTextInvalid = false;

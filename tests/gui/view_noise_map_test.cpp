@@ -23,6 +23,7 @@
 #include "controller_fixture.h"
 #include "engine/frame_history.h"
 #include "gui_test_support.h"
+#include "screen_pixels.h"
 #include "views/display_hub.h"
 #include "views/noise_map.h"
 
@@ -303,6 +304,47 @@ TEST_F(NoiseMapView, ColoursCellsBlueToRedAlongTheScaleAndRingsTheWorstCell) {
     EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 0).Deflate(6)), expected[0]);
     EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 3).Deflate(6)), wxColour(219, 40, 35));
     EXPECT_EQ(window->Picture().worstCol, 3);
+}
+
+// A frame that changes one cell's noise, and not the top of the scale, repaints that cell only; the
+// screen then shows the new picture.
+TEST_F(NoiseMapView, ANewValueRepaintsItsCellAndTheScreenShowsTheNewPicture) {
+    window->Move(0, 0);
+    window->Show(true);
+    MeasureKnownFrames();
+    const auto screenShowsPicture = [&] {
+        const wxImage screen = ScreenPixels(*window->Canvas());
+        const wxImage painted = Painted();
+        if (!screen.IsOk() || screen.GetSize() != painted.GetSize()) return false;
+        long differing = 0;
+        for (int y = 0; y < screen.GetHeight(); ++y) {
+            for (int x = 0; x < screen.GetWidth(); ++x) {
+                const wxColour a = Pixel(screen, x, y);
+                const wxColour b = Pixel(painted, x, y);
+                if (std::abs(a.Red() - b.Red()) > 40 || std::abs(a.Green() - b.Green()) > 40 ||
+                    std::abs(a.Blue() - b.Blue()) > 40) {
+                    ++differing;
+                }
+            }
+        }
+        return differing * 100 < static_cast<long>(screen.GetWidth()) * screen.GetHeight();
+    };
+    ASSERT_TRUE(WaitFor(screenShowsPicture));
+
+    wxRegion repainted;
+    window->Canvas()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        repainted.Union(window->Canvas()->GetUpdateRegion());
+        event.Skip();
+    });
+    // Cell (0, 3) read 10 and 20; 40 makes its peak-to-peak 30, below the top of 1023.
+    ValueMatrix raw = KnownFrames()[3];
+    raw[0][3] = 40;
+    Measure({Frame(1, SmallRange(), raw)});
+    ASSERT_EQ(ShownTexts()[std::make_pair(0, 3)], "30");
+    const wxRect cell = Layout().CellRect(0, 3);
+    ASSERT_TRUE(WaitFor([&] { return repainted.Contains(cell) == wxInRegion; }));
+    EXPECT_EQ(repainted.Contains(Layout().CellRect(1, 1)), wxOutRegion) << "an unchanged cell is not painted again";
+    EXPECT_TRUE(WaitFor(screenShowsPicture));
 }
 
 TEST_F(NoiseMapView, ChangedSettingsOrScanRangeStartTheStatisticsAgain) {
