@@ -578,6 +578,7 @@ void noise_map::ShowNoise() {
     if (m_noise.MeasuringSignal()) {
         snr = wxString::Format("Touch and hold a cell: %d of %d frames with a touch taken.", m_noise.SignalFramesTaken(),
                                RecentNoise::kSignalFrames);
+        if (!m_noise.Calibrated()) snr += " Touches are found in calibrated values only: calibrate first.";
     } else if (!signal) {
         snr = m_signalTextInvalid ? "SNR: the signal delta is not a number of counts above 0."
                                   : "SNR: no signal; type a signal delta or touch and hold a cell.";

@@ -20,6 +20,7 @@ void RecentNoise::Add(const MeasuredFrame& frame) {
     if (!m_registers || frame.generation != m_generation || ScanRangeOf(frame.registers) != Range()) {
         StartAgain(frame);
     }
+    m_calibrated = frame.calibrated;
     const bool touched = HasTouch(frame);
     if (touched && MeasuringSignal()) TakeSignalFrame(frame.raw);
     if (touched && m_leaveOutTouched) {

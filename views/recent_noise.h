@@ -54,6 +54,8 @@ public:
     std::size_t FramesCounted() const { return m_raw.size(); }
     // Frames with a touch left out since the statistics started.
     std::uint64_t TouchedLeftOut() const { return m_touchedLeftOut; }
+    // Whether the newest frame was processed with a baseline: without one no touch is found.
+    bool Calibrated() const { return m_calibrated; }
     // The statistics of the frames counted, cell by cell of the scan range; empty without frames.
     std::vector<CellStatistics::Cell> Cells() const;
 
@@ -80,6 +82,7 @@ private:
     std::uint64_t m_generation = 0;
     std::deque<ValueMatrix> m_raw;  // the frames counted, oldest first
     std::uint64_t m_touchedLeftOut = 0;
+    bool m_calibrated = false;
     std::optional<NoiseSignal> m_signal;
     // While a signal is measured: the untouched means of the scan range's cells, in the order of
     // Cells(), and the touched frames taken so far.

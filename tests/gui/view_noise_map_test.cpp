@@ -76,6 +76,7 @@ ValueMatrix Touched() {
 MeasuredFrame Frame(std::uint64_t generation, const RegisterSet& registers, const ValueMatrix& raw,
                     const ValueMatrix& display = kUntouched) {
     MeasuredFrame frame;
+    frame.calibrated = true;
     frame.generation = generation;
     frame.registers = registers;
     frame.raw = raw;
@@ -474,6 +475,13 @@ TEST_F(NoiseMapView, TheSignalButtonNeedsUntouchedFramesAndCancelsWhenPressedAga
     PressMeasureSignal(false);
     EXPECT_FALSE(window->Noise().MeasuringSignal());
     EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: no signal; type a signal delta or touch and hold a cell.");
+
+    // Without a baseline the display values show no touch: the window says what to do.
+    PressMeasureSignal(true);
+    MeasuredFrame uncalibrated = Frame(1, SmallRange(), KnownFrames()[0], Touched());
+    uncalibrated.calibrated = false;
+    Measure({uncalibrated});
+    EXPECT_TRUE(window->m_staticTextSnr->GetLabel().EndsWith("calibrate first.")) << window->m_staticTextSnr->GetLabel();
 }
 
 // The text parses back, cell for cell, into the numbers the map shows.
