@@ -5,8 +5,11 @@
 namespace {
 
 constexpr int kBorder = 5;
-// Room for the map at a readable size before the user makes the window larger.
-const wxSize kLeastCanvas(420, 330);
+// Room for the map with numbers still readable; the window is as narrow as its controls, so that it
+// opens beside the main window on a 1366 x 768 screen.
+const wxSize kLeastCanvas(300, 230);
+// The definitions show this many lines at least, and scroll.
+constexpr int kDefinitionLines = 5;
 
 wxStaticText* Label(wxWindow* parent, const wxString& text) {
     return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -61,13 +64,13 @@ frame_noise::frame_noise(wxWindow* parent, wxWindowID id, const wxString& title,
     m_choiceQuantity->SetSelection(kPeakToPeakItem);
     m_choiceQuantity->SetToolTip(quantityTip);
     countRow->Add(m_choiceQuantity, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    countRow->AddSpacer(2 * kBorder);
+    panelSizer->Add(countRow, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, kBorder);
+
     m_checkLeaveOutTouched = new wxCheckBox(m_panel, wxID_ANY, "&Leave out frames with a touch", wxDefaultPosition,
                                             wxDefaultSize, 0, wxDefaultValidator, "checkLeaveOutTouched");
     m_checkLeaveOutTouched->SetValue(true);
     m_checkLeaveOutTouched->SetToolTip("frames in which a touch is found do not count as noise");
-    countRow->Add(m_checkLeaveOutTouched, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    panelSizer->Add(countRow, 0, wxALL | wxEXPAND, kBorder);
+    panelSizer->Add(m_checkLeaveOutTouched, 0, wxLEFT | wxRIGHT | wxEXPAND, 2 * kBorder);
 
     auto* signalRow = new wxBoxSizer(wxHORIZONTAL);
     const wxString signalTip = "the touch signal in counts that the SNR is worked out with";
@@ -83,7 +86,7 @@ frame_noise::frame_noise(wxWindow* parent, wxWindowID id, const wxString& title,
     m_toggleMeasureSignal->SetToolTip("measure the signal: press, then touch a cell and hold it until the "
                                       "button comes up again; press again to cancel");
     signalRow->Add(m_toggleMeasureSignal, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    panelSizer->Add(signalRow, 0, wxALL | wxEXPAND, kBorder);
+    panelSizer->Add(signalRow, 0, wxLEFT | wxRIGHT | wxEXPAND, kBorder);
 
     // The canvas paints every pixel itself; it takes the keyboard for copying.
     m_canvas = new wxWindow;
@@ -97,10 +100,16 @@ frame_noise::frame_noise(wxWindow* parent, wxWindowID id, const wxString& title,
     panelSizer->Add(m_staticTextCounted, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, kBorder);
     m_staticTextWorst = StatusLine(m_panel);
     panelSizer->Add(m_staticTextWorst, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, kBorder);
+    m_staticTextSignalNote = StatusLine(m_panel);
+    panelSizer->Add(m_staticTextSignalNote, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, kBorder);
     m_staticTextSnr = StatusLine(m_panel);
     panelSizer->Add(m_staticTextSnr, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, kBorder);
-    m_staticTextDefinitions = Label(m_panel, wxEmptyString);
-    panelSizer->Add(m_staticTextDefinitions, 0, wxALL | wxEXPAND, kBorder);
+    m_textDefinitions = new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP, wxDefaultValidator,
+                                       "textDefinitions");
+    m_textDefinitions->SetMinSize(wxSize(-1, kDefinitionLines * m_textDefinitions->GetCharHeight() + 2 * kBorder));
+    m_textDefinitions->SetToolTip("what the numbers are");
+    panelSizer->Add(m_textDefinitions, 0, wxALL | wxEXPAND, kBorder);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     buttonRow->AddStretchSpacer();

@@ -13,7 +13,7 @@
 // Layout of the "Noise Map" window: the number of frames, the quantity the map shows and whether
 // frames with a touch count; the signal for the SNR (a delta typed in, or measured while a cell
 // is touched and held); the map's canvas; the lines that state what is counted and the worst
-// cells; the definitions; Copy and Save CSV. Every control lies on one panel, so that Tab reaches
+// cells; the definitions, in a read-only text that scrolls; Copy and Save CSV. Every control lies on one panel, so that Tab reaches
 // each of them, the canvas included.
 class frame_noise : public wxFrame {
 public:
@@ -23,7 +23,7 @@ public:
     static constexpr int kSnrItem = 2;
 
     frame_noise(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Noise Map",
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(720, 820),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(540, 740),
                 long style = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
                              wxRESIZE_BORDER | wxTAB_TRAVERSAL);
     ~frame_noise() override;
@@ -41,8 +41,9 @@ protected:
     wxWindow* m_canvas = nullptr;
     wxStaticText* m_staticTextCounted = nullptr;
     wxStaticText* m_staticTextWorst = nullptr;
+    wxStaticText* m_staticTextSignalNote = nullptr;
     wxStaticText* m_staticTextSnr = nullptr;
-    wxStaticText* m_staticTextDefinitions = nullptr;
+    wxTextCtrl* m_textDefinitions = nullptr;
     wxButton* m_buttonCopy = nullptr;
     wxButton* m_buttonSaveCsv = nullptr;
 

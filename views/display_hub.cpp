@@ -76,7 +76,7 @@ void DisplayHub::ShowBarGraph(int column) {
 }
 
 void DisplayHub::ShowNoiseMap() {
-    PlaceOnFirstShow(*m_noiseMap, false);
+    PlaceOnFirstShow(*m_noiseMap, true);
     m_noiseMap->Show(true);
 }
 

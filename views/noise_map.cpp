@@ -25,8 +25,6 @@ constexpr int kLegendBarWidth = 16;
 constexpr int kWorstRingOuter = 3;
 constexpr int kWorstRingInner = 2;
 constexpr int kSmallestFontPoints = 6;
-// The definitions wrap at this width; the window is at least this wide.
-constexpr int kDefinitionsWidth = 660;
 
 struct ScaleStop {
     double at;
@@ -35,10 +33,11 @@ struct ScaleStop {
     unsigned char blue;
 };
 // Blue through pale blue, pale yellow and orange to red: the order of a cool-to-hot map that
-// reads alike for most colour-blind viewers.
+// reads alike for most colour-blind viewers. The ends are dark enough for white numbers to stand
+// out well from them.
 constexpr ScaleStop kScale[] = {
-    {0.00, 0x2c, 0x7b, 0xb6}, {0.25, 0xab, 0xd9, 0xe9}, {0.50, 0xff, 0xff, 0xbf},
-    {0.75, 0xfd, 0xae, 0x61}, {1.00, 0xd7, 0x19, 0x1c},
+    {0.00, 0x21, 0x66, 0xac}, {0.25, 0xab, 0xd9, 0xe9}, {0.50, 0xff, 0xff, 0xbf},
+    {0.75, 0xfd, 0xae, 0x61}, {1.00, 0xb2, 0x18, 0x2b},
 };
 
 unsigned char Between(unsigned char from, unsigned char to, double part) {
@@ -108,9 +107,10 @@ void DrawCentred(wxDC& dc, TextWidths& widths, const wxString& text, const wxRec
     dc.DrawText(text, rect.x + (rect.width - widths.Of(text)) / 2, rect.y + (rect.height - widths.Height()) / 2);
 }
 
-// The cells' font: the GUI font, made smaller when the widest number would not fit a cell.
+// The cells' font: the GUI font in bold, whose strokes keep their full colour on every cell, made
+// smaller when the widest number would not fit a cell.
 wxFont CellFont(wxDC& dc, const NoiseMapPicture& picture, int cell) {
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
     dc.SetFont(font);
     TextWidths widths(dc);
     int widest = 0;
@@ -348,19 +348,14 @@ NoiseMapLayout PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focu
 }
 
 noise_map::noise_map(wxWindow* parent)
-    : frame_noise(parent, wxID_ANY, "Noise Map", wxDefaultPosition, wxSize(720, 820),
+    : frame_noise(parent, wxID_ANY, "Noise Map", wxDefaultPosition, wxSize(540, 740),
                   wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER |
                       wxTAB_TRAVERSAL),
       PacedDisplay(static_cast<wxWindow&>(*this)),
       m_csvPathChooser(AskCsvPath) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
-    m_staticTextDefinitions->SetLabel(Definitions());
-    m_staticTextDefinitions->Wrap(kDefinitionsWidth);
-    const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
-    SetMinSize(fitting);
-    SetSize(std::max(GetSize().x, fitting.x), std::max(GetSize().y, fitting.y));
-    Layout();
+    m_textDefinitions->ChangeValue(Definitions());
 
     m_canvas->Bind(wxEVT_PAINT, &noise_map::OnPaint, this);
     m_canvas->Bind(wxEVT_SIZE, &noise_map::OnCanvasSize, this);
@@ -555,8 +550,7 @@ void noise_map::ShowNoise() {
     if (!m_noise.Registers()) {
         counted = "No frames measured yet.";
     } else {
-        counted = wxString::Format("%zu of %d frames measured with the current settings", m_noise.FramesCounted(),
-                                   m_noise.FrameCount());
+        counted = wxString::Format("%zu of %d frames counted", m_noise.FramesCounted(), m_noise.FrameCount());
         if (m_noise.LeavesOutTouched()) {
             counted += wxString::Format("; %llu with a touch left out",
                                         static_cast<unsigned long long>(m_noise.TouchedLeftOut()));
@@ -574,19 +568,29 @@ void noise_map::ShowNoise() {
     }
     show(m_staticTextWorst, worst);
 
-    wxString snr;
+    // Each line short enough for the window's narrowest width: a cut line would hide its end.
+    wxString signalNote;
     if (m_noise.MeasuringSignal()) {
-        snr = wxString::Format("Touch and hold a cell: %d of %d frames with a touch taken.", m_noise.SignalFramesTaken(),
-                               RecentNoise::kSignalFrames);
-        if (!m_noise.Calibrated()) snr += " Touches are found in calibrated values only: calibrate first.";
+        signalNote = !m_noise.Calibrated()
+                         ? wxString("Calibrate first: touches are found in calibrated values only.")
+                         : wxString::Format("Touch and hold a cell: %d of %d frames with a touch.",
+                                            m_noise.SignalFramesTaken(), RecentNoise::kSignalFrames);
     } else if (!signal) {
-        snr = m_signalTextInvalid ? "SNR: the signal delta is not a number of counts above 0."
-                                  : "SNR: no signal; type a signal delta or touch and hold a cell.";
+        signalNote = m_signalTextInvalid ? "Signal: the delta is not a number of counts above 0."
+                                         : "Signal: none; type a delta or touch and hold a cell.";
     } else {
-        const wxString origin = signal->measured ? wxString::Format("measured at %s over %d frames with a touch",
-                                                                    Cell(signal->row, signal->col), signal->frames)
-                                                 : wxString("given");
-        snr = "SNR with a signal of " + wxString::FromCDouble(signal->counts, 1) + " counts (" + origin + ")";
+        signalNote = "Signal: " + wxString::FromCDouble(signal->counts, 1) + " counts, " +
+                     (signal->measured ? wxString::Format("measured at %s (%d frames).", Cell(signal->row, signal->col),
+                                                          signal->frames)
+                                       : wxString("given."));
+    }
+    show(m_staticTextSignalNote, signalNote);
+
+    wxString snr;
+    if (!signal) {
+        snr = "SNR: needs a signal.";
+    } else {
+        snr = "SNR";
         if (m_cells.empty()) {
             snr += ": no frames counted yet.";
         } else {
@@ -597,7 +601,7 @@ void noise_map::ShowNoise() {
                 if (worstCell == nullptr || ratios.back() < CellSnr(signal->counts, worstCell->peakToPeak)) worstCell = &cell;
             }
             snr += ": worst " + NoiseCellText(NoiseQuantity::Snr, CellSnr(signal->counts, worstCell->peakToPeak)) +
-                   " at " + Cell(worstCell->row, worstCell->col) + ", median " +
+                   " at " + Cell(worstCell->row, worstCell->col) + "; median " +
                    NoiseCellText(NoiseQuantity::Snr, MedianOf(ratios)) + ".";
         }
     }

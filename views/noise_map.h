@@ -49,8 +49,8 @@ wxString NoiseMapText(const NoiseMapPicture& picture);
 
 // Where a value lies on the scale, from 0 (the best: no noise, the highest SNR) to 1 (the worst).
 double NoiseBadness(const NoiseMapPicture& picture, double value);
-// The scale's colour for a badness: blue for 0 through pale blue, pale yellow and orange to red
-// for 1.
+// The scale's colour for a badness: dark blue for 0 through pale blue, pale yellow and orange to
+// dark red for 1.
 wxColour NoiseScaleColour(double badness);
 // Black or white, whichever stands out more from the cell's colour.
 wxColour NoiseTextColour(const wxColour& cell);

@@ -38,7 +38,8 @@ public:
     using frame_noise::m_choiceQuantity;
     using frame_noise::m_spinFrames;
     using frame_noise::m_staticTextCounted;
-    using frame_noise::m_staticTextDefinitions;
+    using frame_noise::m_textDefinitions;
+    using frame_noise::m_staticTextSignalNote;
     using frame_noise::m_staticTextSnr;
     using frame_noise::m_staticTextWorst;
     using frame_noise::m_textSignal;
@@ -242,18 +243,16 @@ TEST_F(NoiseMapView, ShowsEachCellsPeakToPeakStandardDeviationAndSnrAsComputedBy
         EXPECT_EQ(window->Picture().worstCol, q.worstCol);
     }
     EXPECT_EQ(window->m_staticTextCounted->GetLabel(),
-              "4 of 100 frames measured with the current settings; 0 with a touch left out.");
+              "4 of 100 frames counted; 0 with a touch left out.");
     // The SNRs sorted: 0.098, 5, 10, 16.7, 100, 100; the median halfway between 10 and 16.7.
-    EXPECT_EQ(window->m_staticTextSnr->GetLabel(),
-              "SNR with a signal of 100.0 counts (given): worst 0.1 at row 1, col 1, median 13.3.");
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: 100.0 counts, given.");
+    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: worst 0.1 at row 1, col 1; median 13.3.");
     Choose(frame_noise::kStandardDeviationItem);
     EXPECT_EQ(window->m_staticTextWorst->GetLabel(), "Worst cell: row 1, col 1, standard deviation 511.50 counts.");
 }
 
 TEST_F(NoiseMapView, StatesItsDefinitionsThePopulationStandardDeviationAmongThem) {
-    // Wrapping puts line breaks between words.
-    wxString definitions = window->m_staticTextDefinitions->GetLabelText();
-    definitions.Replace("\n", " ");
+    const wxString definitions = window->m_textDefinitions->GetValue();
     for (const char* words : {"largest raw value minus the smallest", "divided by the number of frames",
                               "population form", "the noise taken as at least 1 count", "frames with a touch against"}) {
         SCOPED_TRACE(words);
@@ -279,8 +278,8 @@ TEST_F(NoiseMapView, ColoursCellsBlueToRedAlongTheScaleAndRingsTheWorstCell) {
     ASSERT_TRUE(WaitFor([&] { return window->Canvas()->GetClientSize().x > 200; }));
     const wxImage image = Painted();
     const NoiseMapLayout layout = Layout();
-    const wxColour expected[] = {wxColour(0x2c, 0x7b, 0xb6), wxColour(0xab, 0xd9, 0xe9), wxColour(0xff, 0xff, 0xbf),
-                                 wxColour(0xd7, 0x19, 0x1c)};
+    const wxColour expected[] = {wxColour(0x21, 0x66, 0xac), wxColour(0xab, 0xd9, 0xe9), wxColour(0xff, 0xff, 0xbf),
+                                 wxColour(0xb2, 0x18, 0x2b)};
     for (int col = 0; col < 4; ++col) {
         SCOPED_TRACE(col);
         const wxRect cell = layout.CellRect(0, col);
@@ -300,10 +299,10 @@ TEST_F(NoiseMapView, ColoursCellsBlueToRedAlongTheScaleAndRingsTheWorstCell) {
     window->m_textSignal->SetValue("80");
     Choose(frame_noise::kSnrItem);
     const wxImage snr = Painted();
-    // 80 / max(p2p, 1): 80, 8, 4, 2; the scale tops at 80. SNR 2 lies 0.975 of the way to red:
-    // nine tenths from orange (253, 174, 97) to red (215, 25, 28).
+    // 80 / max(p2p, 1): 80, 8, 4, 2; the scale tops at 80. SNR 4 lies 0.95 of the way to red:
+    // four fifths from orange (253, 174, 97) to red (178, 24, 43).
     EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 0).Deflate(6)), expected[0]);
-    EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 3).Deflate(6)), wxColour(219, 40, 35));
+    EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 2).Deflate(6)), wxColour(193, 54, 54));
     EXPECT_EQ(window->Picture().worstCol, 3);
 }
 
@@ -389,7 +388,7 @@ TEST_F(NoiseMapView, LeavesOutFramesWithATouchWhenAsked) {
     EXPECT_EQ(window->Noise().FramesCounted(), 2u);
     EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "0");
     EXPECT_EQ(window->m_staticTextCounted->GetLabel(),
-              "2 of 100 frames measured with the current settings; 1 with a touch left out.");
+              "2 of 100 frames counted; 1 with a touch left out.");
 
     // Counted again, from the frames that come after the change.
     Check(window->m_checkLeaveOutTouched, false);
@@ -397,7 +396,7 @@ TEST_F(NoiseMapView, LeavesOutFramesWithATouchWhenAsked) {
     measureWithOneTouch(1);
     EXPECT_EQ(window->Noise().FramesCounted(), 3u);
     EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "200");
-    EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames measured with the current settings.");
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames counted.");
 }
 
 TEST_F(NoiseMapView, CountsOnlyTheNewestFramesOfTheNumberSet) {
@@ -407,7 +406,7 @@ TEST_F(NoiseMapView, CountsOnlyTheNewestFramesOfTheNumberSet) {
     Measure(frames);
     // The newest three: 1, 2, 4.
     EXPECT_EQ(ShownTexts()[std::make_pair(0, 1)], "3");
-    EXPECT_EQ(window->m_staticTextCounted->GetLabel().BeforeFirst(';'), "3 of 3 frames measured with the current settings");
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel().BeforeFirst(';'), "3 of 3 frames counted");
     // Fewer frames drop the oldest at once.
     SetFrameCount(2);
     EXPECT_EQ(ShownTexts()[std::make_pair(0, 1)], "2");
@@ -426,10 +425,11 @@ TEST_F(NoiseMapView, SignalDeltaFieldTakesPositiveNumbersOnly) {
         SCOPED_TRACE(c.text);
         window->m_textSignal->SetValue(c.text);
         EXPECT_EQ(window->Noise().Signal().has_value(), c.taken);
-        EXPECT_EQ(window->m_staticTextSnr->GetLabel().StartsWith("SNR with a signal of"), c.taken);
+        EXPECT_EQ(window->m_staticTextSnr->GetLabel().StartsWith("SNR: worst"), c.taken);
     }
     window->m_textSignal->SetValue("abc");
-    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: the signal delta is not a number of counts above 0.");
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: the delta is not a number of counts above 0.");
+    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: needs a signal.");
     Choose(frame_noise::kSnrItem);
     EXPECT_TRUE(ShownTexts().empty()) << "no SNR without a signal";
 }
@@ -449,7 +449,7 @@ TEST_F(NoiseMapView, MeasuresTheSignalAsTheLargestChangeOfACellsMeanWhileTouched
         if (f == 0) touched.push_back(Frame(1, SmallRange(), Filled(501)));  // no touch: not taken
     }
     Measure({touched.begin(), touched.begin() + 5});
-    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "Touch and hold a cell: 4 of 20 frames with a touch taken.");
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Touch and hold a cell: 4 of 20 frames with a touch.");
     Measure({touched.begin() + 5, touched.end()});
     ASSERT_FALSE(window->Noise().MeasuringSignal());
     EXPECT_FALSE(window->m_toggleMeasureSignal->GetValue()) << "the button comes up when the signal is in";
@@ -457,8 +457,8 @@ TEST_F(NoiseMapView, MeasuresTheSignalAsTheLargestChangeOfACellsMeanWhileTouched
     // The untouched means were 501 when the button went down.
     EXPECT_DOUBLE_EQ(window->Noise().Signal()->counts, 150.0);
     EXPECT_EQ(window->m_textSignal->GetValue(), "150.0");
-    EXPECT_TRUE(window->m_staticTextSnr->GetLabel().StartsWith(
-        "SNR with a signal of 150.0 counts (measured at row 1, col 2 over 20 frames with a touch)"));
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: 150.0 counts, measured at row 1, col 2 (20 frames).");
+    EXPECT_TRUE(window->m_staticTextSnr->GetLabel().StartsWith("SNR: worst"));
 
     // The signal belongs to its settings.
     Measure({Frame(2, SmallRange(), Filled(500))});
@@ -474,14 +474,14 @@ TEST_F(NoiseMapView, TheSignalButtonNeedsUntouchedFramesAndCancelsWhenPressedAga
     EXPECT_TRUE(window->Noise().MeasuringSignal());
     PressMeasureSignal(false);
     EXPECT_FALSE(window->Noise().MeasuringSignal());
-    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: no signal; type a signal delta or touch and hold a cell.");
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: none; type a delta or touch and hold a cell.");
 
     // Without a baseline the display values show no touch: the window says what to do.
     PressMeasureSignal(true);
     MeasuredFrame uncalibrated = Frame(1, SmallRange(), KnownFrames()[0], Touched());
     uncalibrated.calibrated = false;
     Measure({uncalibrated});
-    EXPECT_TRUE(window->m_staticTextSnr->GetLabel().EndsWith("calibrate first.")) << window->m_staticTextSnr->GetLabel();
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Calibrate first: touches are found in calibrated values only.");
 }
 
 // The text parses back, cell for cell, into the numbers the map shows.
@@ -670,9 +670,9 @@ TEST_F(NoiseMapView, LabelsAndCellNumbersAreReadable) {
         EXPECT_GE(ContrastRatio(NoiseTextColour(colour), colour), 4.5) << step;
     }
     // The window's lines of text in the theme's colours.
-    for (wxWindow* line : {static_cast<wxWindow*>(window->m_staticTextCounted), static_cast<wxWindow*>(window->m_staticTextDefinitions)}) {
-        EXPECT_GE(ContrastRatio(line->GetForegroundColour(), window->m_panel->GetBackgroundColour()), 4.5);
-    }
+    EXPECT_GE(ContrastRatio(window->m_staticTextCounted->GetForegroundColour(), window->m_panel->GetBackgroundColour()), 4.5);
+    EXPECT_GE(ContrastRatio(window->m_textDefinitions->GetForegroundColour(), window->m_textDefinitions->GetBackgroundColour()),
+              4.5);
 }
 
 // The window the View menu opens reads every frame the controller's engine measures.
