@@ -69,6 +69,8 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
 
 calibpanel::~calibpanel() {
     m_outputTimer.Stop();
+    // The display windows stop reading the engine's frame history before it goes with the engine.
+    m_displays.reset();
     // Joins the engine's thread, which stops a measuring board, before the windows it fed go.
     m_controller.reset();
 }

@@ -17,6 +17,7 @@ DisplayHub::DisplayHub(wxWindow& mainWindow) : m_mainWindow(mainWindow) {
 }
 
 DisplayHub::~DisplayHub() {
+    m_noiseMap->StopReading();
     for (wxWindow* window : AllWindows()) window->Unbind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
 }
 

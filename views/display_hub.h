@@ -32,8 +32,8 @@ public:
     void ShowValues(const RegisterSet& registers, const ValueMatrix& display);
     // A new scan range: the table shows zeros until values of that range come.
     void ClearTable();
-    // The windows that show values over time read every measured frame from this history, which
-    // must outlive them.
+    // The windows that show values over time read every measured frame from this history while
+    // the hub exists; the history must outlive the hub.
     void ReadFramesFrom(const FrameHistory& history);
 
     // Shows a window, placed clear of the main window the first time.

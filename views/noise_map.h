@@ -83,8 +83,11 @@ public:
     explicit noise_map(wxWindow* parent);
     ~noise_map() override;
 
-    // The frames come from this history; it must outlive the window's use of it.
+    // The frames come from this history, until StopReading; it must outlive that.
     void ReadFrom(const FrameHistory& history);
+    // Forgets the history: a window that outlives it (top-level windows are deleted after their
+    // parent) reads nothing more.
+    void StopReading() { m_history = nullptr; }
     // New frames were measured: a shown window reads them with the next display frame.
     void FramesMeasured() { InputRecorded(); }
 
