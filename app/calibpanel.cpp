@@ -57,6 +57,7 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
     m_displays = std::make_unique<DisplayHub>(*this);
     m_controller = std::make_unique<EvalController>(std::move(backend), threading, std::move(clock));
     m_controller->SetRegisters(RegistersFromControls());
+    m_displays->ReadFramesFrom(m_controller->History());
     ShowState(m_controller->State());
     m_outputTimer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowOutput(); }, m_outputTimer.GetId());
@@ -68,6 +69,8 @@ calibpanel::~calibpanel() {
     m_outputTimer.Stop();
     // A sweep on the engine ends before the engine goes.
     if (m_autoTune) m_autoTune->EndSweep();
+    // The display windows stop reading the engine's frame history before it goes with the engine.
+    m_displays.reset();
     // Joins the engine's thread, which stops a measuring board, before the windows it fed go.
     m_controller.reset();
 }
@@ -92,6 +95,8 @@ void calibpanel::OnValueGrid(wxCommandEvent&) { m_displays->ShowValueGrid(); }
 void calibpanel::OnTouchPanel(wxCommandEvent&) { m_displays->ShowTouchPanel(); }
 
 void calibpanel::OnBarGraph(wxCommandEvent&) { m_displays->ShowBarGraph(m_choiceColumn->GetSelection()); }
+
+void calibpanel::OnNoiseMap(wxCommandEvent&) { m_displays->ShowNoiseMap(); }
 
 void calibpanel::OnContinuous(wxCommandEvent&) {
     // The engine answers "not connected" itself, in order with the commands before this one.

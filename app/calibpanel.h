@@ -62,6 +62,10 @@ public:
     void OnValueGrid(wxCommandEvent& event) override;
     void OnTouchPanel(wxCommandEvent& event) override;
     void OnBarGraph(wxCommandEvent& event) override;
+    void OnNoiseMap(wxCommandEvent& event) override;
+    // Asks which shown display window (when more than one is shown) and for a file, and writes
+    // the window's image there as a PNG.
+    void OnExportImage(wxCommandEvent& event) override;
     void OnContinuous(wxCommandEvent& event) override;
     void OnSingle(wxCommandEvent& event) override;
     void OnStop(wxCommandEvent& event) override;

@@ -1,4 +1,4 @@
-// The whole application measuring: the real controller with all thirteen display windows shown,
+// The whole application measuring: the real controller with every display window shown,
 // the engine on its thread and the simulated board, in a real event loop. Needs a display
 // (xvfb-run). Prints one table.
 #include <sys/resource.h>
@@ -24,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
+#include "views/noise_map.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
@@ -116,6 +117,8 @@ Result Run(const Scenario& scenario) {
         panel->OnBarGraph(command);
         windows.push_back((&panel->Displays().BarGraph(column)));
     }
+    panel->OnNoiseMap(command);
+    windows.push_back(&panel->Displays().NoiseMap());
     panel->OnConnect(command);
     panel->OnContinuous(command);
 
@@ -216,7 +219,8 @@ int main(int argc, char** argv) {
     }
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 3.0;
 
-    std::printf("all 13 windows shown, engine on its thread, simulated board, %.0f s each\n\n", seconds);
+    std::printf("every display window shown (value table, value grid, touch panel, 10 bar graphs, noise map), engine "
+                "on its thread, simulated board, %.0f s each\n\n", seconds);
     std::printf("%-44s %10s %10s %9s %9s %10s %9s %6s\n", "scenario", "cycles/s", "target", "age ms", "max age",
                 "repaints/s", "event p99", "CPU %");
     std::printf("(age: board measure to value table, mean and max; repaints/s: the lowest over the shown windows;\n"

@@ -1,8 +1,8 @@
 // What it costs to bring the shown display windows up to date, painting included, with new values
 // on the full 10 x 10 range every time. Runs under a display, best one large enough for all
-// thirteen windows side by side:
+// windows side by side:
 //     xvfb-run -a -s "-screen 0 3200x1800x24" ./build/bench/paint_bench [section ...]
-// where a section is one of table, grid, touch, bars, all (the thirteen in one frame) and paced;
+// where a section is one of table, grid, touch, bars, noise, all (every window in one frame) and paced;
 // with none named, all of them run.
 //
 // The first sections time one update at a time: new values for the windows of one kind, then the pacer's
@@ -47,6 +47,7 @@
 #include "views/bargraph.h"
 #include "views/display_pacer.h"
 #include "views/draw.h"
+#include "views/noise_map.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
@@ -160,9 +161,9 @@ private:
     SplitMix64 m_random{42};
 };
 
-enum class Kind { Table, Grid, Touch, BarGraph };
+enum class Kind { Table, Grid, Touch, BarGraph, NoiseMap };
 
-// The thirteen display windows, each with a count of the display frames in which it painted.
+// The display windows, each with a count of the display frames in which it painted.
 class Windows {
 public:
     Windows() : m_frame(new wxFrame(nullptr, wxID_ANY, "paint bench")) {
@@ -170,11 +171,14 @@ public:
         grid = new valuegrid(m_frame);
         touch = new draw(m_frame);
         for (int column = 0; column < kMatrixSize; ++column) bars[column] = new bargraph(m_frame, column);
+        noise = new noise_map(m_frame);
+        noise->ReadFrom(m_history);
 
         CountPaints(table->Table(), table);
         CountPaints(grid, grid);
         CountPaints(touch->Canvas(), touch);
         for (bargraph* bar : bars) CountPaints(bar->Chart(), bar);
+        CountPaints(noise->Canvas(), noise);
     }
     // The paint counters go with this object: the windows are hidden and destroyed first.
     ~Windows() {
@@ -184,7 +188,7 @@ public:
         wxTheApp->ProcessIdle();
     }
 
-    // Shows all thirteen side by side, as far as the screen allows; false when some overlap.
+    // Shows all side by side, as far as the screen allows; false when some overlap.
     bool ShowAll() {
         const wxSize screen = wxGetDisplaySize();
         wxPoint at(0, 0);
@@ -216,7 +220,7 @@ public:
 
     std::vector<wxFrame*> All() const {
         std::vector<wxFrame*> all(bars.begin(), bars.end());
-        all.insert(all.end(), {table, grid, touch});
+        all.insert(all.end(), {table, grid, touch, noise});
         return all;
     }
 
@@ -226,12 +230,23 @@ public:
             case Kind::Grid: return {grid};
             case Kind::Touch: return {touch};
             case Kind::BarGraph: return {bars.begin(), bars.end()};
+            case Kind::NoiseMap: return {noise};
         }
         return {};
     }
 
-    // Hands the values of the full range to one window, as the measurement cycle does.
+    // Hands the values of the full range to one window, as the measurement cycle does. The noise map
+    // reads them from the frame history as the raw values of an untouched frame, so that every
+    // frame counts.
     void Feed(wxFrame* window, const ValueMatrix& values) {
+        if (window == noise) {
+            MeasuredFrame frame;
+            frame.generation = 1;
+            frame.raw = values;
+            for (auto& row : frame.display) row.fill(kUntouchedDisplayLevel + 100);
+            m_history.Add(frame);
+            noise->FramesMeasured();
+        }
         if (window == table) table->UpdateValues(10, 10, 1, 1, values);
         if (window == grid) grid->UpdateGrid(10, 10, 1, 1, values);
         if (window == touch) touch->UpdateTouch(10, 10, 1, 1, values);
@@ -249,6 +264,7 @@ public:
     valuegrid* grid;
     draw* touch;
     std::array<bargraph*, kMatrixSize> bars{};
+    noise_map* noise;
 
 private:
     struct Paints {
@@ -267,6 +283,7 @@ private:
         });
     }
 
+    FrameHistory m_history;
     wxFrame* m_frame;
     long m_frameNumber = 0;
     std::map<wxFrame*, Paints> m_paints;
@@ -360,7 +377,7 @@ private:
 void TimeEachKind(Windows& windows, ValueFeed& feed, const XServerCpu& server, Display* display,
                   const Sections& sections) {
     const bool timed = sections.Wants("table") || sections.Wants("grid") || sections.Wants("touch") ||
-                       sections.Wants("bars") || sections.Wants("all");
+                       sections.Wants("bars") || sections.Wants("noise") || sections.Wants("all");
     if (!timed) return;
     std::printf("\nvalues: %s\n", feed.Name());
     std::printf("%-22s %7s %6s %11s %7s %7s %7s %7s %9s %9s\n", "", "windows", "", "", "wall ms", "", "", "",
@@ -376,6 +393,7 @@ void TimeEachKind(Windows& windows, ValueFeed& feed, const XServerCpu& server, D
         {"grid", "value grid", Kind::Grid},
         {"touch", "touch panel", Kind::Touch},
         {"bars", "bar graph window", Kind::BarGraph},
+        {"noise", "noise map", Kind::NoiseMap},
     };
     // What an update costs when no window has anything new: the pending work of the toolkit and
     // the round trips. The rows below include it once per update.
@@ -388,8 +406,9 @@ void TimeEachKind(Windows& windows, ValueFeed& feed, const XServerCpu& server, D
         PrintTimingRow(k.name, 1, TimeUpdates(windows, groups, feed, server, display), server.Found());
     }
     if (sections.Wants("all")) {
-        PrintTimingRow("all 13, one frame", 13, TimeUpdates(windows, {windows.All()}, feed, server, display),
-                       server.Found());
+        const int count = static_cast<int>(windows.All().size());
+        const std::string name = "all " + std::to_string(count) + ", one frame";
+        PrintTimingRow(name.c_str(), count, TimeUpdates(windows, {windows.All()}, feed, server, display), server.Found());
     }
 }
 
@@ -423,8 +442,8 @@ private:
 // application.
 void PacedRun(Windows& windows, ValueFeed& feed, const XServerCpu& server) {
     constexpr auto kRunTime = std::chrono::seconds(5);
-    std::printf("\npaced run, %s: new values every %d ms for %lld s, all 13 shown\n", feed.Name(),
-                DisplayPacer::kFrameMilliseconds, static_cast<long long>(kRunTime.count()));
+    std::printf("\npaced run, %s: new values every %d ms for %lld s, all %zu shown\n", feed.Name(),
+                DisplayPacer::kFrameMilliseconds, static_cast<long long>(kRunTime.count()), windows.All().size());
 
     std::vector<long> paintedBefore;
     for (wxFrame* window : windows.All()) paintedBefore.push_back(windows.FramesPainted(window));
@@ -499,7 +518,7 @@ int RunBench(const Sections& sections) {
     const wxSize screen = wxGetDisplaySize();
     std::printf("paint_bench: bringing shown display windows up to date, full 10 x 10 range\n");
     std::printf("screen %dx%d: %s; ", screen.x, screen.y,
-                fits ? "the 13 windows lie side by side" : "some windows overlap (a larger screen shows all)");
+                fits ? "the windows lie side by side" : "some windows overlap (a larger screen shows all)");
     if (server.Found()) {
         std::printf("X server pid %s, its CPU counted\n", server.Pid().c_str());
     } else {

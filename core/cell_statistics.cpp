@@ -41,3 +41,15 @@ std::optional<SignalToNoise> SignalToNoiseOf(double signalDelta, int peakToPeak)
     const double ratio = signalDelta / peakToPeak;
     return SignalToNoise{ratio, 20.0 * std::log10(ratio)};
 }
+
+double CellSnr(double signal, int peakToPeak) { return signal / std::max(peakToPeak, 1); }
+
+double MedianOf(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1) return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2.0;
+}

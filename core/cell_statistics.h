@@ -53,3 +53,13 @@ struct SignalToNoise {
     double decibels = 0.0;
 };
 std::optional<SignalToNoise> SignalToNoiseOf(double signalDelta, int peakToPeak);
+
+// A cell's SNR as the register sweep ranks settings by: the signal over the cell's peak-to-peak
+// noise, a noise of 0 taken as 1 count (the ADC's step), so that a quiet cell still has a ratio.
+inline constexpr const char* kCellSnrDefinition =
+    "a cell's SNR: the signal divided by the cell's peak-to-peak noise untouched, the noise taken as at "
+    "least 1 count (the ADC's step)";
+double CellSnr(double signal, int peakToPeak);
+
+// The middle value, or the mean of the two middle values of an even count; 0 for none.
+double MedianOf(std::vector<double> values);

@@ -19,16 +19,6 @@ constexpr std::chrono::milliseconds kPollInterval{2};
 constexpr std::uint64_t kNoFrameCyclesInARow = 3;
 constexpr int kMaxValue = 1023;
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 == 1) return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
-    return (lower + upper) / 2.0;
-}
-
 CellRange ScanRangeOf(const RegisterSet& r) { return ScanCells(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART); }
 
 // The cells of the scan range that read 0 or 1023 in this frame are marked.
@@ -189,7 +179,7 @@ std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::a
     std::vector<double> snrs;
     std::vector<double> peaks;
     for (const CellStatistics::Cell& cell : untouched.cells) {
-        const double snr = signal / std::max(cell.peakToPeak, 1);
+        const double snr = CellSnr(signal, cell.peakToPeak);
         if (snrs.empty() || snr < step.worstSnr) {
             step.worstSnr = snr;
             step.worstRow = cell.row;
@@ -200,8 +190,8 @@ std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::a
         step.worstPeakToPeak = std::max(step.worstPeakToPeak, cell.peakToPeak);
         step.largestDeviation = std::max(step.largestDeviation, cell.standardDeviation);
     }
-    step.medianSnr = Median(snrs);
-    step.medianPeakToPeak = Median(peaks);
+    step.medianSnr = MedianOf(snrs);
+    step.medianPeakToPeak = MedianOf(peaks);
     return std::nullopt;
 }
 

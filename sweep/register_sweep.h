@@ -45,9 +45,7 @@ struct SweepConfig {
 inline constexpr const char* kSweepSignalDefinition =
     "the touch signal: the largest difference, over the cells of the scan range, between a cell's mean "
     "raw value untouched and touched (or the signal delta given)";
-inline constexpr const char* kSweepSnrDefinition =
-    "a cell's SNR: the signal divided by the cell's peak-to-peak noise untouched, the noise taken as at "
-    "least 1 count (the ADC's step)";
+inline constexpr const char* kSweepSnrDefinition = kCellSnrDefinition;
 inline constexpr const char* kSweepRateDefinition =
     "the board's frame rate: its scan time (WAITROW before each row, WAITCOL before each cell, 10 us "
     "steps) plus 1 ms for each report of a frame";

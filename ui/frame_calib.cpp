@@ -280,10 +280,19 @@ void frame_calib::CreateMenu() {
     m_menuItemSavePreset =
         new wxMenuItem(m_menuFile, wxID_ANY, "&Save Preset\tCtrl+S", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemSavePreset);
+    m_menuItemExportImage =
+        new wxMenuItem(m_menuFile, wxID_ANY, "Export &Image...\tCtrl+E", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemExportImage);
     m_menuFile->AppendSeparator();
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    // The display windows that have no button on the pages. Alt+V belongs to the Value Table
+    // button, so the menu answers to Alt+E.
+    m_menuView = new wxMenu();
+    m_menuItemNoiseMap = new wxMenuItem(m_menuView, wxID_ANY, "&Noise Map", wxEmptyString, wxITEM_NORMAL);
+    m_menuView->Append(m_menuItemNoiseMap);
+    m_menubar->Append(m_menuView, "Vi&ew");
     m_menuTools = new wxMenu();
     m_menuItemAutoTune = new wxMenuItem(m_menuTools, wxID_ANY, "&Auto-tune...\tCtrl+T", wxEmptyString, wxITEM_NORMAL);
     m_menuTools->Append(m_menuItemAutoTune);
@@ -314,11 +323,13 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");
     addTool(ID_TOOL_LOAD_PRESET, "ICO_LOAD", wxITEM_NORMAL, "load preset configuration");
     addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
+    m_toolBar->AddSeparator();
+    addTool(ID_TOOL_NOISE_MAP, "ICO_NOISE_MAP", wxITEM_NORMAL, "open the noise map window");
     addTool(ID_TOOL_AUTOTUNE, "ICO_AUTOTUNE", wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR");
+    m_toolBar->AddSeparator();
     addTool(ID_TOOL_ABOUT, "ICO_ABOUT", wxITEM_NORMAL, "about software version");
     m_toolBar->AddSeparator();
     addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
-    m_toolBar->AddSeparator();
     m_toolBar->Realize();
 }
 
@@ -540,6 +551,9 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, m_menuItemConnect->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, m_menuItemLoadPreset->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, m_menuItemSavePreset->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnExportImage, this, m_menuItemExportImage->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnNoiseMap, this, m_menuItemNoiseMap->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnNoiseMap, this, ID_TOOL_NOISE_MAP);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, m_menuItemExit->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnectTool, this, ID_TOOL_CONNECT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);

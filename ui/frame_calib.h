@@ -14,7 +14,7 @@
 
 #include "ui/flat_notebook.h"
 
-// Layout of the main window: menu, toolbar, status bar and a notebook with the "Main Control"
+// Layout of the main window: menus (File, View, Help), toolbar, status bar and a notebook with the "Main Control"
 // and "Configuration Register" pages. Every user event goes to one of the virtual handlers
 // below, whose bodies only skip the event; the controller derived from this class overrides
 // them and reads and writes the controls. The window takes the size its controls need on this
@@ -36,7 +36,10 @@ protected:
     wxMenuItem* m_menuItemConnect = nullptr;
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
+    wxMenuItem* m_menuItemExportImage = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuView = nullptr;
+    wxMenuItem* m_menuItemNoiseMap = nullptr;
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
     wxMenuItem* m_menuItemHistory = nullptr;
@@ -112,6 +115,8 @@ protected:
     virtual void OnConnect(wxCommandEvent& event) { event.Skip(); }
     virtual void OnLoadPreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnExportImage(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnNoiseMap(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }

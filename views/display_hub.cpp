@@ -2,6 +2,7 @@
 
 #include "views/bargraph.h"
 #include "views/draw.h"
+#include "views/noise_map.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 #include "views/window_placement.h"
@@ -11,6 +12,25 @@ DisplayHub::DisplayHub(wxWindow& mainWindow) : m_mainWindow(mainWindow) {
     m_valueTable = new valuetable(&mainWindow);
     m_valueGrid = new valuegrid(&mainWindow);
     m_touchPanel = new draw(&mainWindow);
+    m_noiseMap = new noise_map(&mainWindow);
+    for (wxWindow* window : AllWindows()) window->Bind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
+}
+
+DisplayHub::~DisplayHub() {
+    m_noiseMap->StopReading();
+    for (wxWindow* window : AllWindows()) window->Unbind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
+}
+
+void DisplayHub::OnWindowActivated(wxActivateEvent& event) {
+    if (event.GetActive()) m_lastActive = dynamic_cast<wxWindow*>(event.GetEventObject());
+    event.Skip();
+}
+
+std::vector<wxWindow*> DisplayHub::AllWindows() const {
+    std::vector<wxWindow*> windows = {m_valueTable, m_valueGrid, m_touchPanel};
+    windows.insert(windows.end(), m_barGraphs.begin(), m_barGraphs.end());
+    windows.push_back(m_noiseMap);
+    return windows;
 }
 
 void DisplayHub::ShowValues(const RegisterSet& r, const ValueMatrix& display) {
@@ -20,7 +40,10 @@ void DisplayHub::ShowValues(const RegisterSet& r, const ValueMatrix& display) {
     m_valueGrid->UpdateGrid(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, display);
     m_valueTable->UpdateValues(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, display);
     m_touchPanel->UpdateTouch(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, display);
+    m_noiseMap->FramesMeasured();
 }
+
+void DisplayHub::ReadFramesFrom(const FrameHistory& history) { m_noiseMap->ReadFrom(history); }
 
 void DisplayHub::ClearTable() {
     static const ValueMatrix blank{};
@@ -57,4 +80,21 @@ void DisplayHub::ShowBarGraph(int column) {
     if (column < 0 || column >= kMatrixSize) return;
     PlaceOnFirstShow(*m_barGraphs[column], false);
     m_barGraphs[column]->Show(true);
+}
+
+void DisplayHub::ShowNoiseMap() {
+    PlaceOnFirstShow(*m_noiseMap, true);
+    m_noiseMap->Show(true);
+}
+
+std::vector<wxWindow*> DisplayHub::ShownWindows() const {
+    std::vector<wxWindow*> shown;
+    for (wxWindow* window : AllWindows()) {
+        if (window->IsShown()) shown.push_back(window);
+    }
+    return shown;
+}
+
+wxWindow* DisplayHub::LastActiveWindow() const {
+    return m_lastActive != nullptr && m_lastActive->IsShown() ? m_lastActive : nullptr;
 }

@@ -2,24 +2,29 @@
 
 #include <array>
 #include <set>
+#include <vector>
 
+#include <wx/event.h>
 #include <wx/window.h>
 
 #include "core/register_set.h"
 #include "core/value_matrix.h"
 
+class FrameHistory;
 class valuetable;
 class valuegrid;
 class draw;
 class bargraph;
+class noise_map;
 
-// Owns the display windows (the value table, the value grid, the touch panel and one bar graph a
-// column) and hands each update to them. Every window records the newest values, shown or hidden,
+// Owns the display windows (the value table, the value grid, the touch panel, one bar graph a
+// column and the noise map) and hands each update to them. Every window records the newest values, shown or hidden,
 // and brings its screen up to date at the display's pace. The windows are children of the main
 // window and go with it.
 class DisplayHub {
 public:
     explicit DisplayHub(wxWindow& mainWindow);
+    ~DisplayHub();
     DisplayHub(const DisplayHub&) = delete;
     DisplayHub& operator=(const DisplayHub&) = delete;
 
@@ -27,6 +32,9 @@ public:
     void ShowValues(const RegisterSet& registers, const ValueMatrix& display);
     // A new scan range: the table shows zeros until values of that range come.
     void ClearTable();
+    // The windows that show values over time read every measured frame from this history while
+    // the hub exists; the history must outlive the hub.
+    void ReadFramesFrom(const FrameHistory& history);
 
     // Shows a window, placed clear of the main window the first time.
     void ShowValueTable();
@@ -34,20 +42,32 @@ public:
     void ShowTouchPanel();
     // Columns outside the matrix show nothing.
     void ShowBarGraph(int column);
+    void ShowNoiseMap();
+
+    // The display windows shown now, in a fixed order, and the one the user last activated (null
+    // when that is hidden or none was).
+    std::vector<wxWindow*> ShownWindows() const;
+    wxWindow* LastActiveWindow() const;
 
     valuetable& ValueTable() { return *m_valueTable; }
     valuegrid& ValueGrid() { return *m_valueGrid; }
     draw& TouchPanel() { return *m_touchPanel; }
     bargraph& BarGraph(int column) { return *m_barGraphs.at(column); }
+    noise_map& NoiseMap() { return *m_noiseMap; }
 
 private:
     // Where the user moved a window before, it stays.
     void PlaceOnFirstShow(wxWindow& window, bool scales);
+    // Every display window, in the order ShownWindows lists them.
+    std::vector<wxWindow*> AllWindows() const;
+    void OnWindowActivated(wxActivateEvent& event);
 
     wxWindow& m_mainWindow;
     std::array<bargraph*, kMatrixSize> m_barGraphs{};
     valuetable* m_valueTable = nullptr;
     valuegrid* m_valueGrid = nullptr;
     draw* m_touchPanel = nullptr;
+    noise_map* m_noiseMap = nullptr;
     std::set<const wxWindow*> m_placedWindows;
+    wxWindow* m_lastActive = nullptr;
 };

@@ -42,4 +42,24 @@ TEST(CellStatistics, SignalToNoiseNeedsSomeNoise) {
     EXPECT_DOUBLE_EQ(snr->decibels, 20.0);
 }
 
+// The sweep's ratio: a quiet cell counts as one count of noise, so that it still ranks.
+TEST(CellStatistics, CellSnrTakesTheNoiseAsAtLeastOneCount) {
+    const struct {
+        double signal;
+        int peakToPeak;
+        double snr;
+    } cases[] = {{50.0, 5, 10.0}, {50.0, 1, 50.0}, {50.0, 0, 50.0}, {50.0, -3, 50.0}, {0.0, 4, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peakToPeak);
+        EXPECT_DOUBLE_EQ(CellSnr(c.signal, c.peakToPeak), c.snr);
+    }
+}
+
+TEST(CellStatistics, MedianIsTheMiddleValueOrTheMeanOfTheTwoMiddleOnes) {
+    EXPECT_DOUBLE_EQ(MedianOf({}), 0.0);
+    EXPECT_DOUBLE_EQ(MedianOf({7.0}), 7.0);
+    EXPECT_DOUBLE_EQ(MedianOf({9.0, 1.0, 5.0}), 5.0);
+    EXPECT_DOUBLE_EQ(MedianOf({100.0, 10.0, 0.5, 16.0}), 13.0);
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ public:
 
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
+        frame_calib::m_menuItemExportImage, frame_calib::m_menuView, frame_calib::m_menuItemNoiseMap,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
         frame_calib::m_menuItemHistory, frame_calib::m_menuTools, frame_calib::m_menuItemAutoTune, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
@@ -214,6 +215,8 @@ protected:
     void OnConnect(wxCommandEvent& e) override { Record("OnConnect", e); }
     void OnLoadPreset(wxCommandEvent& e) override { Record("OnLoadPreset", e); }
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
+    void OnExportImage(wxCommandEvent& e) override { Record("OnExportImage", e); }
+    void OnNoiseMap(wxCommandEvent& e) override { Record("OnNoiseMap", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
     void OnAutoTune(wxCommandEvent& e) override { Record("OnAutoTune", e); }
@@ -384,16 +387,23 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsToolsAutoTuneAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFiveCommandsViewTheNoiseMapToolsAutoTuneAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 3u);
-    EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
-    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuTools);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "T&ools");
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 4u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuView);
+    // Alt+V is the Value Table button's.
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "Vi&ew");
+    ASSERT_EQ(frame->m_menuView->GetMenuItemCount(), 1u);
+    EXPECT_EQ(frame->m_menuView->FindItemByPosition(0), frame->m_menuItemNoiseMap);
+    EXPECT_EQ(frame->m_menuItemNoiseMap->GetItemLabel(), "&Noise Map");
+    // Alt+T is the Touch Panel button's.
+    EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuTools);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "T&ools");
     ASSERT_EQ(frame->m_menuTools->GetMenuItemCount(), 1u);
     EXPECT_EQ(frame->m_menuTools->FindItemByPosition(0), frame->m_menuItemAutoTune);
     EXPECT_EQ(frame->m_menuItemAutoTune->GetItemLabel(), "&Auto-tune...\tCtrl+T");
+    EXPECT_EQ(frame->m_menubar->GetMenu(3), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(3), "&Help");
     ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
     EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
@@ -411,6 +421,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsToolsAutoTuneAndHelpAboutAndH
     const Item items[] = {{frame->m_menuItemConnect, "&Connect\tCtrl+K", wxITEM_CHECK},
                           {frame->m_menuItemLoadPreset, "&Load Preset\tCtrl+O", wxITEM_NORMAL},
                           {frame->m_menuItemSavePreset, "&Save Preset\tCtrl+S", wxITEM_NORMAL},
+                          {frame->m_menuItemExportImage, "Export &Image...\tCtrl+E", wxITEM_NORMAL},
                           {nullptr, "", wxITEM_SEPARATOR},
                           {frame->m_menuItemExit, "E&xit\tCtrl+Q", wxITEM_NORMAL}};
     ASSERT_EQ(frame->m_menuFile->GetMenuItemCount(), std::size(items));
@@ -430,7 +441,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsToolsAutoTuneAndHelpAboutAndH
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
 }
 
-TEST_F(FrameCalibTest, ToolbarHoldsSixToolsWithIcons) {
+TEST_F(FrameCalibTest, ToolbarHoldsItsToolsWithIcons) {
     EXPECT_EQ(frame->GetToolBar(), frame->m_toolBar);
     EXPECT_EQ(frame->m_toolBar->GetName(), "toolbar");
     EXPECT_TRUE(frame->m_toolBar->HasFlag(wxTB_FLAT));
@@ -445,11 +456,13 @@ TEST_F(FrameCalibTest, ToolbarHoldsSixToolsWithIcons) {
     const Tool tools[] = {{ID_TOOL_CONNECT, wxITEM_CHECK, "Connect RizIre"},
                           {ID_TOOL_LOAD_PRESET, wxITEM_NORMAL, "load preset configuration"},
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
+                          {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
+                          {ID_TOOL_NOISE_MAP, wxITEM_NORMAL, "open the noise map window"},
                           {ID_TOOL_AUTOTUNE, wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR"},
+                          {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_ABOUT, wxITEM_NORMAL, "about software version"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
-                          {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"},
-                          {wxID_SEPARATOR, wxITEM_SEPARATOR, ""}};
+                          {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"}};
     ASSERT_EQ(frame->m_toolBar->GetToolsCount(), std::size(tools));
     for (size_t i = 0; i < std::size(tools); ++i) {
         SCOPED_TRACE(i);
@@ -706,7 +719,7 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
         const char* handler;
     } shortcuts[] = {
         {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
-        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"}, {'E', wxMOD_CONTROL, "OnExportImage"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.handler);
@@ -727,6 +740,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
     } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
                  {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                  {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_NOISE_MAP, "OnNoiseMap"},
                  {ID_TOOL_AUTOTUNE, "OnAutoTune"},
                  {ID_TOOL_ABOUT, "OnAbout"},
                  {ID_TOOL_EXIT, "OnExit"}};
@@ -767,7 +781,8 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
 // and the brown door once vanished on a dark toolbar.
 TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
+    for (const int id :
+         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT, ID_TOOL_NOISE_MAP}) {
         SCOPED_TRACE(id);
         const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
         ASSERT_NE(tool, nullptr);
@@ -920,12 +935,19 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         {"&Connect", frame->m_menuItemConnect->GetId(), "OnConnect"},
         {"&Load Preset", frame->m_menuItemLoadPreset->GetId(), "OnLoadPreset"},
         {"&Save Preset", frame->m_menuItemSavePreset->GetId(), "OnSavePreset"},
+        {"Export &Image", frame->m_menuItemExportImage->GetId(), "OnExportImage"},
         {"E&xit", frame->m_menuItemExit->GetId(), "OnExit"}};
     for (const Command& c : menuItems) {
         SCOPED_TRACE(c.source);
         frame->calls.clear();
         frame->m_menuFile->SendEvent(c.id);
         ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
+    }
+    {
+        SCOPED_TRACE("&Noise Map");
+        frame->calls.clear();
+        frame->m_menuView->SendEvent(frame->m_menuItemNoiseMap->GetId());
+        ExpectOneCall(frame->calls, "OnNoiseMap", frame->m_menuItemNoiseMap->GetId(), wxEVT_MENU);
     }
     const Command helpItems[] = {{"&About", frame->m_menuItemAbout->GetId(), "OnAbout"},
                                  {"&History", frame->m_menuItemHistory->GetId(), "OnHistory"}};
@@ -940,7 +962,8 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
                              {"tool 1001", ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                              {"tool 1002", ID_TOOL_SAVE_PRESET, "OnSavePreset"},
                              {"tool 1003", ID_TOOL_ABOUT, "OnAbout"},
-                             {"tool 1004", ID_TOOL_EXIT, "OnExit"}};
+                             {"tool 1004", ID_TOOL_EXIT, "OnExit"},
+                             {"tool 1020", ID_TOOL_NOISE_MAP, "OnNoiseMap"}};
     for (const Command& c : tools) {
         SCOPED_TRACE(c.source);
         frame->calls.clear();

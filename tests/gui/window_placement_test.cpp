@@ -5,6 +5,7 @@
 #include "controller_fixture.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
+#include "views/noise_map.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
@@ -26,6 +27,7 @@ TEST(DisplayWindowPlace, BesideTheMainWindowOrInTheLowerRightCorner) {
         {"a picture that fits keeps its size", kSmallArea, {400, 400}, true, {868, 24, 400, 400}},
         {"a table goes to the lower right", kSmallArea, {670, 480}, false, {696, 288, 670, 480}},
         {"bar graphs too", kSmallArea, {640, 400}, false, {726, 368, 640, 400}},
+        {"the noise map shrinks to the room beside", kSmallArea, {540, 740}, true, {868, 24, 498, 682}},
         {"on a large screen beside", {0, 0, 1920, 1080}, {1000, 1000}, true, {868, 24, 1000, 1000}},
         {"no room at all: the area's corner", {0, 0, 900, 600}, {1000, 700}, false, {0, 0, 1000, 700}},
         {"too little room to shrink to", {0, 0, 1000, 600}, {900, 900}, true, {100, 0, 900, 900}},
@@ -56,6 +58,7 @@ TEST_F(ControllerTest, DisplayWindowsOpenClearOfTheMainWindowsButtons) {
         {&calibpanel::OnValueGrid, (&panel->Displays().ValueGrid())},
         {&calibpanel::OnTouchPanel, (&panel->Displays().TouchPanel())},
         {&calibpanel::OnBarGraph, (&panel->Displays().BarGraph(0))},
+        {&calibpanel::OnNoiseMap, &panel->Displays().NoiseMap()},
     };
     const wxRect screen = WorkAreaOf(panel);
     for (const auto& o : opened) {

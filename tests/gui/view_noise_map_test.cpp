@@ -1,0 +1,705 @@
+// The "Noise Map" window: per-cell noise of the frames in the engine's history, its colours, the
+// worst cell, the SNR, and the numbers it copies and saves.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/settings.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+
+#include "contrast.h"
+#include "controller_fixture.h"
+#include "engine/frame_history.h"
+#include "gui_test_support.h"
+#include "screen_pixels.h"
+#include "views/display_hub.h"
+#include "views/noise_map.h"
+
+namespace {
+
+// The window's controls, reachable from the tests.
+class TestNoiseMap : public noise_map {
+public:
+    using noise_map::noise_map;
+    using frame_noise::m_buttonSaveCsv;
+    using frame_noise::m_checkLeaveOutTouched;
+    using frame_noise::m_choiceQuantity;
+    using frame_noise::m_spinFrames;
+    using frame_noise::m_staticTextCounted;
+    using frame_noise::m_textDefinitions;
+    using frame_noise::m_staticTextSignalNote;
+    using frame_noise::m_staticTextSnr;
+    using frame_noise::m_staticTextWorst;
+    using frame_noise::m_textSignal;
+    using frame_noise::m_toggleMeasureSignal;
+    using frame_noise::m_panel;
+};
+
+// The scan range of most tests: rows 0..1 and columns 1..3 (1-based registers ROWSTART 1 ..
+// ROWEND 2, COLSTART 2 .. COLEND 4).
+RegisterSet SmallRange() {
+    RegisterSet r;
+    r.ROWSTART = 1;
+    r.ROWEND = 2;
+    r.COLSTART = 2;
+    r.COLEND = 4;
+    return r;
+}
+
+ValueMatrix Filled(int value) {
+    ValueMatrix m;
+    for (auto& row : m) row.fill(value);
+    return m;
+}
+
+// Display values of an untouched panel (above the untouched level: no touch weighs anything).
+const ValueMatrix kUntouched = Filled(600);
+
+// Display values with a finger on cell (1, 2).
+ValueMatrix Touched() {
+    ValueMatrix display = kUntouched;
+    display[1][2] = 300;
+    return display;
+}
+
+MeasuredFrame Frame(std::uint64_t generation, const RegisterSet& registers, const ValueMatrix& raw,
+                    const ValueMatrix& display = kUntouched) {
+    MeasuredFrame frame;
+    frame.calibrated = true;
+    frame.generation = generation;
+    frame.registers = registers;
+    frame.raw = raw;
+    frame.display = display;
+    return frame;
+}
+
+// Four frames whose cells of the small range have these raw values, frame by frame; every cell
+// outside the range changes wildly and must not show.
+//   cell   values               mean   p2p  squared differences       std (population)
+//   (0,1)  100 104  98 102      101      6  1 + 9 + 9 + 1 = 20        sqrt(5)    = 2.236
+//   (0,2)  500 500 500 500      500      0  0                         0
+//   (0,3)   10  20  10  20       15     10  4 x 25 = 100              sqrt(25)   = 5
+//   (1,1)    0 1023  0 1023    511.5  1023  4 x 511.5^2               511.5
+//   (1,2)    7   7   7   8     7.25      1  3 x 0.0625 + 0.5625 = .75 sqrt(.1875) = 0.433
+//   (1,3)  200 190 210 200      200     20  0 + 100 + 100 + 0 = 200   sqrt(50)   = 7.071
+std::vector<ValueMatrix> KnownFrames() {
+    const int cells[6][4] = {{100, 104, 98, 102}, {500, 500, 500, 500}, {10, 20, 10, 20},
+                             {0, 1023, 0, 1023},  {7, 7, 7, 8},         {200, 190, 210, 200}};
+    std::vector<ValueMatrix> frames;
+    for (int f = 0; f < 4; ++f) {
+        ValueMatrix raw = Filled(37 * f * f + 3);
+        for (int i = 0; i < 6; ++i) raw[i / 3][1 + i % 3] = cells[i][f];
+        frames.push_back(raw);
+    }
+    return frames;
+}
+
+struct CellNumbers {
+    int row;
+    int col;
+    const char* p2p;
+    const char* std;
+    const char* snr100;  // with a signal of 100 counts: 100 / max(p2p, 1)
+};
+const CellNumbers kKnownCells[] = {
+    {0, 1, "6", "2.24", "16.7"},       {0, 2, "0", "0.00", "100.0"}, {0, 3, "10", "5.00", "10.0"},
+    {1, 1, "1023", "511.50", "0.1"}, {1, 2, "1", "0.43", "100.0"}, {1, 3, "20", "7.07", "5.0"},
+};
+
+wxColour Pixel(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// The colour most pixels of the area have: a cell's fill, whatever its number covers.
+wxColour MostCommonColour(const wxImage& image, const wxRect& area) {
+    std::map<unsigned long, int> counts;
+    for (int y = area.y; y <= area.GetBottom(); ++y) {
+        for (int x = area.x; x <= area.GetRight(); ++x) ++counts[Pixel(image, x, y).GetRGB()];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    wxColour colour;
+    colour.SetRGB(static_cast<wxUint32>(most->first));
+    return colour;
+}
+
+class NoiseMapView : public testing::Test {
+protected:
+    void SetUp() override { window->ReadFrom(history); }
+
+    void TearDown() override {
+        window->Destroy();
+        PumpEvents();
+    }
+
+    // Adds the frames to the history and lets the window read them.
+    void Measure(const std::vector<MeasuredFrame>& frames) {
+        for (const MeasuredFrame& frame : frames) history.Add(frame);
+        window->FramesMeasured();
+        window->BringUpToDate();
+    }
+
+    void MeasureKnownFrames(std::uint64_t generation = 1) {
+        std::vector<MeasuredFrame> frames;
+        for (const ValueMatrix& raw : KnownFrames()) frames.push_back(Frame(generation, SmallRange(), raw));
+        Measure(frames);
+    }
+
+    void Choose(int item) {
+        window->m_choiceQuantity->SetSelection(item);
+        wxCommandEvent event(wxEVT_CHOICE, window->m_choiceQuantity->GetId());
+        event.SetInt(item);
+        window->m_choiceQuantity->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void Check(wxCheckBox* box, bool checked) {
+        box->SetValue(checked);
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetInt(checked ? 1 : 0);
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void PressMeasureSignal(bool down) {
+        window->m_toggleMeasureSignal->SetValue(down);
+        wxCommandEvent event(wxEVT_TOGGLEBUTTON, window->m_toggleMeasureSignal->GetId());
+        event.SetInt(down ? 1 : 0);
+        window->m_toggleMeasureSignal->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void SetFrameCount(int frames) {
+        window->m_spinFrames->SetValue(frames);
+        wxSpinEvent event(wxEVT_SPINCTRL, window->m_spinFrames->GetId());
+        event.SetPosition(frames);
+        window->m_spinFrames->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // The canvas's picture as the window paints it.
+    wxImage Painted() const {
+        const wxSize size = window->Canvas()->GetClientSize();
+        wxBitmap bitmap(size, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            window->PaintPicture(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
+    NoiseMapLayout Layout() const {
+        wxBitmap bitmap(1, 1, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        return LayOutNoiseMap(window->Canvas()->GetClientSize(), dc);
+    }
+
+    // The texts the map shows, by cell.
+    std::map<std::pair<int, int>, wxString> ShownTexts() const {
+        std::map<std::pair<int, int>, wxString> texts;
+        const NoiseMapPicture& picture = window->Picture();
+        for (int row = 0; row < kMatrixSize; ++row) {
+            for (int col = 0; col < kMatrixSize; ++col) {
+                if (picture.values[row][col]) texts[{row, col}] = NoiseCellText(picture.quantity, *picture.values[row][col]);
+            }
+        }
+        return texts;
+    }
+
+    FrameHistory history;
+    TestNoiseMap* window = new TestNoiseMap(nullptr);
+};
+
+TEST_F(NoiseMapView, ShowsEachCellsPeakToPeakStandardDeviationAndSnrAsComputedByHand) {
+    window->Show(true);
+    MeasureKnownFrames();
+    window->m_textSignal->SetValue("100");
+    const struct {
+        int item;
+        const char* CellNumbers::*text;
+        int worstRow;
+        int worstCol;
+    } quantities[] = {
+        {frame_noise::kPeakToPeakItem, &CellNumbers::p2p, 1, 1},
+        {frame_noise::kStandardDeviationItem, &CellNumbers::std, 1, 1},
+        {frame_noise::kSnrItem, &CellNumbers::snr100, 1, 1},
+    };
+    for (const auto& q : quantities) {
+        SCOPED_TRACE(q.item);
+        Choose(q.item);
+        std::map<std::pair<int, int>, wxString> expected;
+        for (const CellNumbers& cell : kKnownCells) expected[{cell.row, cell.col}] = cell.*q.text;
+        EXPECT_EQ(ShownTexts(), expected) << "only the cells of the scan range show a number";
+        EXPECT_EQ(window->Picture().worstRow, q.worstRow);
+        EXPECT_EQ(window->Picture().worstCol, q.worstCol);
+    }
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel(),
+              "4 of 100 frames counted; 0 with a touch left out.");
+    // The SNRs sorted: 0.098, 5, 10, 16.7, 100, 100; the median halfway between 10 and 16.7.
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: 100.0 counts, given.");
+    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: worst 0.1 at row 1, col 1; median 13.3.");
+    Choose(frame_noise::kStandardDeviationItem);
+    EXPECT_EQ(window->m_staticTextWorst->GetLabel(), "Worst cell: row 1, col 1, standard deviation 511.50 counts.");
+}
+
+TEST_F(NoiseMapView, StatesItsDefinitionsThePopulationStandardDeviationAmongThem) {
+    const wxString definitions = window->m_textDefinitions->GetValue();
+    for (const char* words : {"largest raw value minus the smallest", "divided by the number of frames",
+                              "population form", "the noise taken as at least 1 count", "frames with a touch against"}) {
+        SCOPED_TRACE(words);
+        EXPECT_NE(definitions.Find(words), wxNOT_FOUND);
+    }
+}
+
+// Peak-to-peak 0, 10, 20 and 40 lie at 0, a quarter, half and all of the scale, which starts at 0
+// and tops at the largest value.
+TEST_F(NoiseMapView, ColoursCellsBlueToRedAlongTheScaleAndRingsTheWorstCell) {
+    window->Show(true);
+    const int spreads[] = {0, 10, 20, 40};
+    std::vector<MeasuredFrame> frames;
+    for (int f = 0; f < 2; ++f) {
+        ValueMatrix raw = Filled(100);
+        for (int i = 0; i < 4; ++i) raw[0][i] = 100 + f * spreads[i];
+        RegisterSet r;
+        r.ROWEND = 1;
+        r.COLEND = 4;
+        frames.push_back(Frame(1, r, raw));
+    }
+    Measure(frames);
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->GetClientSize().x > 200; }));
+    const wxImage image = Painted();
+    const NoiseMapLayout layout = Layout();
+    const wxColour expected[] = {wxColour(0x21, 0x66, 0xac), wxColour(0xab, 0xd9, 0xe9), wxColour(0xff, 0xff, 0xbf),
+                                 wxColour(0xb2, 0x18, 0x2b)};
+    for (int col = 0; col < 4; ++col) {
+        SCOPED_TRACE(col);
+        const wxRect cell = layout.CellRect(0, col);
+        // Inside the worst cell's ring.
+        EXPECT_EQ(MostCommonColour(image, wxRect(cell).Deflate(6)), expected[col]);
+        const bool worst = col == 3;
+        EXPECT_EQ(Pixel(image, cell.x + 2, cell.y + cell.height / 2) == wxColour(0, 0, 0), worst);
+        EXPECT_EQ(Pixel(image, cell.x + 5, cell.y + cell.height / 2) == wxColour(255, 255, 255), worst);
+    }
+    EXPECT_EQ(window->m_staticTextWorst->GetLabel(), "Worst cell: row 0, col 3, peak-to-peak 40 counts.");
+    // Outside the scan range: the canvas's background in the middle of the cell.
+    const wxRect outside = layout.CellRect(1, 0);
+    EXPECT_EQ(Pixel(image, outside.x + outside.width / 2, outside.y + outside.height / 2),
+              wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+
+    // With the SNR the colours turn round: the least SNR is the worst and red.
+    window->m_textSignal->SetValue("80");
+    Choose(frame_noise::kSnrItem);
+    const wxImage snr = Painted();
+    // 80 / max(p2p, 1): 80, 8, 4, 2; the scale tops at 80. SNR 4 lies 0.95 of the way to red:
+    // four fifths from orange (253, 174, 97) to red (178, 24, 43).
+    EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 0).Deflate(6)), expected[0]);
+    EXPECT_EQ(MostCommonColour(snr, layout.CellRect(0, 2).Deflate(6)), wxColour(193, 54, 54));
+    EXPECT_EQ(window->Picture().worstCol, 3);
+}
+
+// A frame that changes one cell's noise, and not the top of the scale, repaints that cell only; the
+// screen then shows the new picture.
+TEST_F(NoiseMapView, ANewValueRepaintsItsCellAndTheScreenShowsTheNewPicture) {
+    window->Move(0, 0);
+    window->Show(true);
+    MeasureKnownFrames();
+    const auto screenShowsPicture = [&] {
+        const wxImage screen = ScreenPixels(*window->Canvas());
+        const wxImage painted = Painted();
+        if (!screen.IsOk() || screen.GetSize() != painted.GetSize()) return false;
+        long differing = 0;
+        for (int y = 0; y < screen.GetHeight(); ++y) {
+            for (int x = 0; x < screen.GetWidth(); ++x) {
+                const wxColour a = Pixel(screen, x, y);
+                const wxColour b = Pixel(painted, x, y);
+                if (std::abs(a.Red() - b.Red()) > 40 || std::abs(a.Green() - b.Green()) > 40 ||
+                    std::abs(a.Blue() - b.Blue()) > 40) {
+                    ++differing;
+                }
+            }
+        }
+        return differing * 100 < static_cast<long>(screen.GetWidth()) * screen.GetHeight();
+    };
+    ASSERT_TRUE(WaitFor(screenShowsPicture));
+
+    wxRegion repainted;
+    window->Canvas()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        repainted.Union(window->Canvas()->GetUpdateRegion());
+        event.Skip();
+    });
+    // Cell (0, 3) read 10 and 20; 40 makes its peak-to-peak 30, below the top of 1023.
+    ValueMatrix raw = KnownFrames()[3];
+    raw[0][3] = 40;
+    Measure({Frame(1, SmallRange(), raw)});
+    ASSERT_EQ(ShownTexts()[std::make_pair(0, 3)], "30");
+    const wxRect cell = Layout().CellRect(0, 3);
+    ASSERT_TRUE(WaitFor([&] { return repainted.Contains(cell) == wxInRegion; }));
+    EXPECT_EQ(repainted.Contains(Layout().CellRect(1, 1)), wxOutRegion) << "an unchanged cell is not painted again";
+    EXPECT_TRUE(WaitFor(screenShowsPicture));
+}
+
+TEST_F(NoiseMapView, ChangedSettingsOrScanRangeStartTheStatisticsAgain) {
+    const struct {
+        const char* name;
+        std::uint64_t generation;
+        bool otherRange;
+        size_t counted;  // after a fifth frame
+        const char* p2p;  // of cell (0, 1); the fifth frame reads 300 there
+    } cases[] = {
+        {"same settings", 1, false, 5, "202"},
+        {"new generation", 2, false, 1, "0"},
+        {"other scan range, same generation", 1, true, 1, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasureKnownFrames(1);
+        ASSERT_EQ(window->Noise().FramesCounted(), 4u);
+        RegisterSet registers = SmallRange();
+        if (c.otherRange) registers.ROWEND = 3;
+        ValueMatrix raw = KnownFrames()[0];
+        raw[0][1] = 300;
+        Measure({Frame(c.generation, registers, raw)});
+        EXPECT_EQ(window->Noise().FramesCounted(), c.counted);
+        EXPECT_EQ(ShownTexts()[std::make_pair(0, 1)], c.p2p);
+        EXPECT_TRUE(window->m_staticTextCounted->GetLabel().StartsWith(wxString::Format("%zu of 100 frames", c.counted)));
+        // The next case starts from settings of its own.
+        Measure({Frame(99, SmallRange(), raw)});
+    }
+}
+
+TEST_F(NoiseMapView, LeavesOutFramesWithATouchWhenAsked) {
+    const auto measureWithOneTouch = [&](std::uint64_t generation) {
+        ValueMatrix touchedRaw = Filled(100);
+        touchedRaw[1][2] = 300;
+        Measure({Frame(generation, SmallRange(), Filled(100)), Frame(generation, SmallRange(), touchedRaw, Touched()),
+                 Frame(generation, SmallRange(), Filled(100))});
+    };
+    ASSERT_TRUE(window->m_checkLeaveOutTouched->GetValue()) << "left out unless the user says otherwise";
+    measureWithOneTouch(1);
+    EXPECT_EQ(window->Noise().FramesCounted(), 2u);
+    EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "0");
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel(),
+              "2 of 100 frames counted; 1 with a touch left out.");
+
+    // Counted again, from the frames that come after the change.
+    Check(window->m_checkLeaveOutTouched, false);
+    EXPECT_EQ(window->Noise().FramesCounted(), 0u);
+    measureWithOneTouch(1);
+    EXPECT_EQ(window->Noise().FramesCounted(), 3u);
+    EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "200");
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames counted.");
+}
+
+TEST_F(NoiseMapView, CountsOnlyTheNewestFramesOfTheNumberSet) {
+    SetFrameCount(3);
+    std::vector<MeasuredFrame> frames;
+    for (int value : {0, 100, 1, 2, 4}) frames.push_back(Frame(1, SmallRange(), Filled(value)));
+    Measure(frames);
+    // The newest three: 1, 2, 4.
+    EXPECT_EQ(ShownTexts()[std::make_pair(0, 1)], "3");
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel().BeforeFirst(';'), "3 of 3 frames counted");
+    // Fewer frames drop the oldest at once.
+    SetFrameCount(2);
+    EXPECT_EQ(ShownTexts()[std::make_pair(0, 1)], "2");
+    // The window never takes fewer than two.
+    SetFrameCount(1);
+    EXPECT_EQ(window->Noise().FrameCount(), 2);
+}
+
+TEST_F(NoiseMapView, SignalDeltaFieldTakesPositiveNumbersOnly) {
+    MeasureKnownFrames();
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {{"100", true}, {" 2.5 ", true}, {"", false}, {"abc", false}, {"0", false}, {"-3", false}, {"inf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        window->m_textSignal->SetValue(c.text);
+        EXPECT_EQ(window->Noise().Signal().has_value(), c.taken);
+        EXPECT_EQ(window->m_staticTextSnr->GetLabel().StartsWith("SNR: worst"), c.taken);
+    }
+    window->m_textSignal->SetValue("abc");
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: the delta is not a number of counts above 0.");
+    EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: needs a signal.");
+    Choose(frame_noise::kSnrItem);
+    EXPECT_TRUE(ShownTexts().empty()) << "no SNR without a signal";
+}
+
+// Untouched frames first; then, with the button down, frames with a finger on cell (1, 2) that
+// lower its raw value by 150 and cell (0, 1)'s by 30.
+TEST_F(NoiseMapView, MeasuresTheSignalAsTheLargestChangeOfACellsMeanWhileTouched) {
+    Measure({Frame(1, SmallRange(), Filled(500)), Frame(1, SmallRange(), Filled(502))});
+    PressMeasureSignal(true);
+    ASSERT_TRUE(window->Noise().MeasuringSignal());
+    std::vector<MeasuredFrame> touched;
+    for (int f = 0; f < RecentNoise::kSignalFrames; ++f) {
+        ValueMatrix raw = Filled(501);
+        raw[1][2] = 351;
+        raw[0][1] = 471;
+        touched.push_back(Frame(1, SmallRange(), raw, Touched()));
+        if (f == 0) touched.push_back(Frame(1, SmallRange(), Filled(501)));  // no touch: not taken
+    }
+    Measure({touched.begin(), touched.begin() + 5});
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Touch and hold a cell: 4 of 20 frames with a touch.");
+    Measure({touched.begin() + 5, touched.end()});
+    ASSERT_FALSE(window->Noise().MeasuringSignal());
+    EXPECT_FALSE(window->m_toggleMeasureSignal->GetValue()) << "the button comes up when the signal is in";
+    ASSERT_TRUE(window->Noise().Signal());
+    // The untouched means were 501 when the button went down.
+    EXPECT_DOUBLE_EQ(window->Noise().Signal()->counts, 150.0);
+    EXPECT_EQ(window->m_textSignal->GetValue(), "150.0");
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: 150.0 counts, measured at row 1, col 2 (20 frames).");
+    EXPECT_TRUE(window->m_staticTextSnr->GetLabel().StartsWith("SNR: worst"));
+
+    // The signal belongs to its settings.
+    Measure({Frame(2, SmallRange(), Filled(500))});
+    EXPECT_FALSE(window->Noise().Signal());
+    EXPECT_EQ(window->m_textSignal->GetValue(), "");
+}
+
+TEST_F(NoiseMapView, TheSignalButtonNeedsUntouchedFramesAndCancelsWhenPressedAgain) {
+    PressMeasureSignal(true);
+    EXPECT_FALSE(window->m_toggleMeasureSignal->GetValue()) << "no untouched means yet";
+    MeasureKnownFrames();
+    PressMeasureSignal(true);
+    EXPECT_TRUE(window->Noise().MeasuringSignal());
+    PressMeasureSignal(false);
+    EXPECT_FALSE(window->Noise().MeasuringSignal());
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: none; type a delta or touch and hold a cell.");
+
+    // Without a baseline the display values show no touch: the window says what to do.
+    PressMeasureSignal(true);
+    MeasuredFrame uncalibrated = Frame(1, SmallRange(), KnownFrames()[0], Touched());
+    uncalibrated.calibrated = false;
+    Measure({uncalibrated});
+    EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Calibrate first: touches are found in calibrated values only.");
+}
+
+// The text parses back, cell for cell, into the numbers the map shows.
+std::vector<std::vector<std::string>> ParseTable(const wxString& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text.utf8_string());
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) cells.push_back(field);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST_F(NoiseMapView, CopiesTheShownNumbersAsTabSeparatedRows) {
+    window->Show(true);
+    MeasureKnownFrames();
+    Choose(frame_noise::kStandardDeviationItem);
+    const std::vector<std::vector<std::string>> expected = {{"2.24", "0.00", "5.00"}, {"511.50", "0.43", "7.07"}};
+    EXPECT_EQ(ParseTable(NoiseMapText(window->Picture())), expected);
+
+    ASSERT_TRUE(window->CopyToClipboard());
+    wxTextDataObject data;
+    {
+        wxClipboardLocker clipboard;
+        ASSERT_FALSE(!clipboard);
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+    }
+    EXPECT_EQ(ParseTable(data.GetText()), expected);
+    EXPECT_TRUE(data.GetText().EndsWith("\n"));
+
+    // The context menu offers the same.
+    const std::unique_ptr<wxMenu> menu(window->CreateContextMenu());
+    ASSERT_NE(menu->FindItem(wxID_COPY), nullptr);
+    EXPECT_EQ(menu->FindItem(wxID_COPY)->GetItemLabel(), "&Copy\tCtrl+C");
+    ASSERT_NE(menu->FindItem(wxID_SAVEAS), nullptr);
+}
+
+// Pressed for real: Tab reaches the map, and Ctrl+C there copies its numbers; in the signal field
+// Ctrl+C stays the field's own.
+TEST_F(NoiseMapView, MapTakesTheFocusAndCopiesWithCtrlCByKeyboard) {
+    window->Show(true);
+    window->Raise();
+    MeasureKnownFrames();
+    wxTheClipboard->Clear();
+    EXPECT_TRUE(window->Canvas()->AcceptsFocusFromKeyboard());
+    window->m_toggleMeasureSignal->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return window->m_toggleMeasureSignal->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_TAB);
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->HasFocus(); }));
+    keyboard.Char('C', wxMOD_CONTROL);
+    const auto clipboardText = [] {
+        wxTextDataObject data;
+        wxClipboardLocker clipboard;
+        if (!clipboard || !wxTheClipboard->GetData(data)) return wxString();
+        return data.GetText();
+    };
+    EXPECT_TRUE(WaitFor([&] { return clipboardText() == "6\t0\t10\n1023\t1\t20\n"; })) << clipboardText();
+
+    window->m_textSignal->SetValue("123");
+    window->m_textSignal->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return window->m_textSignal->HasFocus(); }));
+    window->m_textSignal->SelectAll();
+    keyboard.Char('C', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return clipboardText() == "123"; })) << clipboardText();
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/noise_map_test_XXXXXX";
+        m_path = mkdtemp(name);
+    }
+    ~TempFolder() {
+        for (const std::string& file : m_files) std::remove(file.c_str());
+        std::remove(m_path.c_str());
+    }
+    std::string File(const std::string& name) {
+        m_files.push_back(m_path + "/" + name);
+        return m_files.back();
+    }
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_files;
+};
+
+TEST_F(NoiseMapView, SavesEveryCellsStatisticsAsCsvThatReadsBack) {
+    TempFolder folder;
+    const std::string path = folder.File("noise.csv");
+    wxString error;
+    EXPECT_FALSE(window->SaveCsv(path, &error)) << "nothing counted yet";
+    EXPECT_FALSE(wxFileName::FileExists(path));
+
+    MeasureKnownFrames();
+    window->m_textSignal->SetValue("100");
+    ASSERT_TRUE(window->SaveCsv(path, &error)) << error;
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(path)) {
+        if (!line.empty() && line[0] != '#') rows.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "row,col,mean,std,p2p,snr",
+        "0,1,101.000,2.236,6,16.667",
+        "0,2,500.000,0.000,0,100.000",
+        "0,3,15.000,5.000,10,10.000",
+        "1,1,511.500,511.500,1023,0.098",
+        "1,2,7.250,0.433,1,100.000",
+        "1,3,200.000,7.071,20,5.000",
+    };
+    EXPECT_EQ(rows, expected);
+
+    // Without a signal there is no snr column.
+    window->m_textSignal->SetValue("");
+    ASSERT_TRUE(window->SaveCsv(path, &error)) << error;
+    const std::vector<std::string> withoutSignal = Lines(path);
+    EXPECT_NE(std::find(withoutSignal.begin(), withoutSignal.end(), "row,col,mean,std,p2p"), withoutSignal.end());
+}
+
+TEST_F(NoiseMapView, SaveCsvReportsAFileItCannotWriteAndLeavesNothingBehind) {
+    MeasureKnownFrames();
+    TempFolder folder;
+    const std::string missing = folder.File("no such folder") + "/noise.csv";
+    wxString error;
+    EXPECT_FALSE(window->SaveCsv(missing, &error));
+    EXPECT_FALSE(error.empty());
+
+    // Through the button: the chosen file is written, or the failure is shown.
+    const std::string good = folder.File("chosen.csv");
+    wxString proposed;
+    window->SetCsvPathChooser([&](wxWindow*, const wxString& name) {
+        proposed = name;
+        return wxString::FromUTF8(good);
+    });
+    wxCommandEvent press(wxEVT_BUTTON, window->m_buttonSaveCsv->GetId());
+    window->m_buttonSaveCsv->GetEventHandler()->ProcessEvent(press);
+    EXPECT_TRUE(wxFileName::FileExists(good));
+    EXPECT_TRUE(proposed.StartsWith("NoiseMap_"));
+    EXPECT_TRUE(proposed.EndsWith(".csv"));
+
+    window->SetCsvPathChooser([&](wxWindow*, const wxString&) { return wxString::FromUTF8(missing); });
+    wxTEST_DIALOG(window->m_buttonSaveCsv->GetEventHandler()->ProcessEvent(press),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+}
+
+// In a light and a dark theme: labels and numbers stand out from what is behind them.
+TEST_F(NoiseMapView, LabelsAndCellNumbersAreReadable) {
+    window->Show(true);
+    MeasureKnownFrames();
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->GetClientSize().x > 200; }));
+    const wxImage image = Painted();
+    const NoiseMapLayout layout = Layout();
+    // The strongest contrast any pixel of the area has against the colour given.
+    const auto strongest = [&](const wxRect& area, const wxColour& behind) {
+        double best = 1.0;
+        for (int y = area.y; y < area.GetBottom(); ++y) {
+            for (int x = area.x; x < area.GetRight(); ++x) best = std::max(best, ContrastRatio(Pixel(image, x, y), behind));
+        }
+        return best;
+    };
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    EXPECT_EQ(Pixel(image, 1, 1), background);
+    const wxRect firstColumn = layout.CellRect(0, 0);
+    EXPECT_GE(strongest(wxRect(firstColumn.x, firstColumn.y - firstColumn.height, firstColumn.width, firstColumn.height),
+                        background),
+              4.5)
+        << "column number";
+    for (const CellNumbers& cell : kKnownCells) {
+        SCOPED_TRACE(cell.p2p);
+        const wxRect area = layout.CellRect(cell.row, cell.col).Deflate(6);
+        const wxColour fill = MostCommonColour(image, area);
+        EXPECT_GE(strongest(area, fill), 4.5);
+    }
+    // Every colour of the scale carries its number readably.
+    for (int step = 0; step <= 20; ++step) {
+        const wxColour colour = NoiseScaleColour(step / 20.0);
+        EXPECT_GE(ContrastRatio(NoiseTextColour(colour), colour), 4.5) << step;
+    }
+    // The window's lines of text in the theme's colours.
+    EXPECT_GE(ContrastRatio(window->m_staticTextCounted->GetForegroundColour(), window->m_panel->GetBackgroundColour()), 4.5);
+    EXPECT_GE(ContrastRatio(window->m_textDefinitions->GetForegroundColour(), window->m_textDefinitions->GetBackgroundColour()),
+              4.5);
+}
+
+// The window the View menu opens reads every frame the controller's engine measures.
+TEST_F(ControllerTest, NoiseMapFromTheViewMenuCountsTheFramesTheBoardMeasuresWithTheSettingsInUse) {
+    for (int value : {600, 604, 598, 602}) values->frames.push_back(ScriptedValues::Filled(value));
+    Connect();
+    Command(&calibpanel::OnNoiseMap);
+    noise_map& map = panel->Displays().NoiseMap();
+    EXPECT_TRUE(map.IsShown());
+    Command(&calibpanel::OnContinuous);
+    for (int cycle = 0; cycle < 4; ++cycle) Tick();
+    map.BringUpToDate();
+    EXPECT_EQ(map.Noise().FramesCounted(), 4u);
+    ASSERT_TRUE(map.Picture().values[9][9]);
+    EXPECT_EQ(NoiseCellText(NoiseQuantity::PeakToPeak, *map.Picture().values[9][9]), "6");
+
+    // Columns 0..4 only: the statistics start again, and column 9 shows nothing.
+    panel->m_choiceEndCol->SetSelection(4);
+    panel->UpdateRegisters();
+    ASSERT_TRUE(WaitFor([&] {
+        Tick();
+        map.BringUpToDate();
+        return map.Noise().Registers() && map.Noise().Registers()->COLEND == 5;
+    }));
+    EXPECT_LE(map.Noise().FramesCounted(), 2u);
+    EXPECT_FALSE(map.Picture().values[9][9]);
+    EXPECT_TRUE(map.Picture().values[9][4]);
+}
+
+}  // namespace
