@@ -12,6 +12,7 @@ using namespace status_text;
 
 constexpr const char* kLoadCaption = "Load Preset Data";
 constexpr const char* kCalibrationCaption = "Calibration";
+constexpr const char* kRecordCaption = "Record";
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -37,7 +38,8 @@ EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThread
 }
 
 // Joins the engine's thread, and stops a measuring board, before whatever the listener feeds goes.
-EvalController::~EvalController() = default;
+// A recording keeps the frames measured up to now and its end line.
+EvalController::~EvalController() { StopRecording(); }
 
 void EvalController::ToggleConnection() { m_engine->ToggleConnection(); }
 
@@ -130,10 +132,74 @@ std::optional<DisplayUpdate> EvalController::TakeOutput() {
         }
     }
     for (const EngineEvent& event : m_takenEvents) HandleEngineEvent(event);
+    RecordFrames();
+    ShowConnectionField();
+    return update;
+}
+
+void EvalController::ShowConnectionField() {
+    m_state.recording = m_recorder.Active();
+    if (m_state.recording) {
+        const double bytes = static_cast<double>(m_recorder.Bytes());
+        const std::string size = bytes < 1e6 ? Format("%.0f kB", bytes / 1e3) : Format("%.1f MB", bytes / 1e6);
+        m_state.statusFields[0] =
+            Format(kRecording, static_cast<unsigned long long>(m_recorder.Frames()), size.c_str());
+        return;
+    }
     m_state.statusFields[0] = m_state.connected ? m_connectedText
                               : m_connectionTried ? std::string(kDisconnected)
                                                   : std::string(kConnectHint);
-    return update;
+}
+
+bool EvalController::StartRecording(const std::string& path) {
+    StopRecording();
+    FrameRecorder::Start start;
+    start.path = path;
+    start.format = path.ends_with(".jsonl") ? CaptureFormat::JsonLines : CaptureFormat::Csv;
+    start.header.program = std::string("tq3620-eval ") + TQ_VERSION;
+    start.header.board = m_boardName;
+    start.header.registers = m_registers;
+    start.header.calibrated = m_snapshot.calibrated;
+    start.header.baseline = m_snapshot.baseline;
+    start.afterSequence = History().NewestSequence();
+    start.firstGeneration = m_registersGeneration;
+    start.lossesSoFar = m_snapshot.losses;
+    std::string reason;
+    if (!m_recorder.Begin(start, reason)) {
+        Raise(Alert::Level::Error, kRecordCaption, "Could not create the recording:\n" + path + "\n" + reason + ".");
+        return false;
+    }
+    ShowConnectionField();
+    return true;
+}
+
+void EvalController::StopRecording() {
+    if (!m_recorder.Active()) return;
+    RecordFrames();
+    m_recorder.End("complete");
+    ShowConnectionField();
+}
+
+void EvalController::RecordFrames() {
+    if (!m_recorder.Active()) return;
+    const std::string path = m_recorder.Path();
+    switch (m_recorder.Take(History())) {
+    case FrameRecorder::Outcome::Recording:
+        return;
+    case FrameRecorder::Outcome::WriteFailed:
+        Raise(Alert::Level::Error, kRecordCaption,
+              "Could not write the recording:\n" + path + "\n" + m_recorder.FailureText() +
+                  ".\nThe recording stopped; the file holds the " + std::to_string(m_recorder.Frames()) +
+                  " frames before it, whole.");
+        break;
+    case FrameRecorder::Outcome::SettingsChanged:
+        m_recorder.End("settings-changed");
+        Raise(Alert::Level::Warning, kRecordCaption,
+              "The settings changed, so the recording ended:\n" + path + "\nholds the " +
+                  std::to_string(m_recorder.Frames()) +
+                  " frames measured with the settings before. Record again for the new settings.");
+        break;
+    }
 }
 
 void EvalController::HandleEngineEvent(const EngineEvent& event) {
@@ -244,7 +310,7 @@ void EvalController::ShowCalibrationFailure(const EngineEvent& event) {
 
 void EvalController::SetConnectedText(std::string text) {
     m_connectedText = std::move(text);
-    if (m_state.connected) m_state.statusFields[0] = m_connectedText;
+    ShowConnectionField();
 }
 
 void EvalController::Raise(Alert::Level level, std::string caption, std::string message) {

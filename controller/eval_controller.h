@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/frame_recorder.h"
 #include "controller/view_state.h"
 #include "presets/preset_file.h"
 #include "engine/measurement_engine.h"
@@ -73,6 +74,17 @@ public:
     // What status field 0 says while a board is connected; the demo names a replayed file.
     void SetConnectedText(std::string text);
 
+    // Record: every frame measured from now on goes into a capture file in the format of
+    // tq3620-capture (JSON Lines for a name ending in ".jsonl", CSV otherwise), until
+    // StopRecording, a write error or a change of settings ends it (each with an alert). False,
+    // with an alert, when the file cannot be created.
+    bool StartRecording(const std::string& path);
+    void StopRecording();
+    bool IsRecording() const { return m_recorder.Active(); }
+    const FrameRecorder& Recorder() const { return m_recorder; }
+    // Where recordings say their frames came from.
+    void SetBoardName(std::string name) { m_boardName = std::move(name); }
+
 private:
     void HandleEngineEvent(const EngineEvent& event);
     void NoteCalibrationStarting();
@@ -82,6 +94,8 @@ private:
     // Sets status field 1 from the measurement state, the calibration's progress, or an empty range.
     void UpdateMeasurementField(bool paced);
     void Raise(Alert::Level level, std::string caption, std::string message);
+    void RecordFrames();
+    void ShowConnectionField();
 
     std::unique_ptr<MeasurementEngine> m_engine;
     RegisterSet m_registers;
@@ -99,4 +113,6 @@ private:
     bool m_connectionTried = false;  // status field 0 no longer shows the hint to connect
     std::function<void(bool)> m_calibrationWatcher;
     bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
+    FrameRecorder m_recorder;
+    std::string m_boardName = "TQ3620 Interface Board";
 };
