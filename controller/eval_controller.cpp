@@ -5,6 +5,7 @@
 
 #include "controller/status_texts.h"
 #include "core/baseline.h"
+#include "sim/sim_bus.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ using namespace status_text;
 constexpr const char* kLoadCaption = "Load Preset Data";
 constexpr const char* kCalibrationCaption = "Calibration";
 constexpr const char* kRecordCaption = "Record";
+constexpr const char* kPlaybackCaption = "Open Recording";
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -29,9 +31,11 @@ bool SameScanRange(const RegisterSet& a, const RegisterSet& b) {
 
 EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThreading threading,
                                std::shared_ptr<Clock> clock)
-    : m_engine(std::make_unique<MeasurementEngine>(std::move(backend), threading, FrameKeeping::NewestOnly,
-                                                   std::move(clock))),
-      m_connectedText(kConnectedViaUsb) {
+    : m_engine(std::make_unique<MeasurementEngine>(backend, threading, FrameKeeping::NewestOnly, clock)),
+      m_connectedText(kConnectedViaUsb),
+      m_boardBackend(std::move(backend)),
+      m_threading(threading),
+      m_clock(std::move(clock)) {
     m_state.statusFields[0] = kConnectHint;
     SendRegisters(m_registers);
     m_snapshot = EngineSnapshot{};
@@ -59,7 +63,79 @@ void EvalController::ClearCalibration() {
     m_state.statusFields[2] = kNoBaseline;
 }
 
-void EvalController::SetRegisters(const RegisterSet& registers) { SendRegisters(registers); }
+void EvalController::SetRegisters(const RegisterSet& registers) {
+    if (m_playback && registers != m_registers) {
+        // The controls' change is not sent: the recording was measured with its own settings.
+        if (!m_refusalTold) {
+            m_refusalTold = true;
+            Raise(Alert::Level::Warning, kPlaybackCaption,
+                  "A recording is playing: settings cannot change.\nClose the recording to measure with other settings.");
+        }
+        return;
+    }
+    SendRegisters(registers);
+}
+
+void EvalController::ReplaceEngine(std::shared_ptr<HidBackend> backend) {
+    // The old engine stops its board and joins its thread before the new one starts.
+    m_engine.reset();
+    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, FrameKeeping::NewestOnly, m_clock);
+    if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
+    m_engine->SetRegisters(m_registers, ++m_registersGeneration);
+    m_firstShownGeneration = m_registersGeneration;
+    m_framesShown = 0;
+    m_snapshot = EngineSnapshot{};
+    m_state.connected = false;
+    m_state.mode = MeasurementMode::Idle;
+}
+
+bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) {
+    std::string message;
+    const std::optional<Recording> recording = ReadCaptureFile(path, message);
+    if (!recording) {
+        Raise(Alert::Level::Error, kPlaybackCaption, "Could not play the recording:\n" + message);
+        return false;
+    }
+    if (!message.empty()) Raise(Alert::Level::Warning, kPlaybackCaption, "The recording was cut short:\n" + message);
+    // A recording made from this playback would record the playback's frames: it ends here.
+    StopRecording();
+    if (!m_playback) {
+        m_registersBeforePlayback = m_registers;
+        m_connectedTextBeforePlayback = m_connectedText;
+        m_boardNameBeforePlayback = m_boardName;
+    }
+    m_playback = std::make_shared<PlaybackValues>(*recording);
+    m_refusalTold = false;
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(m_playback, pacing,
+                                                       pacing == BoardPacing::RealTime ? m_clock : nullptr));
+    m_registers = recording->header.registers;
+    ReplaceEngine(bus);
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    m_connectedText = "Replaying " + name;
+    m_boardName = "the recording " + name;
+    m_engine->BeginBatch();
+    m_engine->Connect();
+    m_engine->StartContinuous();
+    m_engine->EndBatch();
+    UpdateMeasurementField(false);
+    ShowConnectionField();
+    return true;
+}
+
+void EvalController::CloseRecording() {
+    if (!m_playback) return;
+    StopRecording();
+    m_playback.reset();
+    m_registers = m_registersBeforePlayback;
+    ReplaceEngine(m_boardBackend);
+    m_connectedText = m_connectedTextBeforePlayback;
+    m_boardName = m_boardNameBeforePlayback;
+    m_measurementState = kStopped;
+    UpdateMeasurementField(false);
+    ShowConnectionField();
+}
 
 void EvalController::SendRegisters(const RegisterSet& registers) {
     if (m_registersGeneration > 0 && registers == m_registers) return;
