@@ -33,6 +33,8 @@ protected:
     wxMenuItem* m_menuItemConnect = nullptr;
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
+    wxMenuItem* m_menuItemRecord = nullptr;
+    wxMenuItem* m_menuItemOpenRecording = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
@@ -103,6 +105,8 @@ protected:
     virtual void OnConnect(wxCommandEvent& event) { event.Skip(); }
     virtual void OnLoadPreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnRecord(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnOpenRecording(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }

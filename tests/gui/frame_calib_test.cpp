@@ -51,6 +51,7 @@ public:
 
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
+        frame_calib::m_menuItemRecord, frame_calib::m_menuItemOpenRecording,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
         frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
@@ -212,6 +213,8 @@ protected:
     void OnConnect(wxCommandEvent& e) override { Record("OnConnect", e); }
     void OnLoadPreset(wxCommandEvent& e) override { Record("OnLoadPreset", e); }
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
+    void OnRecord(wxCommandEvent& e) override { Record("OnRecord", e); }
+    void OnOpenRecording(wxCommandEvent& e) override { Record("OnOpenRecording", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
     void OnHistory(wxCommandEvent& e) override { Record("OnHistory", e); }
@@ -381,7 +384,7 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsItsCommandsAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
     ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
     EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
@@ -404,6 +407,9 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
                           {frame->m_menuItemLoadPreset, "&Load Preset\tCtrl+O", wxITEM_NORMAL},
                           {frame->m_menuItemSavePreset, "&Save Preset\tCtrl+S", wxITEM_NORMAL},
                           {nullptr, "", wxITEM_SEPARATOR},
+                          {frame->m_menuItemRecord, "&Record...\tCtrl+R", wxITEM_CHECK},
+                          {frame->m_menuItemOpenRecording, "Open Recordin&g...\tCtrl+Shift+O", wxITEM_NORMAL},
+                          {nullptr, "", wxITEM_SEPARATOR},
                           {frame->m_menuItemExit, "E&xit\tCtrl+Q", wxITEM_NORMAL}};
     ASSERT_EQ(frame->m_menuFile->GetMenuItemCount(), std::size(items));
     for (size_t i = 0; i < std::size(items); ++i) {
@@ -422,7 +428,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
 }
 
-TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
+TEST_F(FrameCalibTest, ToolbarHoldsItsToolsWithIcons) {
     EXPECT_EQ(frame->GetToolBar(), frame->m_toolBar);
     EXPECT_EQ(frame->m_toolBar->GetName(), "toolbar");
     EXPECT_TRUE(frame->m_toolBar->HasFlag(wxTB_FLAT));
@@ -437,6 +443,7 @@ TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
     const Tool tools[] = {{ID_TOOL_CONNECT, wxITEM_CHECK, "Connect RizIre"},
                           {ID_TOOL_LOAD_PRESET, wxITEM_NORMAL, "load preset configuration"},
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
+                          {ID_TOOL_RECORD, wxITEM_CHECK, "record every measured frame into a file"},
                           {ID_TOOL_ABOUT, wxITEM_NORMAL, "about software version"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"},
@@ -676,7 +683,8 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
         const char* handler;
     } shortcuts[] = {
         {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
-        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},     {'R', wxMOD_CONTROL, "OnRecord"},
+        {'O', wxMOD_CONTROL | wxMOD_SHIFT, "OnOpenRecording"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.handler);
@@ -692,7 +700,8 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
 // and the brown door once vanished on a dark toolbar.
 TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
+    for (const int id :
+         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_RECORD, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
         SCOPED_TRACE(id);
         const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
         ASSERT_NE(tool, nullptr);
@@ -744,6 +753,8 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         {"&Connect", frame->m_menuItemConnect->GetId(), "OnConnect"},
         {"&Load Preset", frame->m_menuItemLoadPreset->GetId(), "OnLoadPreset"},
         {"&Save Preset", frame->m_menuItemSavePreset->GetId(), "OnSavePreset"},
+        {"&Record...", frame->m_menuItemRecord->GetId(), "OnRecord"},
+        {"Open Recordin&g...", frame->m_menuItemOpenRecording->GetId(), "OnOpenRecording"},
         {"E&xit", frame->m_menuItemExit->GetId(), "OnExit"}};
     for (const Command& c : menuItems) {
         SCOPED_TRACE(c.source);
@@ -763,6 +774,7 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
     const Command tools[] = {{"tool 1000", ID_TOOL_CONNECT, "OnConnect"},
                              {"tool 1001", ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                              {"tool 1002", ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                             {"tool 1012", ID_TOOL_RECORD, "OnRecord"},
                              {"tool 1003", ID_TOOL_ABOUT, "OnAbout"},
                              {"tool 1004", ID_TOOL_EXIT, "OnExit"}};
     for (const Command& c : tools) {
