@@ -13,8 +13,6 @@
 #include "dialogs/history_dialog.h"
 #include "resources/resources.h"
 #include "ui/application_identity.h"
-#include "ui/ids.h"
-#include "ui/theme_colours.h"
 
 namespace {
 
@@ -68,6 +66,8 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
 
 calibpanel::~calibpanel() {
     m_outputTimer.Stop();
+    // A sweep on the engine ends before the engine goes.
+    if (m_autoTune) m_autoTune->EndSweep();
     // Joins the engine's thread, which stops a measuring board, before the windows it fed go.
     m_controller.reset();
 }
@@ -220,6 +220,22 @@ void calibpanel::OnHistory(wxCommandEvent&) {
     dialog.ShowModal();
 }
 
+void calibpanel::OnAutoTune(wxCommandEvent&) {
+    if (!m_autoTune) {
+        const auto choosePath = [this](wxWindow* parent) {
+            const wxString proposed = wxDateTime::Now().Format("TunedPreset_%Y%m%d_%H%M%S.txt");
+            const FileChoice choice =
+                m_fileChooser({parent, "Save as Preset", ".", proposed, "*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+            return choice.result == wxID_OK ? choice.path : wxString();
+        };
+        m_autoTune = new dialog_autotune(this, *m_controller, [this] { return RegistersFromControls(); },
+                                         [this](const RegisterSet& registers) { ShowRegisters(registers); }, choosePath,
+                                         m_sweepTouch);
+    }
+    m_autoTune->Show();
+    m_autoTune->Raise();
+}
+
 void calibpanel::OnOutputReady() {
     // At most once a display frame: output that comes sooner waits for the frame.
     const auto frame = std::chrono::milliseconds(DisplayPacer::kFrameMilliseconds);
@@ -271,10 +287,7 @@ void calibpanel::ShowRecordedInput() { SetStatusText(m_pacedMeasurementText, 1);
 
 void calibpanel::ShowConnection(bool connected) {
     m_menuItemConnect->Check(connected);
-    m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
-    m_toolBar->SetToolNormalBitmap(
-        ID_TOOL_CONNECT,
-        ReadableToolIcon(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", wxSize(32, 32), ToolBarBackground()));
+    ShowConnectTool(connected);
 }
 
 void calibpanel::ShowAlerts() {

@@ -5,10 +5,12 @@
 #include <memory>
 
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/file_chooser.h"
 #include "app/playback_bar.h"
 #include "controller/eval_controller.h"
+#include "dialogs/dialog_autotune.h"
 #include "ui/frame_calib.h"
 #include "views/display_hub.h"
 #include "views/display_pacer.h"
@@ -35,6 +37,13 @@ public:
     bool SavePreset(const wxString& path);
     void LoadPreset(const wxString& path);
     void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // Shows the settings in the controls, as Load Preset does, and sends them: the Auto-tune
+    // window's Apply.
+    void ShowRegisters(const RegisterSet& registers);
+    // The touch a sweep's signal comes from; without one the Auto-tune window asks the user.
+    void SetSweepTouch(dialog_autotune::TouchFactory touch) { m_sweepTouch = std::move(touch); }
+    // The Auto-tune window, once opened.
+    dialog_autotune* AutoTuneWindow() const { return m_autoTune; }
     const wxString& PresetPath() const { return m_presetPath; }
 
     // Takes the controller's output and shows it, then the alerts it raised, one at a time.
@@ -73,6 +82,7 @@ public:
     PlaybackBar* Playback() { return m_playbackBar; }
     void OnAbout(wxCommandEvent& event) override;
     void OnHistory(wxCommandEvent& event) override;
+    void OnAutoTune(wxCommandEvent& event) override;
 
 private:
     // A slider, its value field and the register they set; the pair shares one identifier.
@@ -113,4 +123,6 @@ private:
     FileChooser m_fileChooser = ShowFileDialog;
     std::map<const wxTextCtrl*, wxString> m_ownFieldTips;
     PlaybackBar* m_playbackBar = nullptr;  // while a recording plays; the toolkit owns it
+    wxWeakRef<dialog_autotune> m_autoTune;
+    dialog_autotune::TouchFactory m_sweepTouch;
 };

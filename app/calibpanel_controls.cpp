@@ -77,6 +77,17 @@ void calibpanel::UpdateRegisters() {
     ShowOutput();
 }
 
+void calibpanel::ShowRegisters(const RegisterSet& registers) {
+    Preset preset;
+    preset.registers = registers;
+    preset.waitCol = registers.WAITCOL;
+    preset.waitRow = registers.WAITROW;
+    preset.pwri = registers.PWRI;
+    preset.updateRate = registers.updateRate;
+    ShowPreset(preset);
+    UpdateRegisters();
+}
+
 void calibpanel::ShowPreset(const Preset& preset) {
     const RegisterSet& r = preset.registers;
     // Selections and ChangeValue send no change events.

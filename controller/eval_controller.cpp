@@ -1,5 +1,6 @@
 #include "controller/eval_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -45,20 +46,34 @@ EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThread
 // A recording keeps the frames measured up to now and its end line.
 EvalController::~EvalController() { StopRecording(); }
 
-void EvalController::ToggleConnection() { m_engine->ToggleConnection(); }
+void EvalController::ToggleConnection() {
+    CancelSweep();
+    m_engine->ToggleConnection();
+}
 
-void EvalController::StartContinuous() { m_engine->StartContinuous(); }
+void EvalController::StartContinuous() {
+    if (CancelSweep()) return;
+    m_engine->StartContinuous();
+}
 
-void EvalController::StartSingle() { m_engine->StartSingle(); }
+void EvalController::StartSingle() {
+    if (CancelSweep()) return;
+    m_engine->StartSingle();
+}
 
-void EvalController::Stop() { m_engine->Stop(); }
+void EvalController::Stop() {
+    CancelSweep();
+    m_engine->Stop();
+}
 
 void EvalController::Calibrate() {
+    if (CancelSweep()) return;
     NoteCalibrationStarting();
     m_engine->Calibrate();
 }
 
 void EvalController::ClearCalibration() {
+    if (CancelSweep()) return;
     m_engine->ClearCalibration();
     m_state.statusFields[2] = kNoBaseline;
 }
@@ -137,7 +152,40 @@ void EvalController::CloseRecording() {
     ShowConnectionField();
 }
 
+bool EvalController::CancelSweep() {
+    if (m_sweepCancel == nullptr) return false;
+    m_sweepCancel->store(true);
+    return true;
+}
+
+std::uint64_t EvalController::BeginSweep(std::atomic<bool>* cancel) {
+    m_sweepCancel = cancel;
+    m_registersBeforeSweep = m_registers;
+    m_engine->SetFrameKeeping(FrameKeeping::EveryFrame);
+    return m_registersGeneration;
+}
+
+void EvalController::EndSweep(std::uint64_t lastGeneration) {
+    m_sweepCancel = nullptr;
+    m_engine->SetFrameKeeping(FrameKeeping::NewestOnly);
+    std::vector<MeasuredFrame> unused;
+    m_engine->TakeMeasuredFrames(unused);
+    // The sweep's generations are used up; the held settings go out under a newer one.
+    m_registersGeneration = std::max(m_registersGeneration, lastGeneration);
+    ++m_registersGeneration;
+    m_engine->SetRegisters(m_registers, m_registersGeneration);
+    if (!SameScanRange(m_registers, m_registersBeforeSweep)) {
+        m_firstShownGeneration = m_registersGeneration;
+        UpdateMeasurementField(false);
+    }
+}
+
 void EvalController::SendRegisters(const RegisterSet& registers) {
+    if (m_sweepCancel != nullptr) {
+        // Sent when the sweep ends; meanwhile the sweep decides what the board measures.
+        m_registers = registers;
+        return;
+    }
     if (m_registersGeneration > 0 && registers == m_registers) return;
     const bool newRange = !SameScanRange(registers, m_registers);
     m_registers = registers;

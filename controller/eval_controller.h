@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -41,6 +42,16 @@ public:
     void SetRegisters(const RegisterSet& registers);
     const RegisterSet& Registers() const { return m_registers; }
     std::uint64_t RegistersGeneration() const { return m_registersGeneration; }
+
+    // A register sweep on this controller's engine (TuneRunner): from BeginSweep the engine keeps
+    // every frame for the sweep, which numbers its settings after the generation returned, while
+    // the display goes on showing the engine's snapshots. Settings handed over meanwhile wait, and
+    // a command for the measurement cancels the sweep through the flag; a Stop or a change of the
+    // connection is carried out too. EndSweep, given the sweep's last generation, sends the
+    // settings the controller holds again (the board stays stopped).
+    std::uint64_t BeginSweep(std::atomic<bool>* cancel);
+    void EndSweep(std::uint64_t lastGeneration);
+    bool Sweeping() const { return m_sweepCancel != nullptr; }
 
     // Presets. Saving writes the current settings; false when the file could not be written.
     bool SavePreset(const std::string& path) const;
@@ -101,6 +112,8 @@ public:
     PlaybackValues* Playback() { return m_playback.get(); }
 
 private:
+    // Cancels a running sweep; false when none runs.
+    bool CancelSweep();
     void HandleEngineEvent(const EngineEvent& event);
     void NoteCalibrationStarting();
     void EndCalibration();
@@ -128,6 +141,8 @@ private:
     std::vector<EngineEvent> m_takenEvents;
     bool m_paddle = false;
     bool m_connectionTried = false;  // status field 0 no longer shows the hint to connect
+    std::atomic<bool>* m_sweepCancel = nullptr;  // while a sweep runs
+    RegisterSet m_registersBeforeSweep;
     std::function<void(bool)> m_calibrationWatcher;
     bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
     FrameRecorder m_recorder;

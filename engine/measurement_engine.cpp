@@ -53,6 +53,10 @@ void MeasurementEngine::Settle(int milliseconds) { Submit({Command::Kind::Settle
 
 void MeasurementEngine::SetFrameCount(int count) { Submit({Command::Kind::SetFrameCount, {}, 0, count}); }
 
+void MeasurementEngine::SetFrameKeeping(FrameKeeping keeping) {
+    Submit({Command::Kind::SetFrameKeeping, {}, 0, keeping == FrameKeeping::EveryFrame ? 1 : 0});
+}
+
 void MeasurementEngine::BeginBatch() {
     std::lock_guard lock(m_mutex);
     m_openBatch = ++m_batches;
@@ -104,6 +108,7 @@ void MeasurementEngine::Execute(const Command& command) {
     case Kind::SetRegisters: m_session.SetRegisters(command.registers, command.generation); break;
     case Kind::Settle: m_session.Settle(command.value); break;
     case Kind::SetFrameCount: m_session.SetFrameCount(command.value); break;
+    case Kind::SetFrameKeeping: m_session.KeepEveryFrame(command.value != 0); break;
     }
 }
 
@@ -192,6 +197,11 @@ bool MeasurementEngine::TakeOutput(std::vector<EngineEvent>& events, EngineSnaps
     m_snapshotVersionTaken = m_snapshotVersion;
     snapshot = m_snapshot;
     return true;
+}
+
+void MeasurementEngine::PeekSnapshot(EngineSnapshot& snapshot) {
+    std::lock_guard lock(m_mutex);
+    snapshot = m_snapshot;
 }
 
 void MeasurementEngine::TakeMeasuredFrames(std::vector<MeasuredFrame>& frames) {

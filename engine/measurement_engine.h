@@ -64,6 +64,9 @@ public:
     // used.
     void Settle(int milliseconds);
     void SetFrameCount(int count);
+    // Changes which frames are measured from the next cycle on: a register sweep on the
+    // application's engine needs every frame, the display only the newest.
+    void SetFrameKeeping(FrameKeeping keeping);
 
     // Commands sent between BeginBatch and EndBatch are one batch (Load Preset's): an alert that
     // several of them raise (no board connected) is reported once.
@@ -81,6 +84,9 @@ public:
     bool TakeOutput(std::vector<EngineEvent>& events, EngineSnapshot& snapshot);
     // FrameKeeping::EveryFrame: the frames measured since the last call, oldest first.
     void TakeMeasuredFrames(std::vector<MeasuredFrame>& frames);
+    // The newest snapshot, left for whoever takes the output: a sweep watching the link while
+    // the application's window takes the output for its display.
+    void PeekSnapshot(EngineSnapshot& snapshot);
 
     // Told when output (events, a new snapshot or measured frames) is ready to take, on the
     // thread that made it: once, then not again until output has been taken, so that a listener
@@ -97,7 +103,7 @@ private:
     struct Command {
         enum class Kind {
             ToggleConnection, Connect, Disconnect, StartContinuous, StartSingle, Stop,
-            Calibrate, ClearCalibration, SetRegisters, Settle, SetFrameCount,
+            Calibrate, ClearCalibration, SetRegisters, Settle, SetFrameCount, SetFrameKeeping,
         };
         Kind kind;
         RegisterSet registers{};

@@ -86,9 +86,14 @@ SweepConfig Limited(SweepConfig config) {
 }  // namespace
 
 RegisterSweep::RegisterSweep(MeasurementEngine& engine, EngineThreading threading, SweepConfig config, TouchSource* touch)
-    : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(Limited(config)), m_touch(touch) {}
+    : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(Limited(config)), m_touch(touch),
+      m_generation(config.generationsAfter) {}
 
 bool RegisterSweep::TakeOutputLostBoard() {
+    if (m_config.outputTakenElsewhere) {
+        m_engine.PeekSnapshot(m_snapshot);
+        return !m_snapshot.connected;
+    }
     m_engine.TakeOutput(m_events, m_snapshot);
     return std::any_of(m_events.begin(), m_events.end(), [](const EngineEvent& event) {
         return event.kind == Kind::Disconnected || event.kind == Kind::NotConnected;

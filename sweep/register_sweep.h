@@ -33,6 +33,12 @@ struct SweepConfig {
     std::uint64_t settleFrames = 3;
     double minRate = 0.0;              // least board frame rate, frames per second
     std::optional<double> signalDelta;  // a given signal in counts instead of a touch
+    // The application's window takes the engine's events and snapshots for its display: the sweep
+    // then only looks at the snapshot to learn of a lost board or missing frames.
+    bool outputTakenElsewhere = false;
+    // The sweep numbers its settings' generations after this one, so that the engine's owner can
+    // tell them from its own (LastGeneration says where the sweep ended).
+    std::uint64_t generationsAfter = 0;
 };
 
 // The definitions the results are stated with.
@@ -109,6 +115,8 @@ public:
 
     SweepResult Run(const std::vector<RegisterSet>& settings, const std::atomic<bool>* cancel,
                     const SweepProgress& progress = {});
+    // The generation of the last settings the sweep gave the engine.
+    std::uint64_t LastGeneration() const { return m_generation; }
 
 private:
     struct Measurement {
@@ -129,7 +137,7 @@ private:
     const bool m_manual;
     const SweepConfig m_config;
     TouchSource* m_touch;
-    std::uint64_t m_generation = 0;
+    std::uint64_t m_generation;
     std::vector<MeasuredFrame> m_frames;
     std::vector<EngineEvent> m_events;
     EngineSnapshot m_snapshot;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <gtk/gtk.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -11,6 +12,7 @@
 #include "core/value_matrix.h"
 #include "resources/resources.h"
 #include "ui/ids.h"
+#include "ui/keyboard_focus.h"
 #include "ui/theme_colours.h"
 
 namespace {
@@ -148,6 +150,67 @@ void Spacer(wxSizer* sizer, int width, int proportion = 0, int flags = kCentre,
     sizer->Add(width, 0, proportion, flags, border);
 }
 
+// The keyboard and the toolbar. GTK leaves a toolbar's tool buttons out of the Tab order, and
+// would take the toolbar as one stop, its tools chosen with the arrow keys. Here every tool is a
+// stop of its own: Tab and Shift+Tab go from tool to tool and on out of the toolbar at either end,
+// and Space or Enter presses the tool that has the focus.
+
+// The button of the n-th item, if the item is a tool that can take the focus now.
+GtkWidget* FocusableTool(GtkToolbar* toolbar, int item) {
+    GtkToolItem* tool = gtk_toolbar_get_nth_item(toolbar, item);
+    if (!GTK_IS_TOOL_BUTTON(tool)) return nullptr;
+    GtkWidget* button = gtk_bin_get_child(GTK_BIN(tool));
+    const bool focusable = button != nullptr && gtk_widget_get_visible(GTK_WIDGET(tool)) &&
+                           gtk_widget_is_sensitive(button) && gtk_widget_get_can_focus(button);
+    return focusable ? button : nullptr;
+}
+
+// The toolbar's "focus" signal: moves the focus to the neighbouring tool, or leaves it to GTK
+// (returns false), which enters the toolbar at its first or last tool and leaves it from inside.
+gboolean FocusNeighbourTool(GtkWidget* widget, GtkDirectionType direction, gpointer) {
+    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+    GtkWidget* focused = gtk_container_get_focus_child(GTK_CONTAINER(widget));
+    if (focused == nullptr || !gtk_widget_has_focus(gtk_bin_get_child(GTK_BIN(focused)))) return FALSE;
+    GtkToolbar* toolbar = GTK_TOOLBAR(widget);
+    const int step = direction == GTK_DIR_TAB_FORWARD ? 1 : -1;
+    const int count = gtk_toolbar_get_n_items(toolbar);
+    for (int item = gtk_toolbar_get_item_index(toolbar, GTK_TOOL_ITEM(focused)) + step; item >= 0 && item < count;
+         item += step) {
+        if (GtkWidget* button = FocusableTool(toolbar, item)) {
+            gtk_widget_grab_focus(button);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// A toolbar whose tools the keyboard reaches.
+class KeyboardToolBar : public wxToolBar {
+public:
+    KeyboardToolBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style, name) {
+        // wxWidgets turns the focus away from a window that takes none itself and has no child
+        // windows, and so from the tools, which are GTK's alone.
+        wxWindowGTK* self = this;
+        g_signal_handlers_disconnect_matched(GetHandle(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                             g_signal_lookup("focus", GTK_TYPE_WIDGET), 0, nullptr, nullptr, self);
+        g_signal_connect(Toolbar(), "focus", G_CALLBACK(FocusNeighbourTool), nullptr);
+    }
+
+    // Tools added since the last call take the focus too.
+    bool Realize() override {
+        if (!wxToolBar::Realize()) return false;
+        for (int item = 0; item < gtk_toolbar_get_n_items(Toolbar()); ++item) {
+            GtkToolItem* tool = gtk_toolbar_get_nth_item(Toolbar(), item);
+            if (GTK_IS_TOOL_BUTTON(tool)) gtk_widget_set_can_focus(gtk_bin_get_child(GTK_BIN(tool)), TRUE);
+        }
+        return true;
+    }
+
+private:
+    GtkToolbar* Toolbar() const { return GTK_TOOLBAR(gtk_bin_get_child(GTK_BIN(GetHandle()))); }
+};
+
 template <typename Tag, typename Class, typename Event>
 void Wire(bool bind, wxEvtHandler* source, const Tag& type, void (Class::*handler)(Event&),
           Class* target, int id = wxID_ANY) {
@@ -164,6 +227,7 @@ frame_calib::frame_calib(wxWindow* parent, wxWindowID id, const wxString& title,
                          const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style, "frame");
     SetSizeHints(wxDefaultSize, wxDefaultSize);
+    ShowKeyboardFocusClearly();
 
     CreateMenu();
     CreateTools();
@@ -225,6 +289,10 @@ void frame_calib::CreateMenu() {
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    m_menuTools = new wxMenu();
+    m_menuItemAutoTune = new wxMenuItem(m_menuTools, wxID_ANY, "&Auto-tune...\tCtrl+T", wxEmptyString, wxITEM_NORMAL);
+    m_menuTools->Append(m_menuItemAutoTune);
+    m_menubar->Append(m_menuTools, "&Tools");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
     m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
@@ -233,6 +301,10 @@ void frame_calib::CreateMenu() {
     m_menuHelp->Append(m_menuItemHistory);
     m_menubar->Append(m_menuHelp, "&Help");
     SetMenuBar(m_menubar);
+}
+
+wxToolBar* frame_calib::OnCreateToolBar(long style, wxWindowID id, const wxString& name) {
+    return new KeyboardToolBar(this, id, style, name);
 }
 
 wxColour frame_calib::ToolBarBackground() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE); }
@@ -248,11 +320,26 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_LOAD_PRESET, "ICO_LOAD", wxITEM_NORMAL, "load preset configuration");
     addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
     addTool(ID_TOOL_RECORD, "ICO_RECORD", wxITEM_CHECK, "record every measured frame into a file");
+    addTool(ID_TOOL_AUTOTUNE, "ICO_AUTOTUNE", wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR");
     addTool(ID_TOOL_ABOUT, "ICO_ABOUT", wxITEM_NORMAL, "about software version");
     m_toolBar->AddSeparator();
     addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
     m_toolBar->AddSeparator();
     m_toolBar->Realize();
+}
+
+void frame_calib::ShowConnectTool(bool connected) {
+    m_connectToolShown = connected;
+    m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
+    m_toolBar->SetToolNormalBitmap(
+        ID_TOOL_CONNECT, ReadableToolIcon(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", kToolSize, ToolBarBackground()));
+}
+
+void frame_calib::OnConnectTool(wxCommandEvent& event) {
+    OnConnect(event);
+    // The press toggled the tool; it shows the connection, which ShowConnectTool has set if the
+    // command changed it.
+    m_toolBar->ToggleTool(ID_TOOL_CONNECT, m_connectToolShown);
 }
 
 void frame_calib::CreateStatusLine() {
@@ -454,7 +541,7 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, m_menuItemLoadPreset->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, m_menuItemSavePreset->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, m_menuItemExit->GetId());
-    Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnect, this, ID_TOOL_CONNECT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnectTool, this, ID_TOOL_CONNECT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, ID_TOOL_SAVE_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnRecord, this, ID_TOOL_RECORD);
@@ -463,6 +550,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, ID_TOOL_ABOUT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, m_menuItemAbout->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnHistory, this, m_menuItemHistory->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAutoTune, this, m_menuItemAutoTune->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnAutoTune, this, ID_TOOL_AUTOTUNE);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
     Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
          &frame_calib::OnNotebookPageChanged, this);

@@ -39,6 +39,8 @@ protected:
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
     wxMenuItem* m_menuItemHistory = nullptr;
+    wxMenu* m_menuTools = nullptr;
+    wxMenuItem* m_menuItemAutoTune = nullptr;
     wxToolBar* m_toolBar = nullptr;
     wxStatusBar* m_statusBar = nullptr;
     wxFlatNotebook* m_notebook = nullptr;
@@ -99,6 +101,10 @@ protected:
 
     // The colour the toolbar's icons are made to stand out from.
     static wxColour ToolBarBackground();
+    // The toolbar puts every tool in the keyboard's Tab order, a stop of its own.
+    wxToolBar* OnCreateToolBar(long style, wxWindowID id, const wxString& name) override;
+    // The Connect tool pressed in, with the plugged-in icon, while connected.
+    void ShowConnectTool(bool connected);
 
     // Handlers; each base body skips the event so that the toolkit's own handling goes on.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
@@ -110,6 +116,7 @@ protected:
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnAutoTune(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNotebookPageChanged(wxFlatNotebookEvent& event) { event.Skip(); }
     virtual void OnScroll(wxScrollEvent& event) { event.Skip(); }
     virtual void OnValueChanged(wxCommandEvent& event) { event.Skip(); }
@@ -125,8 +132,12 @@ protected:
     virtual void OnChoice(wxCommandEvent& event) { event.Skip(); }
 
 private:
+    bool m_connectToolShown = false;
+
     void CreateMenu();
     void CreateTools();
+    // Runs OnConnect for the Connect tool, which shows the connection, not the press.
+    void OnConnectTool(wxCommandEvent& event);
     void CreateStatusLine();
     void CreateMainControlPage();
     void CreateConfigRegisterPage();

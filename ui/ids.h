@@ -17,4 +17,5 @@ enum {
     ID_DACREF = 1010,
     ID_GCO = 1011,
     ID_TOOL_RECORD = 1012,
+    ID_TOOL_AUTOTUNE = 1040,
 };

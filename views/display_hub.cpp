@@ -28,7 +28,13 @@ void DisplayHub::ClearTable() {
 }
 
 void DisplayHub::PlaceOnFirstShow(wxWindow& window, bool scales) {
-    if (m_placedWindows.insert(&window).second) PlaceDisplayWindow(m_mainWindow, window, scales);
+    if (!m_placedWindows.insert(&window).second) return;
+    PlaceDisplayWindow(m_mainWindow, window, scales);
+    // Some window managers place a new window themselves, over the main window; once it is
+    // mapped, they take a move like any other.
+    window.CallAfter([this, &window, scales] {
+        if (window.IsShown()) PlaceDisplayWindow(m_mainWindow, window, scales);
+    });
 }
 
 void DisplayHub::ShowValueTable() {

@@ -78,6 +78,35 @@ std::optional<std::string> ReadOptions(int argc, char** argv, DemoOptions& optio
     return std::nullopt;
 }
 
+// The simulated board's touch for a sweep: no finger while untouched (the automatic fingers are
+// switched off for the sweep), a full finger on cell (4, 4) while touched.
+class HeldSimulatedFinger : public TouchSource {
+public:
+    explicit HeldSimulatedFinger(std::shared_ptr<TouchMatrixModel> model)
+        : m_model(std::move(model)), m_scriptWasEnabled(m_model->ScriptEnabled()) {
+        m_model->SetScriptEnabled(false);
+        m_model->ReleaseManualFingers();
+    }
+    ~HeldSimulatedFinger() override {
+        m_model->ReleaseManualFingers();
+        m_model->SetScriptEnabled(m_scriptWasEnabled);
+    }
+    bool Touch(bool down) override {
+        if (!down) {
+            m_model->ReleaseManualFingers();
+            return true;
+        }
+        FingerSet fingers;
+        fingers.Add({4.0, 4.0, 1.0});
+        m_model->SetManualFingers(fingers);
+        return true;
+    }
+
+private:
+    std::shared_ptr<TouchMatrixModel> m_model;
+    bool m_scriptWasEnabled;
+};
+
 }  // namespace
 
 class DemoApp : public TQ3620_main {
@@ -107,6 +136,7 @@ public:
             // calibration, which would otherwise keep a finger in the baseline.
             m_touchModel->HoldScriptOff(true);
             if (panel) panel->Controller().SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
+            if (panel) panel->SetSweepTouch([model = m_touchModel] { return std::make_unique<HeldSimulatedFinger>(model); });
             ShowTouchWindow(mainWindow, false);
             // Closed, the window comes back from the menu.
             if (panel && panel->GetMenuBar()) {
@@ -168,18 +198,27 @@ private:
     void ShowTouchWindow(wxWindow* mainWindow, bool raise) {
         if (!m_touchWindow) {
             m_touchWindow = new SimTouchWindow(mainWindow, m_touchModel);
-            if (mainWindow) PlaceBeside(*mainWindow, *m_touchWindow);
+            // At start the pair may be laid out anew; later the main window stays where it is.
+            if (mainWindow) PlaceBeside(*mainWindow, *m_touchWindow, !raise);
         }
         m_touchWindow->Show(true);
         if (raise) m_touchWindow->Raise();
     }
 
-    // To the right of the main window, top edges level, kept on the main window's display.
-    static void PlaceBeside(const wxWindow& mainWindow, wxWindow& window) {
-        const wxRect main = mainWindow.GetRect();
+    // To the right of the main window, top edges level, kept on the main window's display. At
+    // start, where the display has room for both side by side, the pair is centred: a window
+    // manager centres the main window alone and the touch window then covers its controls.
+    static void PlaceBeside(wxWindow& mainWindow, wxWindow& window, bool mainMayMove) {
+        wxRect main = mainWindow.GetRect();
         const int displayIndex = wxDisplay::GetFromWindow(&mainWindow);
         const wxRect area = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex)).GetClientArea();
         const wxSize size = window.GetSize();
+        const int pairWidth = main.GetWidth() + kWindowGap + size.GetWidth();
+        if (mainMayMove && pairWidth <= area.GetWidth()) {
+            main.SetPosition(wxPoint(area.GetLeft() + (area.GetWidth() - pairWidth) / 2,
+                                     area.GetTop() + std::max(0, (area.GetHeight() - main.GetHeight()) / 2)));
+            mainWindow.Move(main.GetPosition());
+        }
         const int x = std::max(area.GetLeft(), std::min(main.GetRight() + kWindowGap, area.GetRight() - size.GetWidth()));
         const int y = std::max(area.GetTop(), std::min(main.GetTop(), area.GetBottom() - size.GetHeight()));
         window.Move(x, y);

@@ -1,4 +1,7 @@
 // Start-up state, connecting and disconnecting, the display commands and Exit.
+#include <algorithm>
+
+#include <wx/image.h>
 #include <wx/toolbar.h>
 
 #include "controller_fixture.h"
@@ -30,19 +33,40 @@ TEST_F(ControllerTest, StartsDisconnectedOnTheMainControlPageWithTheConnectHint)
     EXPECT_FALSE(AnyDisplayWindowShown(panel));
 }
 
+TEST_F(ControllerTest, ConnectWithoutABoardStaysDisconnected) {
+    board->Unplug();
+    Command(&calibpanel::OnConnect);
+    EXPECT_FALSE(panel->Controller().State().connected);
+    EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
+}
+
+// The Connect tool's icon as an image, to compare.
+wxImage ConnectIcon(TestPanel* panel) {
+    return panel->m_toolBar->FindById(ID_TOOL_CONNECT)->GetNormalBitmap().ConvertToImage();
+}
+
+bool SameImage(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
 // The command reaches the controller, and the menu item, the tool and the status bar show the
 // connection it made or closed.
 TEST_F(ControllerTest, ConnectShowsTheConnectionInTheMenuTheToolAndTheStatusBar) {
+    const wxImage disconnectedIcon = ConnectIcon(panel);
     Command(&calibpanel::OnConnect);
     EXPECT_TRUE(panel->Controller().State().connected);
     EXPECT_TRUE(panel->m_menuItemConnect->IsChecked());
     EXPECT_TRUE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_FALSE(SameImage(ConnectIcon(panel), disconnectedIcon)) << "the plugged-in icon";
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board connected via USB");
 
     Command(&calibpanel::OnConnect);
     EXPECT_FALSE(panel->Controller().State().connected);
     EXPECT_FALSE(panel->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    EXPECT_TRUE(SameImage(ConnectIcon(panel), disconnectedIcon));
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");
     EXPECT_EQ(StatusField(1), "stopped");
 }
@@ -54,6 +78,27 @@ TEST_F(ControllerTest, TheMenuItemAndTheToolBothToggleTheConnection) {
     wxCommandEvent tool(wxEVT_MENU, ID_TOOL_CONNECT);
     panel->ProcessWindowEvent(tool);
     EXPECT_FALSE(panel->Controller().State().connected);
+}
+
+// Pressing the Connect tool toggles it, as the toolkit does before the command; it shows the
+// connection all the same: out while the board cannot be reached.
+TEST_F(ControllerTest, ConnectToolShowsTheConnectionNotThePress) {
+    const auto press = [&] {
+        const bool pressedIn = !panel->m_toolBar->GetToolState(ID_TOOL_CONNECT);
+        panel->m_toolBar->ToggleTool(ID_TOOL_CONNECT, pressedIn);
+        panel->m_toolBar->OnLeftClick(ID_TOOL_CONNECT, pressedIn);
+    };
+    board->Unplug();
+    press();
+    EXPECT_FALSE(panel->Controller().State().connected);
+    EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT)) << "no board: still out";
+    board->PlugIn();
+    press();
+    EXPECT_TRUE(panel->Controller().State().connected);
+    EXPECT_TRUE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    press();
+    EXPECT_FALSE(panel->Controller().State().connected);
+    EXPECT_FALSE(panel->m_toolBar->GetToolState(ID_TOOL_CONNECT));
 }
 
 TEST_F(ControllerTest, BarGraphShowsTheWindowOfTheSelectedColumnAndKeepsOthersShown) {

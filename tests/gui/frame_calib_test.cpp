@@ -17,6 +17,8 @@
 #include "contrast.h"
 #include "ui/frame_calib.h"
 #include "ui/ids.h"
+// Last: the X11 headers define names that clash with the toolkit's.
+#include "screen_pixels.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ public:
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
         frame_calib::m_menuItemRecord, frame_calib::m_menuItemOpenRecording,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
-        frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
+        frame_calib::m_menuItemHistory, frame_calib::m_menuTools, frame_calib::m_menuItemAutoTune, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
         frame_calib::m_panelConfigRegister;
     using frame_calib::m_staticTextUpdateRate, frame_calib::m_sliderUpdateRate,
@@ -384,11 +386,16 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsItsCommandsAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsItsCommandsToolsAutoTuneAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
-    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 3u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuTools);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Tools");
+    ASSERT_EQ(frame->m_menuTools->GetMenuItemCount(), 1u);
+    EXPECT_EQ(frame->m_menuTools->FindItemByPosition(0), frame->m_menuItemAutoTune);
+    EXPECT_EQ(frame->m_menuItemAutoTune->GetItemLabel(), "&Auto-tune...\tCtrl+T");
     ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
     EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
@@ -444,6 +451,7 @@ TEST_F(FrameCalibTest, ToolbarHoldsItsToolsWithIcons) {
                           {ID_TOOL_LOAD_PRESET, wxITEM_NORMAL, "load preset configuration"},
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
                           {ID_TOOL_RECORD, wxITEM_CHECK, "record every measured frame into a file"},
+                          {ID_TOOL_AUTOTUNE, wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR"},
                           {ID_TOOL_ABOUT, wxITEM_NORMAL, "about software version"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"},
@@ -695,6 +703,50 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
     }
 }
 
+// Every tool is a stop of its own in the Tab order, pressed for real: Tab from the page's last
+// control goes through the tools left to right and on to the tab strip, Shift+Tab from the strip
+// back through them; Space and Enter press the tool that has the focus.
+TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
+    const struct {
+        int id;
+        const char* handler;
+    } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
+                 {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
+                 {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_ABOUT, "OnAbout"},
+                 {ID_TOOL_EXIT, "OnExit"}};
+    frame->Raise();
+    frame->m_textFilter->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_textFilter->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    // The tool that has the focus shows itself by the command the key runs.
+    const auto pressRuns = [&](int key, int id, const char* handler) {
+        frame->calls.clear();
+        keyboard.Char(key);
+        ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); })) << "no command";
+        ExpectOneCall(frame->calls, handler, id, wxEVT_MENU);
+    };
+
+    for (const auto& [id, handler] : tools) {
+        SCOPED_TRACE(handler);
+        keyboard.Char(WXK_TAB);
+        pressRuns(WXK_SPACE, id, handler);
+    }
+    // The press asked to connect; only a connection, which this layout never shows, presses it in.
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(ID_TOOL_CONNECT));
+    keyboard.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return frame->m_notebook->TabStrip()->HasFocus(); }));
+
+    for (auto tool = std::rbegin(tools); tool != std::rend(tools); ++tool) {
+        SCOPED_TRACE(tool->handler);
+        keyboard.Char(WXK_TAB, wxMOD_SHIFT);
+        pressRuns(WXK_RETURN, tool->id, tool->handler);
+    }
+    // Shift+Tab from the first tool leaves the toolbar for the end of the page.
+    keyboard.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitFor([&] { return frame->m_panelMainControl->IsDescendant(wxWindow::FindFocus()); }));
+}
+
 // The icons stand out from the toolbar in a light and a dark theme (the dark run picks "Readable"
 // tests): nearly every pixel that shows reaches 3 : 1 against the toolbar's colour. The grey plug
 // and the brown door once vanished on a dark toolbar.
@@ -726,7 +778,7 @@ TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
 // Every button can be pressed with Alt and a letter of its own, different from the menus' and
 // from the other buttons' on the window.
 TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
-    std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
+    std::set<wxUniChar> taken = {'f', 'h', 'd'};  // File, Help and the demo program's Demo
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);
@@ -740,7 +792,96 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
             EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
         }
     }
-    EXPECT_GE(taken.size(), 2u + 9u);
+    EXPECT_GE(taken.size(), 3u + 9u);
+}
+
+// How many pixels of two pictures of the same place differ by at least 3 : 1, the least contrast
+// for a mark that must be seen.
+int PixelsStandingOut(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return 0;
+    int count = 0;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (ContrastRatio(ScreenPixel(a, x, y), ScreenPixel(b, x, y)) >= 3.0) ++count;
+        }
+    }
+    return count;
+}
+
+// The control that has the keyboard focus stands out from itself without it, in a light theme and
+// a dark one (the dark run picks "Readable" tests): as many pixels as a line along half its edge
+// differ by 3 : 1. GTK's own faint ring reaches hardly 2 : 1 in a dark theme. The focus comes by
+// Tab, pressed for real, as GTK marks it only once keys are used.
+TEST_F(FrameCalibTest, FocusIsReadableByKeyboardOnEveryKindOfControl) {
+    wxUIActionSimulator input;
+    // The pointer rests on the page's empty corner: a control's hover look is no focus. It goes
+    // back where it was for the tests after this one, whose keys go where it points.
+    const wxPoint pointerWas = wxGetMousePosition();
+    struct PointerBack {
+        wxUIActionSimulator& input;
+        wxPoint to;
+        ~PointerBack() { input.MouseMove(to); }
+    } pointerBack{input, pointerWas};
+    wxPanel* page = frame->m_panelMainControl;
+    input.MouseMove(page->ClientToScreen(wxPoint(page->GetClientSize().x - 4, page->GetClientSize().y - 4)));
+    frame->Raise();
+    frame->m_textFilter->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_textFilter->HasFocus(); }));
+    wxWindow* const toolBar = frame->m_toolBar;
+    const struct {
+        const char* name;
+        wxWindow* control;
+        int tabs;  // Tab presses from the control before
+    } controls[] = {{"Connect tool", toolBar, 1},
+                    {"slider", frame->m_sliderUpdateRate, 6},
+                    {"field", frame->m_textUpdateRate, 1},
+                    {"button", frame->m_buttonContinuous, 1}};
+    const auto picture = [](wxWindow* control) { return ScreenArea(control->GetScreenRect()); };
+    std::vector<wxImage> unfocused;
+    for (const auto& c : controls) unfocused.push_back(picture(c.control));
+
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        SCOPED_TRACE(controls[i].name);
+        for (int tab = 0; tab < controls[i].tabs; ++tab) input.Char(WXK_TAB);
+        wxWindow* control = controls[i].control;
+        // A tool is one of a row on the toolbar, about as wide as the toolbar is high.
+        const wxSize size = control == toolBar ? wxSize(toolBar->GetSize().y, toolBar->GetSize().y) : control->GetSize();
+        const int least = size.x + size.y;
+        int standingOut = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            standingOut = PixelsStandingOut(picture(control), unfocused[i]);
+            return (control == toolBar || control->HasFocus()) && standingOut >= least;
+        })) << standingOut << " pixels stand out, " << least << " wanted";
+    }
+}
+
+// Alt and each button's letter, pressed for real, run the button's command from wherever the focus
+// is on its page.
+TEST_F(FrameCalibTest, EveryButtonPressedByKeyboardWithAltAndItsLetter) {
+    const struct {
+        char letter;
+        wxButton* button;
+        const char* handler;
+    } mnemonics[] = {{'c', frame->m_buttonContinuous, "OnContinuous"},
+                     {'s', frame->m_buttonStop, "OnStop"},
+                     {'i', frame->m_buttonSingle, "OnSingle"},
+                     {'v', frame->m_buttonValueTable, "OnValueTable"},
+                     {'g', frame->m_buttonValueGrid, "OnValueGrid"},
+                     {'t', frame->m_buttonTouchPanel, "OnTouchPanel"},
+                     {'b', frame->m_buttonBarGraph, "OnBarGraph"},
+                     {'a', frame->m_buttonCalibration, "OnCalibration"},
+                     {'l', frame->m_buttonClearCalibration, "OnClearCalibration"}};
+    frame->Raise();
+    frame->m_sliderUpdateRate->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return frame->m_sliderUpdateRate->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    for (const auto& [letter, button, handler] : mnemonics) {
+        SCOPED_TRACE(handler);
+        frame->calls.clear();
+        keyboard.Char(letter, wxMOD_ALT);
+        ASSERT_TRUE(WaitFor([&] { return !frame->calls.empty(); })) << "Alt+" << letter << " ran nothing";
+        ExpectOneCall(frame->calls, handler, button->GetId(), wxEVT_BUTTON);
+    }
 }
 
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {

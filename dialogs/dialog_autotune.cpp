@@ -1,0 +1,365 @@
+#include "dialogs/dialog_autotune.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/dcbuffer.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "dialogs/touch_prompt.h"
+#include "presets/preset_file.h"
+#include "ui/theme_colours.h"
+
+namespace {
+
+constexpr const char* kDefaultRanges = "SINF=0:7,GCO=0:7";
+constexpr const char* kDefaultMinRate = "50";
+constexpr int kDefinitionsWidth = 860;
+
+wxString Number(double value, int decimals) { return wxString::FromDouble(value, decimals); }
+
+}  // namespace
+
+dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, CurrentSettings current,
+                                 ApplySettings apply, ChoosePresetPath choosePath, TouchFactory touch)
+    : dialog_autotune_base(parent),
+      m_controller(controller),
+      m_current(std::move(current)),
+      m_apply(std::move(apply)),
+      m_choosePath(std::move(choosePath)),
+      m_touchFactory(std::move(touch)),
+      m_runner(controller) {
+    m_textRanges->ChangeValue(kDefaultRanges);
+    m_radioRanges->SetValue(true);
+    m_textAutomaticSearch->SetLabel(wxString(kAutoTuneSearch) + ".");
+    m_textAutomaticSearch->Wrap(kDefinitionsWidth);
+    m_textMinRate->ChangeValue(kDefaultMinRate);
+    m_spinFrames->SetValue(64);
+    m_textDefinitions->SetLabel(wxString("Signal: ") + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
+                                ".\nRate: " + kSweepRateDefinition + ".\nSaturated: " + kSweepSaturationDefinition +
+                                ".\nOrder: " + kSweepRankDefinition + ".");
+    m_textDefinitions->Wrap(kDefinitionsWidth);
+    m_chart->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    ShowRunning(false);
+    MakeColumns();
+    GetSizer()->SetSizeHints(this);
+}
+
+dialog_autotune::~dialog_autotune() { EndSweep(); }
+
+void dialog_autotune::EndSweep() {
+    if (!m_runner.Running()) return;
+    m_runner.Cancel();
+    // The results are no longer shown; the engine goes back to the controller.
+    m_runner.Finish();
+}
+
+void dialog_autotune::ShowRunning(bool running) {
+    m_buttonRun->Enable(!running);
+    m_buttonCancel->Enable(running);
+    m_radioRanges->Enable(!running);
+    m_radioAutomatic->Enable(!running);
+    m_textRanges->Enable(!running && m_radioRanges->GetValue());
+    m_textMinRate->Enable(!running);
+    m_spinFrames->Enable(!running);
+    const bool results = !running && m_outcome && !m_outcome->sweep.steps.empty();
+    m_buttonApply->Enable(results);
+    m_buttonSavePreset->Enable(results);
+}
+
+void dialog_autotune::OnModeChanged(wxCommandEvent&) { ShowRunning(m_runner.Running()); }
+
+void dialog_autotune::OnRun(wxCommandEvent&) {
+    if (m_runner.Running()) return;
+    TuneRequest request;
+    request.base = m_current();
+    request.automatic = m_radioAutomatic->GetValue();
+    if (!request.automatic) {
+        std::string error;
+        if (!ParseSweepRanges(m_textRanges->GetValue().utf8_string(), request.ranges, error)) {
+            // The parser names the command line's option; here the field is meant.
+            if (error.starts_with("--sweep")) error = "The ranges" + error.substr(7);
+            m_textProgress->SetLabel(wxString::FromUTF8(error));
+            m_textProgress->SetToolTip(wxString::FromUTF8(error));
+            return;
+        }
+    }
+    double minRate = 0.0;
+    if (!m_textMinRate->GetValue().ToCDouble(&minRate) || !std::isfinite(minRate) || minRate < 0.0) {
+        m_textProgress->SetLabel("The least frame rate is not a number of frames/s");
+        return;
+    }
+    if (!m_controller.State().connected) {
+        m_textProgress->SetLabel("Connect the board first");
+        return;
+    }
+    request.config.minRate = minRate;
+    request.config.framesPerStep = static_cast<std::uint64_t>(m_spinFrames->GetValue());
+
+    m_ranges = request.ranges;
+    if (request.automatic) {
+        m_ranges.clear();
+        for (const SweepRegister reg : kSweepRegisters) m_ranges.push_back({reg, 0, 0, 1});
+    }
+    m_outcome.reset();
+    m_live.clear();
+    m_sortColumn = -1;
+    MakeColumns();
+    FillTable();
+    m_prompt.reset();
+    m_touch.reset();
+    TouchSource* touch = nullptr;
+    if (m_touchFactory) {
+        m_touch = m_touchFactory();
+        touch = m_touch.get();
+    }
+    if (touch == nullptr) {
+        m_prompt = std::make_unique<TouchPrompt>(this, nullptr);
+        touch = m_prompt.get();
+    }
+    const bool started = m_runner.Start(
+        request, touch,
+        [this](std::size_t done, std::size_t total, const SweepStep& step) {
+            CallAfter([this, done, total, step] { OnProgress(done, total, step); });
+        },
+        [this] { CallAfter(&dialog_autotune::OnFinished); });
+    if (!started) return;
+    m_gauge->SetValue(0);
+    m_textProgress->SetLabel("Measuring the first setting...");
+    ShowRunning(true);
+    m_chart->Refresh();
+}
+
+void dialog_autotune::OnProgress(std::size_t done, std::size_t total, const SweepStep& step) {
+    if (!m_runner.Running()) return;
+    m_live.push_back(step);
+    m_gauge->SetRange(static_cast<int>(std::max<std::size_t>(total, 1)));
+    m_gauge->SetValue(static_cast<int>(std::min(done, total)));
+    m_textProgress->SetLabel(wxString::Format("%zu of %zu settings", done, total));
+    m_chart->Refresh();
+}
+
+void dialog_autotune::OnCancel(wxCommandEvent&) {
+    m_runner.Cancel();
+    m_textProgress->SetLabel("Cancelling...");
+}
+
+void dialog_autotune::OnFinished() {
+    if (!m_runner.Running()) return;
+    m_outcome = m_runner.Finish();
+    m_live.clear();
+    m_touch.reset();
+    if (m_outcome) {
+        const SweepResult& sweep = m_outcome->sweep;
+        wxString text = wxString::Format("%zu of %zu settings measured", sweep.steps.size(), sweep.plannedSteps);
+        if (sweep.EndedEarly()) text += wxString(", ended early: ") + SweepEndName(sweep.end);
+        if (!sweep.Best()) text += ", none meets the rate unsaturated";
+        m_textProgress->SetLabel(text);
+        m_gauge->SetValue(sweep.EndedEarly() ? m_gauge->GetValue() : m_gauge->GetRange());
+    }
+    FillTable();
+    ShowRunning(false);
+    m_chart->Refresh();
+}
+
+void dialog_autotune::MakeColumns() {
+    m_columns.clear();
+    m_columns.push_back({"#", nullptr, nullptr});
+    for (const SweepRange& range : m_ranges) {
+        const SweepRegister reg = range.reg;
+        m_columns.push_back({SweepRegisterName(reg), [reg](const SweepStep& s) { return SweepField(s.registers, reg); },
+                             [reg](const SweepStep& s) { return wxString::Format("%i", SweepField(s.registers, reg)); }});
+    }
+    m_columns.push_back({"Worst SNR", [](const SweepStep& s) { return s.worstSnr; },
+                         [](const SweepStep& s) { return Number(s.worstSnr, 2); }});
+    m_columns.push_back({"Median SNR", [](const SweepStep& s) { return s.medianSnr; },
+                         [](const SweepStep& s) { return Number(s.medianSnr, 2); }});
+    m_columns.push_back({"Rate (frames/s)", [](const SweepStep& s) { return s.boardRate; },
+                         [](const SweepStep& s) { return Number(s.boardRate, 1) + (s.meetsRate ? "" : " (too slow)"); }});
+    m_columns.push_back({"Saturated", [](const SweepStep& s) { return s.saturatedCells; },
+                         [](const SweepStep& s) { return wxString::Format("%i", s.saturatedCells); }});
+    m_columns.push_back({"Signal", [](const SweepStep& s) { return s.signal; },
+                         [](const SweepStep& s) { return Number(s.signal, 1); }});
+    m_listResults->ClearAll();
+    for (std::size_t column = 0; column < m_columns.size(); ++column) {
+        m_listResults->AppendColumn(m_columns[column].heading, column == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
+    }
+}
+
+void dialog_autotune::FillTable() {
+    m_listResults->DeleteAllItems();
+    m_rowOrder.clear();
+    if (!m_outcome) return;
+    const std::vector<SweepStep>& steps = m_outcome->sweep.steps;
+    if (m_sortColumn <= 0 || m_sortColumn >= static_cast<int>(m_columns.size())) {
+        m_rowOrder = m_sortColumn == 0 ? std::vector<std::size_t>{} : m_outcome->sweep.Ranking();
+        if (m_sortColumn == 0) {
+            for (std::size_t index = 0; index < steps.size(); ++index) m_rowOrder.push_back(index);
+            if (!m_sortAscending) std::reverse(m_rowOrder.begin(), m_rowOrder.end());
+        }
+    } else {
+        for (std::size_t index = 0; index < steps.size(); ++index) m_rowOrder.push_back(index);
+        const auto& key = m_columns[static_cast<std::size_t>(m_sortColumn)].key;
+        std::stable_sort(m_rowOrder.begin(), m_rowOrder.end(), [&](std::size_t a, std::size_t b) {
+            return m_sortAscending ? key(steps[a]) < key(steps[b]) : key(steps[a]) > key(steps[b]);
+        });
+    }
+    const std::optional<std::size_t> best = m_outcome->sweep.Best();
+    for (std::size_t row = 0; row < m_rowOrder.size(); ++row) {
+        const std::size_t index = m_rowOrder[row];
+        const SweepStep& step = steps[index];
+        wxString number = wxString::Format("%zu", index + 1);
+        if (best && *best == index) number += " (best)";
+        const long item = m_listResults->InsertItem(static_cast<long>(row), number);
+        for (std::size_t column = 1; column < m_columns.size(); ++column) {
+            m_listResults->SetItem(item, static_cast<int>(column), m_columns[column].text(step));
+        }
+    }
+    for (std::size_t column = 0; column < m_columns.size(); ++column) {
+        m_listResults->SetColumnWidth(static_cast<int>(column), wxLIST_AUTOSIZE_USEHEADER);
+    }
+}
+
+void dialog_autotune::OnColumnClick(wxListEvent& event) {
+    const int column = event.GetColumn();
+    if (column < 0) return;
+    // A second click on the same column turns the order round; a new column starts with the
+    // largest (the best SNR) first.
+    m_sortAscending = column == m_sortColumn ? !m_sortAscending : false;
+    m_sortColumn = column;
+    FillTable();
+}
+
+void dialog_autotune::OnResultSelected(wxListEvent&) { m_chart->Refresh(); }
+
+std::optional<std::size_t> dialog_autotune::ChosenStep() const {
+    if (!m_outcome) return std::nullopt;
+    const long row = m_listResults->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row >= 0 && static_cast<std::size_t>(row) < m_rowOrder.size()) return m_rowOrder[static_cast<std::size_t>(row)];
+    return m_outcome->sweep.Best();
+}
+
+void dialog_autotune::OnApply(wxCommandEvent&) {
+    const std::optional<std::size_t> step = ChosenStep();
+    if (!step) {
+        m_textProgress->SetLabel("Choose a row to apply");
+        return;
+    }
+    m_apply(m_outcome->sweep.steps[*step].registers);
+}
+
+void dialog_autotune::OnSavePreset(wxCommandEvent&) {
+    const std::optional<std::size_t> step = ChosenStep();
+    if (!step) {
+        m_textProgress->SetLabel("Choose a row to save");
+        return;
+    }
+    const wxString path = m_choosePath(this);
+    if (path.empty()) return;
+    const RegisterSet& registers = m_outcome->sweep.steps[*step].registers;
+    Preset preset;
+    preset.registers = registers;
+    preset.waitCol = registers.WAITCOL;
+    preset.waitRow = registers.WAITROW;
+    preset.pwri = registers.PWRI;
+    preset.updateRate = registers.updateRate;
+    if (WritePresetFile(path.utf8_string(), preset)) {
+        m_textProgress->SetLabel("Saved " + path);
+    } else {
+        wxMessageBox("Could not write the preset file:\n" + path, "Save as Preset", wxOK | wxICON_ERROR, this);
+    }
+}
+
+void dialog_autotune::OnCloseButton(wxCommandEvent&) { Close(); }
+
+void dialog_autotune::OnClose(wxCloseEvent& event) {
+    // A running sweep goes on in the background; its results are here when the window returns.
+    if (event.CanVeto()) {
+        event.Veto();
+        Hide();
+        return;
+    }
+    event.Skip();
+}
+
+void dialog_autotune::OnChartPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(m_chart);
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    dc.SetTextForeground(text);
+    dc.SetFont(m_chart->GetFont());
+    const std::vector<SweepStep>& steps = m_outcome ? m_outcome->sweep.steps : m_live;
+    const wxSize size = m_chart->GetClientSize();
+    const int textHeight = dc.GetCharHeight();
+    // One swept register: against its value; otherwise against the order measured.
+    const bool byValue = m_ranges.size() == 1;
+    const wxString xName = byValue ? wxString(SweepRegisterName(m_ranges.front().reg)) : wxString("setting (order measured)");
+    if (steps.empty()) {
+        dc.DrawText("SNR against " + xName + ": no setting measured yet", 6, 6);
+        return;
+    }
+    const auto xOf = [&](std::size_t index) {
+        return byValue ? static_cast<double>(SweepField(steps[index].registers, m_ranges.front().reg)) : static_cast<double>(index + 1);
+    };
+    double xMin = xOf(0), xMax = xOf(0), yMax = 1.0;
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        xMin = std::min(xMin, xOf(index));
+        xMax = std::max(xMax, xOf(index));
+        yMax = std::max({yMax, steps[index].worstSnr, steps[index].medianSnr});
+    }
+    if (xMax <= xMin) xMax = xMin + 1.0;
+    const wxString yLabel = Number(yMax, 1);
+    const int left = dc.GetTextExtent(yLabel).x + 10;
+    const wxRect plot(left, textHeight + 10, std::max(size.x - left - 10, 10), std::max(size.y - 3 * textHeight - 20, 10));
+    dc.SetPen(wxPen(text));
+    dc.DrawLine(plot.GetLeft(), plot.GetTop(), plot.GetLeft(), plot.GetBottom());
+    dc.DrawLine(plot.GetLeft(), plot.GetBottom(), plot.GetRight(), plot.GetBottom());
+    dc.DrawText(yLabel, 4, plot.GetTop() - textHeight / 2);
+    dc.DrawText("0", left - dc.GetTextExtent("0").x - 6, plot.GetBottom() - textHeight / 2);
+    dc.DrawText(Number(xMin, 0), plot.GetLeft(), plot.GetBottom() + 4);
+    const wxString xMaxText = Number(xMax, 0);
+    dc.DrawText(xMaxText, plot.GetRight() - dc.GetTextExtent(xMaxText).x, plot.GetBottom() + 4);
+    dc.DrawText("SNR against " + xName, plot.GetLeft() + 40, plot.GetBottom() + 4 + textHeight);
+
+    const auto point = [&](std::size_t index, double snr) {
+        const double fx = (xOf(index) - xMin) / (xMax - xMin);
+        const double fy = snr / yMax;
+        return wxPoint(plot.GetLeft() + static_cast<int>(std::lround(fx * plot.GetWidth())),
+                       plot.GetBottom() - static_cast<int>(std::lround(fy * plot.GetHeight())));
+    };
+    // Lines between settings next to each other along the axis.
+    std::vector<std::size_t> order(steps.size());
+    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xOf(a) < xOf(b); });
+    const struct {
+        wxColour colour;
+        const char* name;
+        double SweepStep::*value;
+    } series[] = {{ReadableAccent(wxColour(200, 60, 40), background), "worst", &SweepStep::worstSnr},
+                  {ReadableAccent(wxColour(30, 100, 200), background), "median", &SweepStep::medianSnr}};
+    int legendX = plot.GetLeft() + 8;
+    for (const auto& line : series) {
+        dc.SetPen(wxPen(line.colour, 2));
+        dc.SetBrush(wxBrush(line.colour));
+        for (std::size_t at = 0; at < order.size(); ++at) {
+            const wxPoint p = point(order[at], steps[order[at]].*line.value);
+            if (at > 0) dc.DrawLine(point(order[at - 1], steps[order[at - 1]].*line.value), p);
+            dc.DrawCircle(p, 2);
+        }
+        dc.SetTextForeground(line.colour);
+        dc.DrawText(line.name, legendX, 4);
+        legendX += dc.GetTextExtent(line.name).x + 16;
+    }
+}

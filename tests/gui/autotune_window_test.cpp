@@ -1,0 +1,282 @@
+// The Auto-tune window on the main window of a seeded, unpaced simulated board whose engine runs
+// on its own thread: defaults, a sweep with progress, the sortable table, Apply and Save as Preset,
+// Cancel, the touch prompt for a real board, and its chart in the theme.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "contrast.h"
+#include "controller_fixture.h"
+#include "dialogs/touch_prompt.h"
+#include "sim/touch_model.h"
+#include "ui/ids.h"
+// Last: the X headers define None, a name the simulated board uses too.
+#include "screen_pixels.h"
+#undef None
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A full finger on cell (4, 4) of the model while touched.
+class FingerOnModel : public TouchSource {
+public:
+    explicit FingerOnModel(std::shared_ptr<TouchMatrixModel> model) : m_model(std::move(model)) {
+        m_model->SetScriptEnabled(false);
+    }
+    bool Touch(bool down) override {
+        if (down) {
+            FingerSet fingers;
+            fingers.Add({4.0, 4.0, 1.0});
+            m_model->SetManualFingers(fingers);
+        } else {
+            m_model->ReleaseManualFingers();
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<TouchMatrixModel> m_model;
+};
+
+class AutoTuneWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, BoardPacing::None));
+        panel = new TestPanel(nullptr, bus, EngineThreading::OwnThread);
+        panel->SetFileChooser([this](const FileRequest&) { return FileChoice{wxID_OK, presetPath}; });
+        if (fingerOnModel) panel->SetSweepTouch([this] { return std::make_unique<FingerOnModel>(model); });
+        panel->Show();
+        wxCommandEvent connect;
+        panel->OnConnect(connect);
+        ASSERT_TRUE(WaitFor([this] { panel->ShowOutput(); return panel->Controller().State().connected; }));
+        wxCommandEvent open;
+        panel->OnAutoTune(open);
+        window = panel->AutoTuneWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsShown());
+    }
+
+    void TearDown() override {
+        if (panel != nullptr) panel->Destroy();
+        PumpEvents();
+        if (!presetPath.empty()) wxRemoveFile(presetPath);
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        return dynamic_cast<T*>(wxWindow::FindWindowByName(name, window));
+    }
+
+    void Click(const char* name) {
+        auto* button = Find<wxButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->IsEnabled()) << name;
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    }
+
+    void ClickHeader(int column) {
+        wxListEvent event(wxEVT_LIST_COL_CLICK, Results()->GetId());
+        event.m_col = column;
+        event.SetEventObject(Results());
+        Results()->ProcessWindowEvent(event);
+    }
+
+    wxListCtrl* Results() const { return Find<wxListCtrl>("results"); }
+
+    // The column's texts, top to bottom.
+    std::vector<wxString> Column(int column) const {
+        std::vector<wxString> texts;
+        for (long row = 0; row < Results()->GetItemCount(); ++row) texts.push_back(Results()->GetItemText(row, column));
+        return texts;
+    }
+
+    // Runs the ranges with the frames per step and waits for the end.
+    void RunSweep(const wxString& ranges, int frames) {
+        Find<wxTextCtrl>("ranges")->ChangeValue(ranges);
+        Find<wxSpinCtrl>("frames_per_step")->SetValue(frames);
+        Click("run");
+        ASSERT_TRUE(window->Running());
+        ASSERT_TRUE(WaitFor([this] { return !window->Running() && window->Outcome().has_value(); }, 60s));
+    }
+
+    bool fingerOnModel = true;
+    std::shared_ptr<TouchMatrixModel> model = std::make_shared<TouchMatrixModel>(11);
+    std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
+    TestPanel* panel = nullptr;
+    dialog_autotune* window = nullptr;
+    wxString presetPath = wxFileName::CreateTempFileName("tuned");
+};
+
+TEST_F(AutoTuneWindowTest, ShowsGoodDefaultsAndTheDefinitions) {
+    EXPECT_EQ(Find<wxTextCtrl>("ranges")->GetValue(), "SINF=0:7,GCO=0:7");
+    EXPECT_EQ(Find<wxTextCtrl>("least_rate")->GetValue(), "50");
+    EXPECT_EQ(Find<wxSpinCtrl>("frames_per_step")->GetValue(), 64);
+    EXPECT_TRUE(Find<wxButton>("run")->IsEnabled());
+    EXPECT_FALSE(Find<wxButton>("cancel")->IsEnabled());
+    EXPECT_FALSE(Find<wxButton>("apply")->IsEnabled());
+    const wxString definitions = Find<wxStaticText>("definitions")->GetLabel();
+    wxString flat = definitions;
+    flat.Replace("\n", " ");
+    for (const char* part : {"peak-to-peak noise", "ranked by the worst cell's SNR", "read 0 or 1023", "WAITROW before each row"}) {
+        EXPECT_NE(flat.Find(part), wxNOT_FOUND) << part;
+    }
+    wxString search = Find<wxStaticText>("automatic_search")->GetLabel();
+    search.Replace("\n", " ");
+    EXPECT_NE(search.Find("no setting measured twice"), wxNOT_FOUND);
+}
+
+// A sweep of three gains: the model saturates from GCO 4 on, so GCO 3 is best; the table sorts
+// by a clicked column; Apply and Save as Preset take the chosen row.
+TEST_F(AutoTuneWindowTest, RunsFillsASortableTableAndAppliesAndSavesTheChosenRow) {
+    RunSweep("GCO=2:4", 16);
+    auto* gauge = Find<wxGauge>("progress");
+    EXPECT_EQ(gauge->GetValue(), 3);
+    EXPECT_EQ(gauge->GetRange(), 3);
+    EXPECT_EQ(Find<wxStaticText>("progress_text")->GetLabel(), "3 of 3 settings measured");
+    ASSERT_EQ(Results()->GetItemCount(), 3);
+    ASSERT_EQ(Results()->GetColumnCount(), 7);
+    wxListItem heading;
+    Results()->GetColumn(1, heading);
+    EXPECT_EQ(heading.GetText(), "GCO");
+    // Ranked first: the best eligible, then the other eligible, then the saturated one.
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"3", "2", "4"}));
+    EXPECT_EQ(Column(0)[0], "2 (best)");
+    EXPECT_EQ(Column(5)[2] != "0", true) << "GCO 4 saturates";
+
+    ClickHeader(1);
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"4", "3", "2"}));
+    ClickHeader(1);
+    EXPECT_EQ(Column(1), (std::vector<wxString>{"2", "3", "4"}));
+    ClickHeader(2);  // worst SNR, largest first
+    std::vector<double> worst;
+    for (const wxString& text : Column(2)) worst.push_back(wxAtof(text));
+    EXPECT_TRUE(std::is_sorted(worst.rbegin(), worst.rend()));
+
+    // GCO 2 chosen and applied: the main window's slider and the controller agree.
+    ClickHeader(1);
+    ClickHeader(1);
+    ASSERT_EQ(Column(1)[0], "2");
+    Results()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Click("apply");
+    EXPECT_EQ(panel->m_sliderGco->GetValue(), 2);
+    EXPECT_EQ(panel->m_textGco->GetValue(), "2");
+    EXPECT_EQ(panel->Controller().Registers().GCO, 2);
+
+    Results()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Click("save_preset");
+    const PresetReading reading = ReadPreset(presetPath.utf8_string());
+    ASSERT_EQ(reading.outcome, PresetReading::Outcome::Loaded);
+    RegisterSet saved = reading.preset.registers;
+    ApplyPresetTiming(reading.preset, saved);
+    const RegisterSet& chosen = window->Outcome()->sweep.steps[window->RowOrder()[1]].registers;
+    EXPECT_EQ(saved.GCO, 3);
+    EXPECT_EQ(saved, chosen);
+    EXPECT_EQ(reading.preset.waitCol, chosen.WAITCOL);
+    EXPECT_EQ(reading.preset.pwri, chosen.PWRI);
+}
+
+TEST_F(AutoTuneWindowTest, CancelKeepsTheSettingsMeasuredSoFarMarkedAsEndedEarly) {
+    Find<wxTextCtrl>("ranges")->ChangeValue("GCO=0:7");
+    Find<wxSpinCtrl>("frames_per_step")->SetValue(64);
+    Click("run");
+    ASSERT_TRUE(WaitFor([this] { return Find<wxGauge>("progress")->GetValue() >= 1; }, 60s));
+    // The main window stays usable meanwhile: its settings wait for the sweep's end.
+    panel->m_sliderSina->SetValue(30);
+    wxScrollEvent scroll(wxEVT_SCROLL_CHANGED, ID_SINA);
+    panel->OnScroll(scroll);
+    Click("cancel");
+    ASSERT_TRUE(WaitFor([this] { return !window->Running(); }, 60s));
+    ASSERT_TRUE(window->Outcome());
+    EXPECT_EQ(window->Outcome()->sweep.end, SweepEnd::Cancelled);
+    const std::size_t measured = window->Outcome()->sweep.steps.size();
+    EXPECT_GE(measured, 1u);
+    EXPECT_LT(measured, 8u);
+    EXPECT_EQ(Results()->GetItemCount(), static_cast<int>(measured));
+    EXPECT_NE(Find<wxStaticText>("progress_text")->GetLabel().Find("ended early: cancelled"), wxNOT_FOUND);
+    EXPECT_TRUE(Find<wxButton>("apply")->IsEnabled());
+    EXPECT_EQ(panel->Controller().Registers().SINA, 30);
+}
+
+class AutoTunePromptTest : public AutoTuneWindowTest {
+protected:
+    AutoTunePromptTest() { fingerOnModel = false; }
+
+    // The prompt once it shows the text.
+    wxDialog* Prompt(const char* text) {
+        wxDialog* found = nullptr;
+        WaitFor([&] {
+            for (wxWindow* top : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<wxDialog*>(top);
+                if (dialog == nullptr || !dialog->IsShown() || dialog->GetTitle() != "Touch for the signal") continue;
+                for (wxWindow* child : dialog->GetChildren()) {
+                    auto* label = dynamic_cast<wxStaticText*>(child);
+                    if (label != nullptr && label->GetLabel() == text) found = dialog;
+                }
+            }
+            return found != nullptr;
+        }, 30s);
+        return found;
+    }
+
+    void Answer(wxDialog* prompt, int id) {
+        wxWindow* button = prompt->FindWindow(id);
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    }
+};
+
+// Without a simulated finger the window asks the user to touch, and to lift, for each setting.
+TEST_F(AutoTunePromptTest, AsksForTheTouchAndItsLiftAndEndsWhenRefused) {
+    Find<wxTextCtrl>("ranges")->ChangeValue("GCO=2:3");
+    Find<wxSpinCtrl>("frames_per_step")->SetValue(8);
+    Click("run");
+    wxDialog* prompt = Prompt(TouchPrompt::kTouchText);
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, wxID_OK);
+    prompt = Prompt(TouchPrompt::kLiftText);
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, wxID_OK);
+    prompt = Prompt(TouchPrompt::kTouchText);
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, wxID_CANCEL);
+    EXPECT_FALSE(prompt->IsShown()) << "the answer puts the prompt away";
+    ASSERT_TRUE(WaitFor([this] { return !window->Running(); }, 60s));
+    ASSERT_TRUE(window->Outcome());
+    EXPECT_EQ(window->Outcome()->sweep.steps.size(), 1u);
+    EXPECT_EQ(window->Outcome()->sweep.end, SweepEnd::Cancelled);
+}
+
+// Runs in the light theme and again in a dark one: the chart's lines and text stand out.
+TEST_F(AutoTuneWindowTest, ChartIsReadableInTheTheme) {
+    RunSweep("GCO=0:3", 8);
+    wxWindow* chart = Find<wxWindow>("chart");
+    chart->Refresh();
+    chart->Update();
+    wxImage pixels;
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    int standingOut = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        pixels = ScreenPixels(*chart);
+        standingOut = 0;
+        if (!pixels.IsOk() || ScreenPixel(pixels, 1, 1) != background) return false;
+        for (int y = 0; y < pixels.GetHeight(); ++y) {
+            for (int x = 0; x < pixels.GetWidth(); ++x) {
+                if (ContrastRatio(ScreenPixel(pixels, x, y), background) >= 3.0) ++standingOut;
+            }
+        }
+        return standingOut > 300;
+    })) << "pixels standing out: " << standingOut;
+    EXPECT_GE(ContrastRatio(Find<wxStaticText>("definitions")->GetForegroundColour(), window->GetBackgroundColour()), 4.5);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "ui/dialog_autotune_base.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <utility>
+
+dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                                           const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* what = new wxStaticBoxSizer(wxVERTICAL, this, "Settings to measure");
+    m_radioRanges = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "&Given ranges (NAME=FROM:TO[:STEP], separated by commas):",
+                                      wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    what->Add(m_radioRanges, 0, wxALL, 4);
+    m_textRanges = new wxTextCtrl(what->GetStaticBox(), wxID_ANY, wxEmptyString);
+    m_textRanges->SetToolTip("registers: SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW, WAITCOL; the others stay as the main window has them");
+    what->Add(m_textRanges, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    m_radioAutomatic = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "A&utomatic search:");
+    what->Add(m_radioAutomatic, 0, wxALL, 4);
+    m_textAutomaticSearch = new wxStaticText(what->GetStaticBox(), wxID_ANY, wxEmptyString);
+    what->Add(m_textAutomaticSearch, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    auto* how = new wxFlexGridSizer(2, 4, 4);
+    how->Add(new wxStaticText(what->GetStaticBox(), wxID_ANY, "&Least frame rate (frames/s):"), 0, wxALIGN_CENTER_VERTICAL);
+    m_textMinRate = new wxTextCtrl(what->GetStaticBox(), wxID_ANY, wxEmptyString);
+    how->Add(m_textMinRate, 0);
+    how->Add(new wxStaticText(what->GetStaticBox(), wxID_ANY, "&Frames per step:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_spinFrames = new wxSpinCtrl(what->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxSP_ARROW_KEYS, 1, 100000, 64);
+    how->Add(m_spinFrames, 0);
+    what->Add(how, 0, wxALL, 4);
+    top->Add(what, 0, wxEXPAND | wxALL, 6);
+
+    auto* run = new wxBoxSizer(wxHORIZONTAL);
+    m_buttonRun = new wxButton(this, wxID_ANY, "&Run");
+    run->Add(m_buttonRun, 0, wxRIGHT, 4);
+    m_buttonCancel = new wxButton(this, wxID_ANY, "&Cancel");
+    run->Add(m_buttonCancel, 0, wxRIGHT, 8);
+    m_gauge = new wxGauge(this, wxID_ANY, 100);
+    run->Add(m_gauge, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_textProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1), wxST_NO_AUTORESIZE);
+    run->Add(m_textProgress, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(run, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+    auto* results = new wxBoxSizer(wxHORIZONTAL);
+    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(520, 260), wxLC_REPORT | wxLC_SINGLE_SEL);
+    results->Add(m_listResults, 3, wxEXPAND | wxRIGHT, 6);
+    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(360, 260), wxFULL_REPAINT_ON_RESIZE);
+    m_chart->SetToolTip("SNR against the setting: worst cell and median of the cells");
+    results->Add(m_chart, 2, wxEXPAND);
+    top->Add(results, 1, wxEXPAND | wxALL, 6);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_buttonApply = new wxButton(this, wxID_ANY, "&Apply");
+    m_buttonApply->SetToolTip("set the chosen row's settings in the main window and on the board");
+    buttons->Add(m_buttonApply, 0, wxRIGHT, 4);
+    m_buttonSavePreset = new wxButton(this, wxID_ANY, "&Save as Preset...");
+    buttons->Add(m_buttonSavePreset, 0, wxRIGHT, 4);
+    buttons->AddStretchSpacer();
+    m_buttonClose = new wxButton(this, wxID_CLOSE, "Cl&ose");
+    buttons->Add(m_buttonClose, 0);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+
+    m_textDefinitions = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(m_textDefinitions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+
+    SetSizerAndFit(top);
+
+    // Names for tests and accessibility tools.
+    const std::pair<wxWindow*, const char*> names[] = {
+        {m_radioRanges, "ranges_choice"}, {m_textRanges, "ranges"},       {m_radioAutomatic, "automatic_choice"},
+        {m_textAutomaticSearch, "automatic_search"}, {m_textMinRate, "least_rate"}, {m_spinFrames, "frames_per_step"},
+        {m_buttonRun, "run"},             {m_buttonCancel, "cancel"},     {m_gauge, "progress"},
+        {m_textProgress, "progress_text"}, {m_listResults, "results"},    {m_chart, "chart"},
+        {m_buttonApply, "apply"},         {m_buttonSavePreset, "save_preset"}, {m_textDefinitions, "definitions"}};
+    for (const auto& [window, name] : names) window->SetName(name);
+
+    Bind(wxEVT_CLOSE_WINDOW, &dialog_autotune_base::OnClose, this);
+    m_buttonRun->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnRun, this);
+    m_buttonCancel->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnCancel, this);
+    m_buttonApply->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnApply, this);
+    m_buttonSavePreset->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnSavePreset, this);
+    m_buttonClose->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnCloseButton, this);
+    m_radioRanges->Bind(wxEVT_RADIOBUTTON, &dialog_autotune_base::OnModeChanged, this);
+    m_radioAutomatic->Bind(wxEVT_RADIOBUTTON, &dialog_autotune_base::OnModeChanged, this);
+    m_listResults->Bind(wxEVT_LIST_COL_CLICK, &dialog_autotune_base::OnColumnClick, this);
+    m_listResults->Bind(wxEVT_LIST_ITEM_SELECTED, &dialog_autotune_base::OnResultSelected, this);
+    m_chart->Bind(wxEVT_PAINT, &dialog_autotune_base::OnChartPaint, this);
+}
+
+dialog_autotune_base::~dialog_autotune_base() = default;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+class wxButton;
+class wxGauge;
+class wxPanel;
+class wxRadioButton;
+class wxSpinCtrl;
+class wxStaticText;
+class wxTextCtrl;
+
+// Layout of the "Auto-tune" window: what to sweep and how, the progress, the results as a
+// table and a chart, and the definitions they are stated with.
+class dialog_autotune_base : public wxDialog {
+public:
+    dialog_autotune_base(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Auto-tune",
+                         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                         long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    ~dialog_autotune_base() override;
+
+protected:
+    wxRadioButton* m_radioRanges = nullptr;
+    wxTextCtrl* m_textRanges = nullptr;
+    wxRadioButton* m_radioAutomatic = nullptr;
+    wxStaticText* m_textAutomaticSearch = nullptr;
+    wxTextCtrl* m_textMinRate = nullptr;
+    wxSpinCtrl* m_spinFrames = nullptr;
+    wxButton* m_buttonRun = nullptr;
+    wxButton* m_buttonCancel = nullptr;
+    wxGauge* m_gauge = nullptr;
+    wxStaticText* m_textProgress = nullptr;
+    wxListCtrl* m_listResults = nullptr;
+    wxPanel* m_chart = nullptr;
+    wxButton* m_buttonApply = nullptr;
+    wxButton* m_buttonSavePreset = nullptr;
+    wxButton* m_buttonClose = nullptr;
+    wxStaticText* m_textDefinitions = nullptr;
+
+    // Handlers; each base body skips the event.
+    virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
+    virtual void OnRun(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnCancel(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnApply(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnCloseButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnModeChanged(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnColumnClick(wxListEvent& event) { event.Skip(); }
+    virtual void OnResultSelected(wxListEvent& event) { event.Skip(); }
+    virtual void OnChartPaint(wxPaintEvent& event) { event.Skip(); }
+};
