@@ -134,10 +134,10 @@ Result Run(const Scenario& scenario) {
     std::vector<double> ages;
     valuetable* table = (&panel->Displays().ValueTable());
     // What the table shows already came before the sampling: only changes are sampled.
-    wxString lastShown = table->ValueField(0, 0)->GetValue();
+    wxString lastShown = table->CellText(0, 0);
     wxTimer sampler;
     sampler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        const wxString shown = table->ValueField(0, 0)->GetValue();
+        const wxString shown = table->CellText(0, 0);
         if (shown == lastShown) return;
         lastShown = shown;
         long value = 0;

@@ -171,12 +171,10 @@ public:
         touch = new draw(m_frame);
         for (int column = 0; column < kMatrixSize; ++column) bars[column] = new bargraph(m_frame, column);
 
-        CountPaints(table, table);
+        CountPaints(table->Table(), table);
         CountPaints(grid, grid);
         CountPaints(touch->Canvas(), touch);
-        for (bargraph* bar : bars) {
-            for (int row = 0; row < kMatrixSize; ++row) CountPaints(bar->Gauge(row), bar);
-        }
+        for (bargraph* bar : bars) CountPaints(bar->Chart(), bar);
     }
     // The paint counters go with this object: the windows are hidden and destroyed first.
     ~Windows() {

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <array>
-
 #include <wx/frame.h>
-#include <wx/stattext.h>
 
-#include "core/value_matrix.h"
-#include "ui/vertical_gauge.h"
+#include "ui/bar_chart.h"
 
 // Layout of a bar graph window: ten vertical gauges side by side, one per matrix row, each
-// under its label "ROW0" ... "ROW9".
+// under its label "ROW0" ... "ROW9", drawn as one chart that fills the window.
 class frame_bargraph : public wxFrame {
 public:
     // The gauges' range and their value before the first measurement.
@@ -22,8 +18,7 @@ public:
     ~frame_bargraph() override;
 
 protected:
-    std::array<wxStaticText*, kMatrixSize> m_staticTextRow{};
-    std::array<VerticalGauge*, kMatrixSize> m_gaugeRow{};
+    BarChart* m_chart = nullptr;
 
     // The base body skips the event, so that the toolkit destroys the frame.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }

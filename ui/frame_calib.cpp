@@ -11,6 +11,7 @@
 #include "core/register_set.h"
 #include "core/value_matrix.h"
 #include "resources/resources.h"
+#include "ui/deferred_status_bar.h"
 #include "ui/ids.h"
 #include "ui/keyboard_focus.h"
 #include "ui/theme_colours.h"
@@ -292,7 +293,7 @@ void frame_calib::CreateMenu() {
     m_menuTools = new wxMenu();
     m_menuItemAutoTune = new wxMenuItem(m_menuTools, wxID_ANY, "&Auto-tune...\tCtrl+T", wxEmptyString, wxITEM_NORMAL);
     m_menuTools->Append(m_menuItemAutoTune);
-    m_menubar->Append(m_menuTools, "&Tools");
+    m_menubar->Append(m_menuTools, "T&ools");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
     m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
@@ -340,6 +341,12 @@ void frame_calib::OnConnectTool(wxCommandEvent& event) {
     // The press toggled the tool; it shows the connection, which ShowConnectTool has set if the
     // command changed it.
     m_toolBar->ToggleTool(ID_TOOL_CONNECT, m_connectToolShown);
+}
+
+wxStatusBar* frame_calib::OnCreateStatusBar(int fields, long style, wxWindowID id, const wxString& name) {
+    auto* bar = new DeferredStatusBar(this, id, style, name);
+    bar->SetFieldsCount(fields);
+    return bar;
 }
 
 void frame_calib::CreateStatusLine() {

@@ -28,6 +28,9 @@ public:
     ~frame_calib() override;
 
 protected:
+    // The status bar that CreateStatusBar makes: one that repaints with the window.
+    wxStatusBar* OnCreateStatusBar(int fields, long style, wxWindowID id, const wxString& name) override;
+
     wxMenuBar* m_menubar = nullptr;
     wxMenu* m_menuFile = nullptr;
     wxMenuItem* m_menuItemConnect = nullptr;

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <array>
-
 #include <wx/frame.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
 
-#include "core/value_matrix.h"
+#include "ui/number_table.h"
 
-// Layout of the "Value Table" window: a header row "Col0" ... "Col9", a header column
-// "Row0" ... "Row9" and 10 x 10 read-only value fields, indexed [row][column].
+// Layout of the "Value Table" window: one drawn table, with a header row "Col0" ... "Col9", a
+// header column "Row0" ... "Row9" and 10 x 10 value cells, filling the window.
 class frame_valuetable : public wxFrame {
 public:
     frame_valuetable(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Value Table",
@@ -18,10 +14,10 @@ public:
     ~frame_valuetable() override;
 
 protected:
-    wxStaticText* m_staticTextCorner = nullptr;
-    std::array<wxStaticText*, kMatrixSize> m_staticTextCol{};
-    std::array<wxStaticText*, kMatrixSize> m_staticTextRow{};
-    std::array<std::array<wxTextCtrl*, kMatrixSize>, kMatrixSize> m_textValue{};
+    NumberTable* m_table = nullptr;
+
+    // Grows the window, and its minimum size, until the table has the room it needs.
+    void FitTable();
 
     // The base body skips the event, so that the toolkit destroys the frame.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
 namespace {
@@ -14,26 +13,9 @@ constexpr int kFrame = 1;
 
 }  // namespace
 
-VerticalGauge::VerticalGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
-                             const wxSize& size, const wxString& name)
-    : m_range(std::max(range, 1)), m_attributes(wxWindow::GetClassDefaultAttributes()) {
-    // Every pixel is painted by OnPaint, so the toolkit need not erase first.
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator, name);
-    SetInitialSize(size);
-    Bind(wxEVT_PAINT, &VerticalGauge::OnPaint, this);
-}
+VerticalGauge::VerticalGauge(int range, int value) : m_range(std::max(range, 1)) { SetValue(value); }
 
-VerticalGauge::~VerticalGauge() { Unbind(wxEVT_PAINT, &VerticalGauge::OnPaint, this); }
-
-void VerticalGauge::SetValue(int value) {
-    const int clamped = std::clamp(value, 0, m_range);
-    if (clamped == m_value) return;
-    const wxRect changed = ChangedArea(m_value, clamped, GetClientSize());
-    m_value = clamped;
-    // A change too small to move the top of the bar by a pixel needs no repaint.
-    if (!changed.IsEmpty()) RefreshRect(changed, false);
-}
+void VerticalGauge::SetValue(int value) { m_value = std::clamp(value, 0, m_range); }
 
 wxRect VerticalGauge::ChangedArea(int before, int after, const wxSize& size) const {
     const int heightBefore = BarHeight(std::clamp(before, 0, m_range), size.y);
@@ -49,22 +31,20 @@ int VerticalGauge::BarHeight(int value, int height) const {
     return static_cast<int>(std::int64_t{value} * innerHeight / m_range);
 }
 
-void VerticalGauge::Render(wxDC& dc, const wxSize& size) const {
+void VerticalGauge::Render(wxDC& dc, const std::vector<Placed>& gauges) {
     // The trough with a thin frame, and inside it the bar from the bottom up.
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), kFrame, wxPENSTYLE_SOLID));
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).ChangeLightness(90),
                         wxBRUSHSTYLE_SOLID));
-    dc.DrawRectangle(0, 0, size.x, size.y);
+    for (const Placed& placed : gauges) dc.DrawRectangle(placed.area);
 
-    const int innerWidth = size.x - 2 * kFrame;
-    const int barHeight = BarHeight(m_value, size.y);
-    if (innerWidth <= 0 || barHeight <= 0) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), wxBRUSHSTYLE_SOLID));
-    dc.DrawRectangle(kFrame, size.y - kFrame - barHeight, innerWidth, barHeight);
-}
-
-void VerticalGauge::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    Render(dc, GetClientSize());
+    for (const Placed& placed : gauges) {
+        const wxRect& area = placed.area;
+        const int innerWidth = area.width - 2 * kFrame;
+        const int barHeight = placed.gauge->BarHeight(placed.gauge->m_value, area.height);
+        if (innerWidth <= 0 || barHeight <= 0) continue;
+        dc.DrawRectangle(area.x + kFrame, area.GetBottom() + 1 - kFrame - barHeight, innerWidth, barHeight);
+    }
 }

@@ -1,31 +1,32 @@
 #pragma once
 
-#include <wx/control.h>
-#include <wx/dc.h>
+#include <vector>
 
-// A gauge drawn as a vertical bar that fills upward from its bottom edge over its whole width.
-// The toolkit's own vertical gauge shows only as a thin line a few pixels wide and costs much
-// more to repaint. This one repaints only the rows of pixels that a new value changes.
-class VerticalGauge : public wxControl {
+#include <wx/dc.h>
+#include <wx/gdicmn.h>
+
+// The picture of a gauge: a vertical bar that fills upward from the bottom edge of a framed
+// trough over its whole width, in proportion to the gauge's value. The toolkit's own vertical
+// gauge shows only as a thin line a few pixels wide and costs much more to repaint. A gauge has
+// no window of its own: the window that shows several draws them all.
+class VerticalGauge {
 public:
-    VerticalGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos = wxDefaultPosition,
-                  const wxSize& size = wxDefaultSize, const wxString& name = "gauge");
-    ~VerticalGauge() override;
+    explicit VerticalGauge(int range, int value = 0);
 
     int GetRange() const { return m_range; }
     int GetValue() const { return m_value; }
     // Values outside 0 ... range show as an empty or a full bar.
     void SetValue(int value);
 
-    // A gauge only shows a value; it takes no input.
-    bool AcceptsFocus() const override { return false; }
-
-    // The gauge draws with colours of its own and no text, so the attributes that every paint
-    // context takes from its window need not be asked of the toolkit's theme each time.
-    wxVisualAttributes GetDefaultAttributes() const override { return m_attributes; }
-
-    // Draws the gauge over the rectangle (0, 0, size).
-    void Render(wxDC& dc, const wxSize& size) const;
+    // Draws the gauge over the area.
+    void Render(wxDC& dc, const wxRect& area) const { Render(dc, {{this, area}}); }
+    // Draws several gauges, each over its area: all troughs with one pen and brush, then all bars
+    // with one brush, since choosing a pen or brush costs more than drawing a rectangle.
+    struct Placed {
+        const VerticalGauge* gauge;
+        wxRect area;
+    };
+    static void Render(wxDC& dc, const std::vector<Placed>& gauges);
     // The pixels in which the pictures of two values differ, in a gauge of the given size: the rows
     // between the two tops of the bar. Empty when the pictures are the same.
     wxRect ChangedArea(int before, int after, const wxSize& size) const;
@@ -33,9 +34,7 @@ public:
 private:
     // The height in pixels of the bar for a value, inside a gauge of the given height.
     int BarHeight(int value, int height) const;
-    void OnPaint(wxPaintEvent& event);
 
     int m_range;
     int m_value = 0;
-    wxVisualAttributes m_attributes;
 };

@@ -11,8 +11,7 @@ bargraph::bargraph(wxWindow* parent, int column)
     m_levels.fill(kInitialGaugeValue);
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
-    // The toolkit paints the background colour itself; erasing it first, as the frame would by
-    // default, costs a device context for every repaint of a control.
+    // The chart covers the whole client area; erasing the frame first would be wasted.
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetTitle(wxString::Format("Bar Graph Column %d", column));
 }
@@ -34,14 +33,8 @@ bool bargraph::Show(bool show) {
     return frame_bargraph::Show(show);
 }
 
-VerticalGauge* bargraph::Gauge(int row) const {
-    if (row < 0 || row >= kMatrixSize) return nullptr;
-    return m_gaugeRow[row];
-}
-
 void bargraph::OnClose(wxCloseEvent&) { Show(false); }
 
 void bargraph::ShowRecordedInput() {
-    // A gauge repaints only when its value changes.
-    for (int row = 0; row < kMatrixSize; ++row) m_gaugeRow[row]->SetValue(m_levels[row]);
+    for (int row = 0; row < kMatrixSize; ++row) m_chart->SetValue(row, m_levels[row]);
 }

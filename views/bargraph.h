@@ -22,7 +22,9 @@ public:
     bool Show(bool show = true) override;
 
     // The gauge of a matrix row, 0-based; null outside the matrix.
-    VerticalGauge* Gauge(int row) const;
+    const VerticalGauge* Gauge(int row) const { return m_chart->Gauge(row); }
+    // The chart that shows the gauges.
+    BarChart* Chart() const { return m_chart; }
 
 protected:
     // Closing only hides the window.

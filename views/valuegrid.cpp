@@ -95,6 +95,10 @@ valuegrid::valuegrid(wxWindow* parent)
     if (icon.IsOk()) SetIcon(icon);
     // The paint handler covers every pixel, so the toolkit need not erase first.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Every paint context takes the window's font and text colour; a top-level window without
+    // its own asks the theme for them at each repaint, which cost as much as the wireframe.
+    SetFont(GetFont());
+    SetForegroundColour(GetForegroundColour());
     SetMinClientSize(wxSize(kValueGridPicture / 3, kValueGridPicture / 3));
     Bind(wxEVT_PAINT, &valuegrid::OnPaint, this);
     Bind(wxEVT_SIZE, &valuegrid::OnSize, this);

@@ -1,16 +1,26 @@
 #include "views/valuetable.h"
 
-#include <algorithm>
+#include <charconv>
 
 #include "resources/resources.h"
 
 namespace {
 
-// The text of a field: at least four characters, zero-padded after the sign.
-wxString FormatValue(int value) { return wxString::Format("%04i", value); }
-
-// Room a field needs beside its text (the toolkit's padding and cursor).
-constexpr int kFieldTextRoom = 8;
+// The text of a cell: at least four characters, zero-padded after the sign. Written by hand: the
+// table formats up to 6000 values a second, and the toolkit's printf is several times slower.
+wxString FormatValue(int value) {
+    char digits[16];
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const int length = static_cast<int>(end - digits);
+    const int sign = value < 0 ? 1 : 0;
+    char text[20];
+    int at = 0;
+    if (sign != 0) text[at++] = '-';
+    for (int zeros = 4 - sign - length; zeros > 0; --zeros) text[at++] = '0';
+    for (const char* digit = digits; digit != end; ++digit) text[at++] = *digit;
+    return wxString::FromAscii(text, static_cast<size_t>(at));
+}
 
 }  // namespace
 
@@ -33,8 +43,7 @@ valuetable::valuetable(wxWindow* parent)
       PacedDisplay(static_cast<wxWindow&>(*this)) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
-    // The toolkit paints the background colour itself; erasing it first, as the frame would by
-    // default, costs a device context for every repaint of a control.
+    // The table covers the whole client area; erasing the frame first would be wasted.
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetMinSize(GetSize());
 }
@@ -48,35 +57,12 @@ bool valuetable::Show(bool show) {
     return frame_valuetable::Show(show);
 }
 
-wxTextCtrl* valuetable::ValueField(int row, int col) const {
-    if (row < 0 || row >= kMatrixSize || col < 0 || col >= kMatrixSize) return nullptr;
-    return m_textValue[row][col];
-}
-
 void valuetable::OnClose(wxCloseEvent&) { Show(false); }
 
 void valuetable::ShowRecordedInput() {
-    // Nothing listens to the fields' text events, so the quiet setter serves.
-    int widest = 0;
-    m_cells.ShowChanged([this, &widest](int row, int col, int value) {
-        const wxString text = FormatValue(value);
-        m_textValue[row][col]->ChangeValue(text);
-        if (text.length() > 4) widest = std::max(widest, m_textValue[row][col]->GetTextExtent(text).x);
-    });
-    if (widest > 0) FitFieldsTo(widest);
-}
-
-void valuetable::FitFieldsTo(int textWidth) {
-    // A field never cuts a number: all fields grow, and the window with them, until the widest
-    // text fits. They do not shrink again, so the table does not jump.
-    const int needed = textWidth + kFieldTextRoom;
-    wxTextCtrl* any = m_textValue[0][0];
-    if (any->GetClientSize().x >= needed && any->GetMinSize().x >= needed) return;
-    for (auto& row : m_textValue) {
-        for (wxTextCtrl* field : row) field->SetMinSize(wxSize(std::max(needed, field->GetMinSize().x), -1));
-    }
-    const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
-    SetMinSize(wxSize(std::max(GetMinSize().x, fitting.x), std::max(GetMinSize().y, fitting.y)));
-    SetSize(std::max(GetSize().x, fitting.x), std::max(GetSize().y, fitting.y));
-    Layout();
+    m_cells.ShowChanged([this](int row, int col, int value) { m_table->SetCellText(row, col, FormatValue(value)); });
+    // A number wider than any before widens the cells; the window grows to keep them whole.
+    const wxSize needed = m_table->GetMinSize();
+    const wxSize has = m_table->GetSize();
+    if (needed.x > has.x || needed.y > has.y) FitTable();
 }

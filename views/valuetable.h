@@ -8,9 +8,9 @@
 #include "ui/frame_valuetable.h"
 #include "views/display_pacer.h"
 
-// What the table's fields are to show: the value each field was last given, and the value it
-// shows. A field that was never given a value stays empty; a field outside the range given
-// keeps its older value.
+// What the table's cells are to show: the value each cell was last given, and the value it
+// shows. A cell that was never given a value stays empty; a cell outside the range given keeps
+// its older value.
 class TableCells {
 public:
     // Records the values of the cells in the range; false when none of them changed.
@@ -38,9 +38,9 @@ private:
     std::array<std::array<Cell, kMatrixSize>, kMatrixSize> m_cells{};
 };
 
-// The "Value Table" window: the values of the scan range as four-digit numbers. It records
-// every update, shown or hidden, and shows the latest values at the display's pace while it is
-// shown, and at once when it is shown again.
+// The "Value Table" window: the values of the scan range as four-digit numbers in a drawn table,
+// whose cells can be selected and copied. It records every update, shown or hidden, and shows
+// the latest values at the display's pace while it is shown, and at once when it is shown again.
 class valuetable : public frame_valuetable, public PacedDisplay {
 public:
     explicit valuetable(wxWindow* parent);
@@ -52,8 +52,10 @@ public:
     // Showing the window shows the latest recorded values.
     bool Show(bool show = true) override;
 
-    // The value field of a matrix cell, 0-based; null outside the matrix.
-    wxTextCtrl* ValueField(int row, int col) const;
+    // The text a matrix cell shows, 0-based; empty outside the matrix.
+    wxString CellText(int row, int col) const { return m_table->CellText(row, col); }
+    // The table that shows the values.
+    NumberTable* Table() const { return m_table; }
 
 protected:
     // Closing only hides the window.
@@ -61,8 +63,6 @@ protected:
 
 private:
     void ShowRecordedInput() override;
-    // Widens every field for a text of this width.
-    void FitFieldsTo(int textWidth);
 
     TableCells m_cells;
 };

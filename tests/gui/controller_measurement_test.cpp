@@ -18,7 +18,7 @@ TEST_F(ControllerTest, SingleShowsItsFrameInTheStatusBarAndTheTable) {
     EXPECT_EQ(StatusField(1), "00000000");
     valuetable* table = (&panel->Displays().ValueTable());
     table->BringUpToDate();
-    EXPECT_EQ(table->ValueField(9, 9)->GetValue(), "0321");
+    EXPECT_EQ(table->CellText(9, 9), "0321");
     EXPECT_EQ(panel->Controller().State().mode, MeasurementMode::Idle);
 }
 
@@ -41,10 +41,10 @@ TEST_F(ControllerTest, ACycleHandsTheScanRangeToEveryWindow) {
     // 0..5 and columns 0..4.
     valuetable* table = (&panel->Displays().ValueTable());
     table->BringUpToDate();
-    EXPECT_EQ(table->ValueField(3, 2)->GetValue(), "0302");
-    EXPECT_EQ(table->ValueField(5, 4)->GetValue(), "0504");
-    EXPECT_EQ(table->ValueField(2, 2)->GetValue(), "");
-    EXPECT_EQ(table->ValueField(3, 5)->GetValue(), "");
+    EXPECT_EQ(table->CellText(3, 2), "0302");
+    EXPECT_EQ(table->CellText(5, 4), "0504");
+    EXPECT_EQ(table->CellText(2, 2), "");
+    EXPECT_EQ(table->CellText(3, 5), "");
 
     for (int column = 0; column < kMatrixSize; ++column) {
         bargraph* graph = (&panel->Displays().BarGraph(column));
@@ -78,7 +78,7 @@ TEST_F(ThreadedControllerTest, ContinuousMeasuresOnTheEngineThreadUntilStop) {
     ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().nextFrameCount >= 5; }));
     EXPECT_EQ(panel->Controller().Snapshot().display, ScriptedValues::Filled(345));
     valuetable* table = (&panel->Displays().ValueTable());
-    EXPECT_TRUE(WaitFor([&] { return table->ValueField(9, 9)->GetValue() == "0345"; }));
+    EXPECT_TRUE(WaitFor([&] { return table->CellText(9, 9) == "0345"; }));
 
     Command(&calibpanel::OnStop);
     ASSERT_TRUE(WaitFor([&] { return panel->Controller().State().mode == MeasurementMode::Idle && StatusField(1) == "stopped"; }));
@@ -149,7 +149,7 @@ TEST_F(ThreadedControllerTest, ARangeChangedWhileMeasuringNeverShowsAValueUnderA
             ++looks;
             for (int row = 0; row < kMatrixSize; ++row) {
                 for (int column = 0; column < kMatrixSize; ++column) {
-                    const wxString text = table->ValueField(row, column)->GetValue();
+                    const wxString text = table->CellText(row, column);
                     long value = 0;
                     if (text.empty() || !text.ToLong(&value) || value == 0) continue;
                     EXPECT_EQ(value % 100, 10 * row + column) << "round " << round << ": " << text;

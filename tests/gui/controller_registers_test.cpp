@@ -215,7 +215,7 @@ TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
     Tick();
     valuetable* table = (&panel->Displays().ValueTable());
     table->BringUpToDate();
-    ASSERT_EQ(table->ValueField(9, 9)->GetValue(), "0077");
+    ASSERT_EQ(table->CellText(9, 9), "0077");
 
     for (wxChoice* choice : {panel->m_choiceStartRow, panel->m_choiceStartCol, panel->m_choiceEndRow,
                              panel->m_choiceEndCol, panel->m_choicePwri}) {
@@ -225,7 +225,7 @@ TEST_F(ControllerTest, ChoosingAScanRangeBlanksEveryValueTableField) {
         choice->ProcessWindowEvent(event);
         table->BringUpToDate();
         for (int row = 0; row < kMatrixSize; ++row)
-            for (int col = 0; col < kMatrixSize; ++col) EXPECT_EQ(table->ValueField(row, col)->GetValue(), "0000");
+            for (int col = 0; col < kMatrixSize; ++col) EXPECT_EQ(table->CellText(row, col), "0000");
     }
     EXPECT_EQ(board->WrittenReports().size(), 7u) << "one report to start and one per cycle: a choice sends nothing";
 }

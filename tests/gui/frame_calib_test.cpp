@@ -219,6 +219,7 @@ protected:
     void OnOpenRecording(wxCommandEvent& e) override { Record("OnOpenRecording", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
+    void OnAutoTune(wxCommandEvent& e) override { Record("OnAutoTune", e); }
     void OnHistory(wxCommandEvent& e) override { Record("OnHistory", e); }
     void OnNotebookPageChanged(wxFlatNotebookEvent& e) override {
         Record("OnNotebookPageChanged", e);
@@ -392,7 +393,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsItsCommandsToolsAutoTuneAndHelpAboutAndHisto
     EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
     EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
     EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuTools);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Tools");
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "T&ools");
     ASSERT_EQ(frame->m_menuTools->GetMenuItemCount(), 1u);
     EXPECT_EQ(frame->m_menuTools->FindItemByPosition(0), frame->m_menuItemAutoTune);
     EXPECT_EQ(frame->m_menuItemAutoTune->GetItemLabel(), "&Auto-tune...\tCtrl+T");
@@ -486,6 +487,27 @@ TEST_F(FrameCalibTest, StatusBarHasTwoEmptyFields) {
     EXPECT_EQ(status->GetToolTipText(), "status of software");
     EXPECT_EQ(status->GetStatusText(0), "");
     EXPECT_EQ(status->GetStatusText(1), "");
+}
+
+// The measurement's text changes with every display frame: a new text is painted with the
+// window's next repaint, never by a repaint of its own inside the call that sets it.
+TEST_F(FrameCalibTest, StatusTextIsPaintedWithTheNextRepaint) {
+    wxStatusBar* status = frame->m_statusBar;
+    wxRegion painted;
+    status->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted.Union(status->GetUpdateRegion());
+        event.Skip();
+    });
+    ASSERT_TRUE(WaitFor([&] { return status->IsShownOnScreen(); }));
+    PumpEvents();
+    painted.Clear();
+    wxRect field;
+    ASSERT_TRUE(status->GetFieldRect(1, field));
+
+    frame->SetStatusText("00000042", 1);
+    EXPECT_TRUE(painted.IsEmpty()) << "painted while the text was set";
+    EXPECT_TRUE(WaitFor([&] { return painted.Contains(field) == wxInRegion; })) << "the field was never repainted";
+    EXPECT_EQ(status->GetStatusText(1), "00000042");
 }
 
 // Runs in the light theme and again in a dark one (see tests/CMakeLists.txt).
@@ -713,6 +735,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
     } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
                  {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                  {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_AUTOTUNE, "OnAutoTune"},
                  {ID_TOOL_ABOUT, "OnAbout"},
                  {ID_TOOL_EXIT, "OnExit"}};
     frame->Raise();
@@ -778,7 +801,14 @@ TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
 // Every button can be pressed with Alt and a letter of its own, different from the menus' and
 // from the other buttons' on the window.
 TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
-    std::set<wxUniChar> taken = {'f', 'h', 'd'};  // File, Help and the demo program's Demo
+    // The menus' letters, and that of the demo program's Demo menu.
+    std::set<wxUniChar> taken = {'d'};
+    for (size_t menu = 0; menu < frame->m_menubar->GetMenuCount(); ++menu) {
+        const wxString label = frame->m_menubar->GetMenuLabel(menu);
+        const int mark = label.Find('&');
+        ASSERT_NE(mark, wxNOT_FOUND) << label;
+        EXPECT_TRUE(taken.insert(wxString(label[mark + 1]).Lower()[0]).second) << label;
+    }
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);
@@ -792,7 +822,7 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
             EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
         }
     }
-    EXPECT_GE(taken.size(), 3u + 9u);
+    EXPECT_GE(taken.size(), 1u + frame->m_menubar->GetMenuCount() + 9u);
 }
 
 // How many pixels of two pictures of the same place differ by at least 3 : 1, the least contrast
@@ -828,12 +858,17 @@ TEST_F(FrameCalibTest, FocusIsReadableByKeyboardOnEveryKindOfControl) {
     frame->m_textFilter->SetFocus();
     ASSERT_TRUE(WaitFor([&] { return frame->m_textFilter->HasFocus(); }));
     wxWindow* const toolBar = frame->m_toolBar;
+    // From the Connect tool, Tab goes through the other tools and the tab strip to the slider.
+    int tools = 0;
+    for (size_t index = 0; index < frame->m_toolBar->GetToolsCount(); ++index) {
+        tools += frame->m_toolBar->GetToolByPos(static_cast<int>(index))->IsSeparator() ? 0 : 1;
+    }
     const struct {
         const char* name;
         wxWindow* control;
         int tabs;  // Tab presses from the control before
     } controls[] = {{"Connect tool", toolBar, 1},
-                    {"slider", frame->m_sliderUpdateRate, 6},
+                    {"slider", frame->m_sliderUpdateRate, tools + 1},
                     {"field", frame->m_textUpdateRate, 1},
                     {"button", frame->m_buttonContinuous, 1}};
     const auto picture = [](wxWindow* control) { return ScreenArea(control->GetScreenRect()); };

@@ -1,7 +1,10 @@
 // The bar graph windows and their gauges: titles, which rows follow a column, the gauges'
-// range and look, and when recorded values reach the gauges.
+// range and look, when recorded values reach the gauges and the screen, and readable labels.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,7 +12,9 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "contrast.h"
 #include "gui_test_support.h"
+#include "screen_pixels.h"
 #include "views/bargraph.h"
 #include "views/display_pacer.h"
 
@@ -22,14 +27,6 @@ ValueMatrix Numbered() {
         for (int col = 0; col < kMatrixSize; ++col) m[row][col] = 100 * row + col;
     return m;
 }
-
-// The layout's members, reachable from the tests.
-class TestBarGraph : public bargraph {
-public:
-    using bargraph::bargraph;
-    using frame_bargraph::m_gaugeRow;
-    using frame_bargraph::m_staticTextRow;
-};
 
 class BarGraphView : public testing::Test {
 protected:
@@ -44,7 +41,7 @@ protected:
         return values;
     }
 
-    TestBarGraph* graph = new TestBarGraph(nullptr, 4);
+    bargraph* graph = new bargraph(nullptr, 4);
 };
 
 TEST_F(BarGraphView, IsBuiltHiddenWithLabelledGaugesAtFifty) {
@@ -53,18 +50,24 @@ TEST_F(BarGraphView, IsBuiltHiddenWithLabelledGaugesAtFifty) {
     EXPECT_EQ(graph->GetSize(), wxSize(640, 400));
     EXPECT_TRUE(graph->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(graph->HasFlag(wxMAXIMIZE_BOX));
+    BarChart* chart = graph->Chart();
+    EXPECT_TRUE(wxRect(graph->GetClientSize()).Contains(wxRect(chart->GetPosition(), chart->GetSize())));
     for (int row = 0; row < kMatrixSize; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(graph->m_staticTextRow[row]->GetLabel(), wxString::Format("ROW%d", row));
-        EXPECT_EQ(graph->m_gaugeRow[row], graph->Gauge(row));
+        EXPECT_EQ(BarChart::Label(row), wxString::Format("ROW%d", row));
+        EXPECT_EQ(graph->Gauge(row), chart->Gauge(row));
         EXPECT_EQ(graph->Gauge(row)->GetRange(), 1024);
         EXPECT_EQ(graph->Gauge(row)->GetValue(), 50);
-        EXPECT_EQ(graph->Gauge(row)->GetName(), "gauge");
-        EXPECT_EQ(graph->Gauge(row)->GetMinSize(), wxSize(20, 600));
-        // Side by side, each label above its gauge.
-        EXPECT_LT(graph->m_staticTextRow[row]->GetPosition().y, graph->Gauge(row)->GetPosition().y);
+        // Side by side inside the chart, each label above its gauge and as wide as its text.
+        const wxRect gauge = chart->GaugeRect(row);
+        const wxRect label = chart->LabelRect(row);
+        EXPECT_TRUE(wxRect(chart->GetClientSize()).Contains(gauge));
+        EXPECT_GE(gauge.width, 20);
+        EXPECT_GE(gauge.height, 200);
+        EXPECT_LT(label.GetBottom(), gauge.y);
+        EXPECT_GE(label.width, chart->GetTextExtent(BarChart::Label(row)).x);
         if (row > 0) {
-            EXPECT_GT(graph->Gauge(row)->GetPosition().x, graph->Gauge(row - 1)->GetPosition().x);
+            EXPECT_GT(gauge.x, chart->GaugeRect(row - 1).GetRight());
         }
     }
     EXPECT_EQ(graph->Gauge(kMatrixSize), nullptr);
@@ -142,9 +145,9 @@ TEST_F(BarGraphView, ClosingHidesWithoutDestroyingEvenBeforeTheWindowIsMapped) {
         shows += event.IsShown() ? 1 : 0;
         event.Skip();
     });
-    // A gauge is painted once the window is up.
+    // The chart is painted once the window is up.
     int paints = 0;
-    graph->Gauge(0)->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    graph->Chart()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
         ++paints;
         event.Skip();
     });
@@ -169,17 +172,17 @@ TEST_F(BarGraphView, ClosingHidesWithoutDestroyingEvenBeforeTheWindowIsMapped) {
 }
 
 // The gauge fills its width from the bottom edge up, in proportion to its value.
-TEST_F(BarGraphView, GaugeBarFillsUpwardInProportionToItsValue) {
-    VerticalGauge* gauge = graph->Gauge(0);
+TEST(VerticalGaugePicture, BarFillsUpwardInProportionToItsValue) {
+    VerticalGauge gauge(1024);
     const wxColour bar = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     // A frame of 1 px around 600 px of bar height.
     const wxSize size(20, 602);
     const auto render = [&](int value) {
-        gauge->SetValue(value);
+        gauge.SetValue(value);
         wxBitmap bitmap(size, 24);
         {
             wxMemoryDC dc(bitmap);
-            gauge->Render(dc, size);
+            gauge.Render(dc, wxRect(size));
         }
         return bitmap.ConvertToImage();
     };
@@ -200,13 +203,13 @@ TEST_F(BarGraphView, GaugeBarFillsUpwardInProportionToItsValue) {
 
 // A new value repaints only the rows between the old and the new top of the bar; painting those
 // rows over the old picture gives the picture of the new value.
-TEST_F(BarGraphView, RepaintingTheChangedRowsGivesThePictureOfTheNewValue) {
-    VerticalGauge* gauge = graph->Gauge(0);
+TEST(VerticalGaugePicture, RepaintingTheChangedRowsGivesThePictureOfTheNewValue) {
+    VerticalGauge gauge(1024);
     const wxSize size(20, 602);
     const auto render = [&](wxBitmap& bitmap, const wxRect& clip) {
         wxMemoryDC dc(bitmap);
         if (!clip.IsEmpty()) dc.SetClippingRegion(clip);
-        gauge->Render(dc, size);
+        gauge.Render(dc, wxRect(size));
     };
     const auto sameImage = [](const wxImage& a, const wxImage& b) {
         return a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
@@ -228,12 +231,12 @@ TEST_F(BarGraphView, RepaintingTheChangedRowsGivesThePictureOfTheNewValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const wxRect changed = gauge->ChangedArea(c.before, c.after, size);
+        const wxRect changed = gauge.ChangedArea(c.before, c.after, size);
         EXPECT_EQ(!changed.IsEmpty(), c.changes);
         wxBitmap repainted(size, 24);
-        gauge->SetValue(c.before);
+        gauge.SetValue(c.before);
         render(repainted, wxRect());
-        gauge->SetValue(c.after);
+        gauge.SetValue(c.after);
         if (c.changes) render(repainted, changed);
         wxBitmap full(size, 24);
         render(full, wxRect());
@@ -241,24 +244,135 @@ TEST_F(BarGraphView, RepaintingTheChangedRowsGivesThePictureOfTheNewValue) {
     }
 }
 
-TEST_F(BarGraphView, ShownGaugeRepaintsTheRowsANewValueChanges) {
-    VerticalGauge* gauge = graph->Gauge(3);
+TEST_F(BarGraphView, ShownGraphRepaintsOnlyTheRowsOfPixelsANewValueChanges) {
+    BarChart* chart = graph->Chart();
     wxRegion repainted;
-    gauge->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        repainted.Union(gauge->GetUpdateRegion());
+    chart->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        repainted.Union(chart->GetUpdateRegion());
         event.Skip();
     });
     graph->Show(true);
     ASSERT_TRUE(WaitFor([&] { return !repainted.IsEmpty(); }));
+    PumpEvents();
 
     repainted.Clear();
     ValueMatrix values{};
+    for (auto& row : values) row.fill(50);
     values[3][0] = 900;
     graph->UpdateColumn(0, 4, values);
     DisplayPacer::FlushNow();
-    const wxRect changed = gauge->ChangedArea(50, 900, gauge->GetClientSize());
+    const wxRect gauge = chart->GaugeRect(3);
+    wxRect changed = graph->Gauge(3)->ChangedArea(50, 900, gauge.GetSize());
     ASSERT_FALSE(changed.IsEmpty());
+    changed.Offset(gauge.GetPosition());
     ASSERT_TRUE(WaitFor([&] { return repainted.Contains(changed) == wxInRegion; }));
+    EXPECT_EQ(repainted.GetBox(), changed) << "the other gauges and the labels stay as they are";
+}
+
+// The chart's picture painted off screen, and the screen's; they agree on the gauges, whatever
+// happens to the window (the labels' text may be smoothed differently on the screen, and colours
+// may round a count apart).
+wxImage ChartPicture(const BarChart& chart) {
+    const wxSize size = chart.GetClientSize();
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        chart.Render(dc, size);
+    }
+    return bitmap.ConvertToImage();
+}
+
+bool ScreenShowsTheGauges(const BarChart& chart, wxString& difference) {
+    const wxImage screen = ScreenPixels(chart);
+    const wxImage expected = ChartPicture(chart);
+    if (!screen.IsOk() || screen.GetSize() != expected.GetSize()) {
+        difference = "no screen image of the chart's size";
+        return false;
+    }
+    for (int row = 0; row < kMatrixSize; ++row) {
+        const wxRect gauge = chart.GaugeRect(row);
+        for (int y = gauge.y; y <= gauge.GetBottom(); ++y) {
+            for (int x = gauge.x; x <= gauge.GetRight(); x += 3) {
+                const wxColour shown = ScreenPixel(screen, x, y);
+                const wxColour wanted = ScreenPixel(expected, x, y);
+                if (std::abs(shown.Red() - wanted.Red()) > 8 || std::abs(shown.Green() - wanted.Green()) > 8 ||
+                    std::abs(shown.Blue() - wanted.Blue()) > 8) {
+                    difference = wxString::Format("gauge %d at %d,%d: the screen shows %s, the picture %s", row, x, y,
+                                                  shown.GetAsString(wxC2S_HTML_SYNTAX), wanted.GetAsString(wxC2S_HTML_SYNTAX));
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(BarGraphView, TheScreenShowsEveryGaugesValue) {
+    graph->Move(0, 0);
+    graph->Show(true);
+    graph->Raise();
+    BarChart* chart = graph->Chart();
+    auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", wxPoint(100, 100), wxSize(200, 150));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool uncovered;
+    } steps[] = {
+        {"at first", [] {}, true},
+        {"new values", [&] { graph->UpdateColumn(4, kMatrixSize, Numbered()); }, true},
+        {"covered", [&] { cover->Show(); cover->Raise(); }, false},
+        {"changed while covered", [&] {
+             ValueMatrix values = Numbered();
+             values[1][4] = 1000;
+             values[2][4] = 0;
+             graph->UpdateColumn(4, kMatrixSize, values);
+         }, false},
+        {"uncovered", [&] { cover->Hide(); }, true},
+        {"made wider", [&] { graph->SetClientSize(900, 500); }, true},
+        {"rows of pixels changed", [&] {
+             ValueMatrix values = Numbered();
+             values[9][4] = 20;
+             graph->UpdateColumn(4, kMatrixSize, values);
+         }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        // The gauges hold the values at once; the screen follows.
+        DisplayPacer::FlushNow();
+        if (!step.uncovered) {
+            ASSERT_TRUE(WaitFor([&] { return cover->IsShownOnScreen(); }));
+            continue;
+        }
+        wxString difference;
+        EXPECT_TRUE(WaitFor([&] { return ScreenShowsTheGauges(*chart, difference); })) << difference;
+    }
+    EXPECT_EQ(graph->Gauge(9)->GetValue(), 20);
+    cover->Destroy();
+}
+
+// Runs in the light theme and again in a dark one (see tests/CMakeLists.txt): what the screen
+// shows of each label reaches 4.5 : 1 on the chart's background.
+TEST_F(BarGraphView, LabelsAreReadable) {
+    graph->Move(0, 0);
+    graph->Show(true);
+    graph->Raise();
+    BarChart* chart = graph->Chart();
+    for (const int row : {0, 9}) {
+        SCOPED_TRACE(row);
+        double best = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            const wxImage screen = ScreenPixels(*chart);
+            const wxRect label = chart->LabelRect(row);
+            if (!screen.IsOk() || !wxRect(screen.GetSize()).Contains(label)) return false;
+            const wxColour background = ScreenPixel(screen, label.x, label.y - 2);
+            best = 1;
+            for (int y = label.y; y <= label.GetBottom(); ++y) {
+                for (int x = label.x; x <= label.GetRight(); ++x) best = std::max(best, ContrastRatio(ScreenPixel(screen, x, y), background));
+            }
+            return best >= 4.5;
+        })) << best;
+    }
 }
 
 }  // namespace
