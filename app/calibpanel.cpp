@@ -13,6 +13,7 @@
 #include "dialogs/history_dialog.h"
 #include "resources/resources.h"
 #include "ui/application_identity.h"
+#include "ui/ids.h"
 
 namespace {
 

@@ -735,6 +735,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
     } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
                  {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                  {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_RECORD, "OnRecord"},
                  {ID_TOOL_AUTOTUNE, "OnAutoTune"},
                  {ID_TOOL_ABOUT, "OnAbout"},
                  {ID_TOOL_EXIT, "OnExit"}};
