@@ -13,6 +13,7 @@
 #include "dialogs/history_dialog.h"
 #include "resources/resources.h"
 #include "ui/application_identity.h"
+#include "ui/ids.h"
 
 namespace {
 
@@ -175,6 +176,46 @@ void calibpanel::LoadPreset(const wxString& path) {
     ShowOutput();
 }
 
+void calibpanel::OnRecord(wxCommandEvent&) {
+    if (m_controller->IsRecording()) {
+        m_controller->StopRecording();
+    } else {
+        const wxString proposed = wxDateTime::Now().Format("Recording_%Y%m%d_%H%M%S.csv");
+        const FileChoice choice =
+            m_fileChooser({this, "Record", ".", proposed, "CSV (*.csv)|*.csv|JSON Lines (*.jsonl)|*.jsonl",
+                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+        if (choice.result == wxID_OK) m_controller->StartRecording(choice.path.utf8_string());
+    }
+    // The check mark follows the recording, not the click: a cancelled choice records nothing.
+    m_shown.recording = !m_controller->State().recording;
+    ShowOutput();
+}
+
+void calibpanel::OnOpenRecording(wxCommandEvent&) {
+    const FileChoice choice = m_fileChooser(
+        {this, "Open Recording", ".", wxEmptyString, "Captures (*.csv;*.jsonl)|*.csv;*.jsonl|All files|*", wxFD_OPEN});
+    if (choice.result == wxID_OK) OpenRecording(choice.path);
+}
+
+bool calibpanel::OpenRecording(const wxString& path) {
+    const bool playing = m_controller->OpenRecording(path.utf8_string());
+    if (playing && m_playbackBar == nullptr) {
+        m_playbackBar = new PlaybackBar(this, *m_controller, [this] { CallAfter(&calibpanel::CloseRecording); });
+        m_playbackBar->Show();
+    }
+    ShowOutput();
+    return playing;
+}
+
+void calibpanel::CloseRecording() {
+    m_controller->CloseRecording();
+    if (m_playbackBar != nullptr) {
+        m_playbackBar->Destroy();
+        m_playbackBar = nullptr;
+    }
+    ShowOutput();
+}
+
 void calibpanel::OnAbout(wxCommandEvent&) {
     CAboutDialog dialog(this);
     dialog.ShowModal();
@@ -225,6 +266,10 @@ void calibpanel::ShowOutput() {
 
 void calibpanel::ShowState(const ViewState& state) {
     if (!m_connectionShown || state.connected != m_shown.connected) ShowConnection(state.connected);
+    if (!m_connectionShown || state.recording != m_shown.recording) {
+        m_menuItemRecord->Check(state.recording);
+        m_toolBar->ToggleTool(ID_TOOL_RECORD, state.recording);
+    }
     for (int field : {0, 2}) {
         if (state.statusFields[field] != m_shown.statusFields[field] || !m_connectionShown) {
             SetStatusText(wxString::FromUTF8(state.statusFields[field]), field);

@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include "app/file_chooser.h"
+#include "app/playback_bar.h"
 #include "controller/eval_controller.h"
 #include "dialogs/dialog_autotune.h"
 #include "ui/frame_calib.h"
@@ -76,6 +77,13 @@ public:
     void OnChoice(wxCommandEvent& event) override;
     void OnSavePreset(wxCommandEvent& event) override;
     void OnLoadPreset(wxCommandEvent& event) override;
+    // Starts a recording into a file the user chooses, or stops the one running.
+    void OnRecord(wxCommandEvent& event) override;
+    // Plays a capture file the user chooses through every window, with the Playback window.
+    void OnOpenRecording(wxCommandEvent& event) override;
+    bool OpenRecording(const wxString& path);
+    void CloseRecording();
+    PlaybackBar* Playback() { return m_playbackBar; }
     void OnAbout(wxCommandEvent& event) override;
     void OnHistory(wxCommandEvent& event) override;
     void OnAutoTune(wxCommandEvent& event) override;
@@ -118,6 +126,7 @@ private:
     wxString m_presetPath;
     FileChooser m_fileChooser = ShowFileDialog;
     std::map<const wxTextCtrl*, wxString> m_ownFieldTips;
+    PlaybackBar* m_playbackBar = nullptr;  // while a recording plays; the toolkit owns it
     wxWeakRef<dialog_autotune> m_autoTune;
     dialog_autotune::TouchFactory m_sweepTouch;
 };

@@ -6,6 +6,7 @@
 
 #include "controller/status_texts.h"
 #include "core/baseline.h"
+#include "sim/sim_bus.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ using namespace status_text;
 
 constexpr const char* kLoadCaption = "Load Preset Data";
 constexpr const char* kCalibrationCaption = "Calibration";
+constexpr const char* kRecordCaption = "Record";
+constexpr const char* kPlaybackCaption = "Open Recording";
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -29,16 +32,19 @@ bool SameScanRange(const RegisterSet& a, const RegisterSet& b) {
 
 EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThreading threading,
                                std::shared_ptr<Clock> clock)
-    : m_engine(std::make_unique<MeasurementEngine>(std::move(backend), threading, FrameKeeping::NewestOnly,
-                                                   std::move(clock))),
-      m_connectedText(kConnectedViaUsb) {
+    : m_engine(std::make_unique<MeasurementEngine>(backend, threading, FrameKeeping::NewestOnly, clock)),
+      m_connectedText(kConnectedViaUsb),
+      m_boardBackend(std::move(backend)),
+      m_threading(threading),
+      m_clock(std::move(clock)) {
     m_state.statusFields[0] = kConnectHint;
     SendRegisters(m_registers);
     m_snapshot = EngineSnapshot{};
 }
 
 // Joins the engine's thread, and stops a measuring board, before whatever the listener feeds goes.
-EvalController::~EvalController() = default;
+// A recording keeps the frames measured up to now and its end line.
+EvalController::~EvalController() { StopRecording(); }
 
 void EvalController::ToggleConnection() {
     CancelSweep();
@@ -72,7 +78,79 @@ void EvalController::ClearCalibration() {
     m_state.statusFields[2] = kNoBaseline;
 }
 
-void EvalController::SetRegisters(const RegisterSet& registers) { SendRegisters(registers); }
+void EvalController::SetRegisters(const RegisterSet& registers) {
+    if (m_playback && registers != m_registers) {
+        // The controls' change is not sent: the recording was measured with its own settings.
+        if (!m_refusalTold) {
+            m_refusalTold = true;
+            Raise(Alert::Level::Warning, kPlaybackCaption,
+                  "A recording is playing: settings cannot change.\nClose the recording to measure with other settings.");
+        }
+        return;
+    }
+    SendRegisters(registers);
+}
+
+void EvalController::ReplaceEngine(std::shared_ptr<HidBackend> backend) {
+    // The old engine stops its board and joins its thread before the new one starts.
+    m_engine.reset();
+    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, FrameKeeping::NewestOnly, m_clock);
+    if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
+    m_engine->SetRegisters(m_registers, ++m_registersGeneration);
+    m_firstShownGeneration = m_registersGeneration;
+    m_framesShown = 0;
+    m_snapshot = EngineSnapshot{};
+    m_state.connected = false;
+    m_state.mode = MeasurementMode::Idle;
+}
+
+bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) {
+    std::string message;
+    const std::optional<Recording> recording = ReadCaptureFile(path, message);
+    if (!recording) {
+        Raise(Alert::Level::Error, kPlaybackCaption, "Could not play the recording:\n" + message);
+        return false;
+    }
+    if (!message.empty()) Raise(Alert::Level::Warning, kPlaybackCaption, "The recording was cut short:\n" + message);
+    // A recording made from this playback would record the playback's frames: it ends here.
+    StopRecording();
+    if (!m_playback) {
+        m_registersBeforePlayback = m_registers;
+        m_connectedTextBeforePlayback = m_connectedText;
+        m_boardNameBeforePlayback = m_boardName;
+    }
+    m_playback = std::make_shared<PlaybackValues>(*recording);
+    m_refusalTold = false;
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(m_playback, pacing,
+                                                       pacing == BoardPacing::RealTime ? m_clock : nullptr));
+    m_registers = recording->header.registers;
+    ReplaceEngine(bus);
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    m_connectedText = "Replaying " + name;
+    m_boardName = "the recording " + name;
+    m_engine->BeginBatch();
+    m_engine->Connect();
+    m_engine->StartContinuous();
+    m_engine->EndBatch();
+    UpdateMeasurementField(false);
+    ShowConnectionField();
+    return true;
+}
+
+void EvalController::CloseRecording() {
+    if (!m_playback) return;
+    StopRecording();
+    m_playback.reset();
+    m_registers = m_registersBeforePlayback;
+    ReplaceEngine(m_boardBackend);
+    m_connectedText = m_connectedTextBeforePlayback;
+    m_boardName = m_boardNameBeforePlayback;
+    m_measurementState = kStopped;
+    UpdateMeasurementField(false);
+    ShowConnectionField();
+}
 
 bool EvalController::CancelSweep() {
     if (m_sweepCancel == nullptr) return false;
@@ -178,10 +256,74 @@ std::optional<DisplayUpdate> EvalController::TakeOutput() {
         }
     }
     for (const EngineEvent& event : m_takenEvents) HandleEngineEvent(event);
+    RecordFrames();
+    ShowConnectionField();
+    return update;
+}
+
+void EvalController::ShowConnectionField() {
+    m_state.recording = m_recorder.Active();
+    if (m_state.recording) {
+        const double bytes = static_cast<double>(m_recorder.Bytes());
+        const std::string size = bytes < 1e6 ? Format("%.0f kB", bytes / 1e3) : Format("%.1f MB", bytes / 1e6);
+        m_state.statusFields[0] =
+            Format(kRecording, static_cast<unsigned long long>(m_recorder.Frames()), size.c_str());
+        return;
+    }
     m_state.statusFields[0] = m_state.connected ? m_connectedText
                               : m_connectionTried ? std::string(kDisconnected)
                                                   : std::string(kConnectHint);
-    return update;
+}
+
+bool EvalController::StartRecording(const std::string& path) {
+    StopRecording();
+    FrameRecorder::Start start;
+    start.path = path;
+    start.format = path.ends_with(".jsonl") ? CaptureFormat::JsonLines : CaptureFormat::Csv;
+    start.header.program = std::string("tq3620-eval ") + TQ_VERSION;
+    start.header.board = m_boardName;
+    start.header.registers = m_registers;
+    start.header.calibrated = m_snapshot.calibrated;
+    start.header.baseline = m_snapshot.baseline;
+    start.afterSequence = History().NewestSequence();
+    start.firstGeneration = m_registersGeneration;
+    start.lossesSoFar = m_snapshot.losses;
+    std::string reason;
+    if (!m_recorder.Begin(start, reason)) {
+        Raise(Alert::Level::Error, kRecordCaption, "Could not create the recording:\n" + path + "\n" + reason + ".");
+        return false;
+    }
+    ShowConnectionField();
+    return true;
+}
+
+void EvalController::StopRecording() {
+    if (!m_recorder.Active()) return;
+    RecordFrames();
+    m_recorder.End("complete");
+    ShowConnectionField();
+}
+
+void EvalController::RecordFrames() {
+    if (!m_recorder.Active()) return;
+    const std::string path = m_recorder.Path();
+    switch (m_recorder.Take(History())) {
+    case FrameRecorder::Outcome::Recording:
+        return;
+    case FrameRecorder::Outcome::WriteFailed:
+        Raise(Alert::Level::Error, kRecordCaption,
+              "Could not write the recording:\n" + path + "\n" + m_recorder.FailureText() +
+                  ".\nThe recording stopped; the file holds the " + std::to_string(m_recorder.Frames()) +
+                  " frames before it, whole.");
+        break;
+    case FrameRecorder::Outcome::SettingsChanged:
+        m_recorder.End("settings-changed");
+        Raise(Alert::Level::Warning, kRecordCaption,
+              "The settings changed, so the recording ended:\n" + path + "\nholds the " +
+                  std::to_string(m_recorder.Frames()) +
+                  " frames measured with the settings before. Record again for the new settings.");
+        break;
+    }
 }
 
 void EvalController::HandleEngineEvent(const EngineEvent& event) {
@@ -292,7 +434,7 @@ void EvalController::ShowCalibrationFailure(const EngineEvent& event) {
 
 void EvalController::SetConnectedText(std::string text) {
     m_connectedText = std::move(text);
-    if (m_state.connected) m_state.statusFields[0] = m_connectedText;
+    ShowConnectionField();
 }
 
 void EvalController::Raise(Alert::Level level, std::string caption, std::string message) {

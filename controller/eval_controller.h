@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "controller/frame_recorder.h"
 #include "controller/view_state.h"
 #include "presets/preset_file.h"
 #include "engine/measurement_engine.h"
+#include "sim/interface_board.h"
+#include "sim/playback_values.h"
 
 // The application's behaviour without its windows: owns the measurement engine and the one
 // register set the board is to measure with, runs Load Preset as a script of engine commands, and
@@ -68,7 +71,10 @@ public:
     // The oldest alert not shown yet, removed.
     std::optional<Alert> NextAlert();
     // Told from the engine's thread when output is ready; see MeasurementEngine::SetOutputListener.
-    void SetOutputListener(std::function<void()> listener) { m_engine->SetOutputListener(std::move(listener)); }
+    void SetOutputListener(std::function<void()> listener) {
+        m_outputListener = listener;
+        m_engine->SetOutputListener(std::move(listener));
+    }
 
     // Manual threading: runs one measurement cycle now.
     void RunMeasurementCycle() { m_engine->RunCycleNow(); }
@@ -84,6 +90,27 @@ public:
     // What status field 0 says while a board is connected; the demo names a replayed file.
     void SetConnectedText(std::string text);
 
+    // Record: every frame measured from now on goes into a capture file in the format of
+    // tq3620-capture (JSON Lines for a name ending in ".jsonl", CSV otherwise), until
+    // StopRecording, a write error or a change of settings ends it (each with an alert). False,
+    // with an alert, when the file cannot be created.
+    bool StartRecording(const std::string& path);
+    void StopRecording();
+    bool IsRecording() const { return m_recorder.Active(); }
+    const FrameRecorder& Recorder() const { return m_recorder; }
+    // Where recordings say their frames came from.
+    void SetBoardName(std::string name) { m_boardName = std::move(name); }
+
+    // Open recording: the engine measures a simulated board that plays the capture file, with
+    // the settings it was recorded with, until CloseRecording gives the engine its own back end
+    // and the settings from before (not connected). The file is read whole first: one that is no
+    // capture changes nothing and raises an alert; a capture cut short plays its whole frames
+    // with a warning naming the line. Settings cannot change while a recording plays.
+    bool OpenRecording(const std::string& path, BoardPacing pacing = BoardPacing::RealTime);
+    void CloseRecording();
+    // The playing recording's controls; null when none plays.
+    PlaybackValues* Playback() { return m_playback.get(); }
+
 private:
     // Cancels a running sweep; false when none runs.
     bool CancelSweep();
@@ -95,6 +122,10 @@ private:
     // Sets status field 1 from the measurement state, the calibration's progress, or an empty range.
     void UpdateMeasurementField(bool paced);
     void Raise(Alert::Level level, std::string caption, std::string message);
+    void RecordFrames();
+    // A new engine over the back end, with the registers and the output listener of the old one.
+    void ReplaceEngine(std::shared_ptr<HidBackend> backend);
+    void ShowConnectionField();
 
     std::unique_ptr<MeasurementEngine> m_engine;
     RegisterSet m_registers;
@@ -114,4 +145,15 @@ private:
     RegisterSet m_registersBeforeSweep;
     std::function<void(bool)> m_calibrationWatcher;
     bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
+    FrameRecorder m_recorder;
+    std::shared_ptr<HidBackend> m_boardBackend;
+    EngineThreading m_threading;
+    std::shared_ptr<Clock> m_clock;
+    std::function<void()> m_outputListener;
+    std::shared_ptr<PlaybackValues> m_playback;
+    RegisterSet m_registersBeforePlayback;
+    std::string m_connectedTextBeforePlayback;
+    std::string m_boardNameBeforePlayback;
+    bool m_refusalTold = false;  // this playback already told that settings cannot change
+    std::string m_boardName = "TQ3620 Interface Board";
 };

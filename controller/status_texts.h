@@ -15,6 +15,8 @@ inline constexpr const char* kReadFailed = "reading from the board failed";
 inline constexpr const char* kCalibrating = "calibrating: %i of %i frames";
 inline constexpr const char* kEmptyScanRange = "empty scan range: Start is after End";
 
+inline constexpr const char* kRecording = "Recording: %llu frames, %s";
+
 inline constexpr const char* kNoBaseline = "no baseline in use";
 inline constexpr const char* kCalibrationFinished = "calibration finished: new baseline in use";
 inline constexpr const char* kStoppedKeepingBaseline = "calibration stopped: old baseline in use";
@@ -23,7 +25,7 @@ inline constexpr const char* kTouched = "panel touched during calibration";
 
 // The longest texts of fields 0, 1 and 2 (the counter, "stopped" and "measuring" are shorter).
 inline constexpr const char* kLongestOfField[3][4] = {
-    {kConnectHint, kConnectedViaUsb, kDisconnected, nullptr},
+    {kConnectHint, kConnectedViaUsb, kDisconnected, "Recording: 99999999 frames, 9999.9 MB"},
     {kNoFrame, "calibrating: 20 of 20 frames", kEmptyScanRange, kReadFailed},
     {kNoBaseline, kCalibrationFinished, kStoppedKeepingBaseline, kStoppedWithoutBaseline},
 };

@@ -20,6 +20,8 @@ struct ViewState {
     std::string statusFields[3];
     // Field 1 changes with every frame: shown at the display's pace rather than at once.
     bool measurementFieldPaced = false;
+    // Frames are being recorded into a file; field 0 then tells how many and how big it is.
+    bool recording = false;
 
     bool operator==(const ViewState&) const = default;
 };

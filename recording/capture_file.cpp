@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/cell_range.h"
 #include "core/settings_keys.h"
 
 namespace {
@@ -77,16 +79,40 @@ void AppendNumber(std::string& text, std::uint64_t value) {
     text.append(digits, result.ptr);
 }
 
-void AppendMatrix(std::string& text, const ValueMatrix& values) {
+constexpr CellRange kWholeMatrix{0, kMatrixSize, 0, kMatrixSize};
+
+bool Inside(const CellRange& range, size_t row, size_t column) {
+    const int r = static_cast<int>(row), c = static_cast<int>(column);
+    return r >= range.firstRow && r < range.endRow && c >= range.firstCol && c < range.endCol;
+}
+
+CellRange ScanRangeOf(const RegisterSet& registers) {
+    return ScanCells(registers.COLEND, registers.ROWEND, registers.COLSTART, registers.ROWSTART);
+}
+
+// Cells outside the range were not measured: they are left empty rather than written as 0.
+void AppendMatrix(std::string& text, const ValueMatrix& values, const CellRange& range = kWholeMatrix) {
     for (size_t cell = 0; cell < kCells; ++cell) {
         if (cell > 0) text += ',';
-        AppendNumber(text, static_cast<long long>(values[cell / kMatrixSize][cell % kMatrixSize]));
+        const size_t row = cell / kMatrixSize, column = cell % kMatrixSize;
+        if (Inside(range, row, column)) AppendNumber(text, static_cast<long long>(values[row][column]));
     }
 }
 
-OrderedJson MatrixJson(const ValueMatrix& values) {
+// Cells outside the range are null.
+OrderedJson MatrixJson(const ValueMatrix& values, const CellRange& range = kWholeMatrix) {
     OrderedJson rows = OrderedJson::array();
-    for (const auto& row : values) rows.push_back(OrderedJson(row));
+    for (size_t row = 0; row < static_cast<size_t>(kMatrixSize); ++row) {
+        OrderedJson cells = OrderedJson::array();
+        for (size_t column = 0; column < static_cast<size_t>(kMatrixSize); ++column) {
+            if (Inside(range, row, column)) {
+                cells.push_back(values[row][column]);
+            } else {
+                cells.push_back(nullptr);
+            }
+        }
+        rows.push_back(std::move(cells));
+    }
     return rows;
 }
 
@@ -95,6 +121,7 @@ public:
     explicit CsvCaptureWriter(std::ostream& out) : m_out(out) {}
 
     void WriteHeader(const CaptureHeader& header) override {
+        m_range = ScanRangeOf(header.registers);
         std::string text = "# " + header.program + ": the settings, then one line per frame\n";
         text += "# board=" + header.board + "\n";
         for (const auto& [name, value] : NamedSettings(header.registers)) {
@@ -124,9 +151,9 @@ public:
         text += ',';
         AppendNumber(text, frame.missedBefore);
         text += ',';
-        AppendMatrix(text, frame.raw);
+        AppendMatrix(text, frame.raw, m_range);
         text += ',';
-        AppendMatrix(text, frame.display);
+        AppendMatrix(text, frame.display, m_range);
         text += ',';
         AppendNumber(text, static_cast<long long>(frame.touches.count));
         for (int touch = 0; touch < kMaxTouches; ++touch) {
@@ -154,6 +181,7 @@ public:
 private:
     std::ostream& m_out;
     std::string m_line;
+    CellRange m_range = kWholeMatrix;  // of the header's settings
 };
 
 class JsonLinesCaptureWriter : public CaptureWriter {
@@ -161,6 +189,7 @@ public:
     explicit JsonLinesCaptureWriter(std::ostream& out) : m_out(out) {}
 
     void WriteHeader(const CaptureHeader& header) override {
+        m_range = ScanRangeOf(header.registers);
         OrderedJson registers = OrderedJson::object();
         for (const auto& [name, value] : NamedSettings(header.registers)) registers[name] = value;
         OrderedJson record = {{"type", "settings"},        {"program", header.program},
@@ -178,8 +207,8 @@ public:
                               {"frame", frame.frame},
                               {"time_us", frame.timeMicros},
                               {"missed_before", frame.missedBefore},
-                              {"raw", MatrixJson(frame.raw)},
-                              {"display", MatrixJson(frame.display)},
+                              {"raw", MatrixJson(frame.raw, m_range)},
+                              {"display", MatrixJson(frame.display, m_range)},
                               {"touches", touches}};
         Write(record);
     }
@@ -195,6 +224,7 @@ private:
     void Write(const OrderedJson& record) { m_out << record.dump() + "\n"; }
 
     std::ostream& m_out;
+    CellRange m_range = kWholeMatrix;  // of the header's settings
 };
 
 // ---- Reading ----
@@ -216,10 +246,14 @@ LineStatus NextLine(std::streambuf& buffer, std::string& line) {
     }
 }
 
+// A whole number, also as a table program writes one back: "9.0", "-9.00".
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+    if (result.ec != std::errc()) return false;
+    if (result.ptr == text.data() + text.size()) return true;
+    const std::string_view rest(result.ptr, static_cast<size_t>(text.data() + text.size() - result.ptr));
+    return rest.size() >= 2 && rest[0] == '.' && rest.find_first_not_of('0', 1) == std::string_view::npos;
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -300,11 +334,17 @@ bool CheckOrder(const std::vector<CaptureFrame>& frames, const CaptureFrame& fra
 
 // --- CSV ---
 
+// Cells outside the scan range may be empty (then 0): they were not measured.
 bool ParseMatrixFields(const std::vector<std::string_view>& fields, size_t first, int min, int max,
-                       const std::vector<std::string>& names, ValueMatrix& values, LineReader& reader) {
+                       const CellRange& range, const std::vector<std::string>& names, ValueMatrix& values,
+                       LineReader& reader) {
     for (size_t cell = 0; cell < kCells; ++cell) {
         const size_t column = first + cell;
         int value = 0;
+        if (fields[column].empty() && !Inside(range, cell / kMatrixSize, cell % kMatrixSize)) {
+            values[cell / kMatrixSize][cell % kMatrixSize] = 0;
+            continue;
+        }
         if (!ParseNumber(fields[column], value)) {
             return reader.Fail(names[column] + " is " + Quoted(fields[column]) + ", not a whole number");
         }
@@ -317,8 +357,8 @@ bool ParseMatrixFields(const std::vector<std::string_view>& fields, size_t first
     return true;
 }
 
-bool ParseCsvFrame(std::string_view line, const std::vector<std::string>& names, CaptureFrame& frame,
-                   LineReader& reader) {
+bool ParseCsvFrame(std::string_view line, const std::vector<std::string>& names, const CellRange& range,
+                   CaptureFrame& frame, LineReader& reader) {
     const std::vector<std::string_view> fields = Split(line, ',');
     if (fields.size() != kCsvColumnCount) {
         return reader.Fail(std::to_string(fields.size()) + " fields where a frame has " +
@@ -333,8 +373,8 @@ bool ParseCsvFrame(std::string_view line, const std::vector<std::string>& names,
     if (!ParseNumber(fields[2], frame.missedBefore)) {
         return reader.Fail("missed_before is " + Quoted(fields[2]) + ", not a count");
     }
-    if (!ParseMatrixFields(fields, kLeadingColumns, 0, kMaxRawValue, names, frame.raw, reader) ||
-        !ParseMatrixFields(fields, kLeadingColumns + kCells, kIntMin, kIntMax, names, frame.display, reader)) {
+    if (!ParseMatrixFields(fields, kLeadingColumns, 0, kMaxRawValue, range, names, frame.raw, reader) ||
+        !ParseMatrixFields(fields, kLeadingColumns + kCells, kIntMin, kIntMax, range, names, frame.display, reader)) {
         return false;
     }
     const size_t touchColumn = kLeadingColumns + 2 * kCells;
@@ -456,7 +496,10 @@ bool ReadCsv(LineReader& reader, std::string line, Recording& recording) {
             continue;
         }
         CaptureFrame frame;
-        if (!ParseCsvFrame(line, names, frame, reader) || !CheckOrder(recording.frames, frame, reader)) return false;
+        if (!ParseCsvFrame(line, names, ScanRangeOf(recording.header.registers), frame, reader) ||
+            !CheckOrder(recording.frames, frame, reader)) {
+            return false;
+        }
         recording.frames.push_back(frame);
     } while (reader.Next(line));
     if (reader.Failed()) return false;
@@ -466,7 +509,19 @@ bool ReadCsv(LineReader& reader, std::string line, Recording& recording) {
 
 // --- JSON Lines ---
 
+// A whole number written as a float ("9.0"), as a table program writes one back.
+bool WholeFloat(const Json& value, double least, double most, double& number) {
+    if (!value.is_number_float()) return false;
+    number = value.get<double>();
+    return std::isfinite(number) && std::trunc(number) == number && number >= least && number <= most;
+}
+
 bool JsonInt(const Json& value, long long min, long long max, long long& number) {
+    // Doubles within +-9e18 convert to long long exactly enough and without overflow.
+    if (double whole = 0; WholeFloat(value, -9e18, 9e18, whole)) {
+        number = static_cast<long long>(whole);
+        return number >= min && number <= max;
+    }
     if (!value.is_number_integer()) return false;
     if (value.is_number_unsigned()) {
         const auto unsigned_value = value.get<std::uint64_t>();
@@ -479,18 +534,27 @@ bool JsonInt(const Json& value, long long min, long long max, long long& number)
 }
 
 bool JsonCount(const Json& value, std::uint64_t& count) {
+    if (double whole = 0; WholeFloat(value, 0.0, 1.8e19, whole)) {
+        count = static_cast<std::uint64_t>(whole);
+        return true;
+    }
     if (!value.is_number_unsigned()) return false;
     count = value.get<std::uint64_t>();
     return true;
 }
 
-bool JsonMatrix(const Json& value, int min, int max, ValueMatrix& values) {
+// Cells outside the range may be null (then 0): they were not measured.
+bool JsonMatrix(const Json& value, int min, int max, ValueMatrix& values, const CellRange& range = kWholeMatrix) {
     if (!value.is_array() || value.size() != static_cast<size_t>(kMatrixSize)) return false;
     for (size_t row = 0; row < static_cast<size_t>(kMatrixSize); ++row) {
         const Json& cells = value[row];
         if (!cells.is_array() || cells.size() != static_cast<size_t>(kMatrixSize)) return false;
         for (size_t column = 0; column < static_cast<size_t>(kMatrixSize); ++column) {
             long long number = 0;
+            if (cells[column].is_null() && !Inside(range, row, column)) {
+                values[row][column] = 0;
+                continue;
+            }
             if (!JsonInt(cells[column], min, max, number)) return false;
             values[row][column] = static_cast<int>(number);
         }
@@ -530,7 +594,7 @@ bool ReadJsonSettings(const Json& record, CaptureHeader& header, LineReader& rea
     return true;
 }
 
-bool ReadJsonFrame(const Json& record, CaptureFrame& frame, LineReader& reader) {
+bool ReadJsonFrame(const Json& record, const CellRange& range, CaptureFrame& frame, LineReader& reader) {
     const Json* number = Field(record, "frame");
     const Json* time = Field(record, "time_us");
     const Json* missed = Field(record, "missed_before");
@@ -546,10 +610,10 @@ bool ReadJsonFrame(const Json& record, CaptureFrame& frame, LineReader& reader) 
     }
     frame.timeMicros = micros;
     if (!missed || !JsonCount(*missed, frame.missedBefore)) return reader.Fail("missed_before is not a count");
-    if (!raw || !JsonMatrix(*raw, 0, kMaxRawValue, frame.raw)) {
+    if (!raw || !JsonMatrix(*raw, 0, kMaxRawValue, frame.raw, range)) {
         return reader.Fail("raw is not 10 rows of 10 values 0..1023");
     }
-    if (!display || !JsonMatrix(*display, kIntMin, kIntMax, frame.display)) {
+    if (!display || !JsonMatrix(*display, kIntMin, kIntMax, frame.display, range)) {
         return reader.Fail("display is not 10 rows of 10 whole numbers");
     }
     if (!touches || !touches->is_array() || touches->size() > static_cast<size_t>(kMaxTouches)) {
@@ -610,7 +674,10 @@ bool ReadJsonLines(LineReader& reader, std::string line, Recording& recording) {
         }
         if (kind != "frame") return reader.Fail("a record of type " + Quoted(kind) + " where a frame belongs");
         CaptureFrame frame;
-        if (!ReadJsonFrame(record, frame, reader) || !CheckOrder(recording.frames, frame, reader)) return false;
+        if (!ReadJsonFrame(record, ScanRangeOf(recording.header.registers), frame, reader) ||
+            !CheckOrder(recording.frames, frame, reader)) {
+            return false;
+        }
         recording.frames.push_back(frame);
     } while (reader.Next(line));
     return !reader.Failed();

@@ -284,6 +284,12 @@ void frame_calib::CreateMenu() {
         new wxMenuItem(m_menuFile, wxID_ANY, "Export &Image...\tCtrl+E", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExportImage);
     m_menuFile->AppendSeparator();
+    m_menuItemRecord = new wxMenuItem(m_menuFile, wxID_ANY, "&Record...\tCtrl+R", wxEmptyString, wxITEM_CHECK);
+    m_menuFile->Append(m_menuItemRecord);
+    m_menuItemOpenRecording =
+        new wxMenuItem(m_menuFile, wxID_ANY, "Open Recordin&g...\tCtrl+Shift+O", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemOpenRecording);
+    m_menuFile->AppendSeparator();
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
@@ -323,6 +329,7 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");
     addTool(ID_TOOL_LOAD_PRESET, "ICO_LOAD", wxITEM_NORMAL, "load preset configuration");
     addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
+    addTool(ID_TOOL_RECORD, "ICO_RECORD", wxITEM_CHECK, "record every measured frame into a file");
     m_toolBar->AddSeparator();
     addTool(ID_TOOL_NOISE_MAP, "ICO_NOISE_MAP", wxITEM_NORMAL, "open the noise map window");
     addTool(ID_TOOL_AUTOTUNE, "ICO_AUTOTUNE", wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR");
@@ -558,6 +565,9 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnConnectTool, this, ID_TOOL_CONNECT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnLoadPreset, this, ID_TOOL_LOAD_PRESET);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnSavePreset, this, ID_TOOL_SAVE_PRESET);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnRecord, this, ID_TOOL_RECORD);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnRecord, this, m_menuItemRecord->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnOpenRecording, this, m_menuItemOpenRecording->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, ID_TOOL_ABOUT);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, m_menuItemAbout->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnHistory, this, m_menuItemHistory->GetId());

@@ -37,6 +37,8 @@ protected:
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
     wxMenuItem* m_menuItemExportImage = nullptr;
+    wxMenuItem* m_menuItemRecord = nullptr;
+    wxMenuItem* m_menuItemOpenRecording = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
     wxMenu* m_menuView = nullptr;
     wxMenuItem* m_menuItemNoiseMap = nullptr;
@@ -117,6 +119,8 @@ protected:
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExportImage(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNoiseMap(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnRecord(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnOpenRecording(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }

@@ -16,6 +16,7 @@ enum {
     ID_PCO = 1009,
     ID_DACREF = 1010,
     ID_GCO = 1011,
+    ID_TOOL_RECORD = 1012,
     ID_TOOL_NOISE_MAP = 1020,
     ID_TOOL_AUTOTUNE = 1040,
 };

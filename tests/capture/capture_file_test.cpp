@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,13 @@ CaptureHeader SampleHeader() {
     header.calibrated = true;
     header.baseline = Numbered(600);
     return header;
+}
+
+// The sample's scan range starts at column 2 (1-based): column 0 was not measured, and a file
+// read back holds 0 there.
+ValueMatrix WithoutFirstColumn(ValueMatrix values) {
+    for (auto& row : values) row[0] = 0;
+    return values;
 }
 
 std::vector<CaptureFrame> SampleFrames() {
@@ -109,8 +117,8 @@ TEST_P(CaptureFileFormats, ReadBackWhatWasWritten) {
         EXPECT_EQ(got.frame, frames[i].frame);
         EXPECT_EQ(got.timeMicros, frames[i].timeMicros);
         EXPECT_EQ(got.missedBefore, frames[i].missedBefore);
-        EXPECT_EQ(got.raw, frames[i].raw);
-        EXPECT_EQ(got.display, frames[i].display);
+        EXPECT_EQ(got.raw, WithoutFirstColumn(frames[i].raw));
+        EXPECT_EQ(got.display, WithoutFirstColumn(frames[i].display));
         ASSERT_EQ(got.touches.count, frames[i].touches.count);
         for (int t = 0; t < got.touches.count; ++t) EXPECT_EQ(got.touches.points[t], frames[i].touches.points[t]);
     }
@@ -139,9 +147,10 @@ TEST(CaptureFileCsv, SettingsLeadInCommentLinesThenOneLinePerFrame) {
     EXPECT_THAT(lines[20], StartsWith("frame,time_us,missed_before,raw_r0c0,raw_r0c1,"));
     EXPECT_THAT(lines[20], HasSubstr(",raw_r9c9,display_r0c0,"));
     EXPECT_THAT(lines[20], testing::EndsWith(",display_r9c9,touches,touch1_x,touch1_y,touch2_x,touch2_y"));
-    EXPECT_THAT(lines[21], StartsWith("0,0,0,0,1,2,3,"));
+    // Column 0 lies outside the scan range: its cells are empty.
+    EXPECT_THAT(lines[21], StartsWith("0,0,0,,1,2,3,4,5,6,7,8,9,,11,"));
     EXPECT_THAT(lines[21], testing::EndsWith(",99,0,,,,"));
-    EXPECT_THAT(lines[22], StartsWith("1,8100,2,1,2,"));
+    EXPECT_THAT(lines[22], StartsWith("1,8100,2,,2,"));
     EXPECT_THAT(lines[22], testing::EndsWith(",49,1,300,200,,"));
     EXPECT_THAT(lines[23], testing::EndsWith(",-1,2,100,100,-5,900"));
     EXPECT_EQ(lines[24],
@@ -155,7 +164,7 @@ TEST(CaptureFileJsonLines, SettingsFirstThenOneRecordPerFrame) {
     EXPECT_THAT(lines[0], StartsWith(R"({"type":"settings","program":"tq3620-capture 1.1.0","board":"simulated board, seed 7",)"
                                      R"("registers":{"Value_COLSTART":2,)"));
     EXPECT_THAT(lines[0], HasSubstr(R"("updateRate":20},"calibrated":true,"baseline":[[600,601,)"));
-    EXPECT_THAT(lines[2], StartsWith(R"({"type":"frame","frame":1,"time_us":8100,"missed_before":2,"raw":[[1,2,3,)"));
+    EXPECT_THAT(lines[2], StartsWith(R"({"type":"frame","frame":1,"time_us":8100,"missed_before":2,"raw":[[null,2,3,)"));
     EXPECT_THAT(lines[2], testing::EndsWith(R"("touches":[{"x":300,"y":200}]})"));
     EXPECT_THAT(lines[4], StartsWith(R"({"type":"end","frames":3,"frames_lost":2,"stale_reports":4,)"));
 }
@@ -302,7 +311,7 @@ TEST_P(CaptureFileFormats, ACaptureCutShortKeepsItsWholeFramesAndNamesTheLine) {
         const std::optional<Recording> recording = Read(text, error);
         ASSERT_TRUE(recording) << error.line << ": " << error.message;
         EXPECT_EQ(recording->frames.size(), c.frames);
-        EXPECT_EQ(recording->frames.back().raw, SampleFrames()[c.frames - 1].raw);
+        EXPECT_EQ(recording->frames.back().raw, WithoutFirstColumn(SampleFrames()[c.frames - 1].raw));
         EXPECT_FALSE(recording->end);
         ASSERT_TRUE(recording->cutShort);
         EXPECT_EQ(recording->cutShort->line, c.wholeLines + 1);
@@ -362,6 +371,111 @@ TEST(CaptureFileRead, APathThatIsNoFileIsNamedAndRefused) {
     }
     std::remove(fifo.c_str());
     std::filesystem::remove_all(folder);
+}
+
+// Cells outside the scan range were never measured: a capture leaves them empty (null in JSON
+// Lines) and reads them as 0. Inside the range a value is required; captures written with 0
+// there before stay readable.
+TEST_P(CaptureFileFormats, CellsOutsideTheScanRangeAreLeftEmpty) {
+    CaptureHeader header = SampleHeader();
+    // Rows 3..4 and columns 4..5, 1-based: cells r2c3, r2c4, r3c3 and r3c4.
+    header.registers.ROWSTART = 3;
+    header.registers.ROWEND = 4;
+    header.registers.COLSTART = 4;
+    header.registers.COLEND = 5;
+    CaptureFrame frame;
+    frame.raw = Numbered(100);
+    frame.display = Numbered(-7);
+    std::ostringstream out;
+    const std::unique_ptr<CaptureWriter> writer = MakeCaptureWriter(GetParam(), out);
+    writer->WriteHeader(header);
+    writer->WriteFrame(frame);
+    const std::string text = out.str();
+    const std::string frameLine = Lines(text).back();
+    if (GetParam() == CaptureFormat::Csv) {
+        EXPECT_THAT(frameLine, StartsWith("0,0,0" + std::string(24, ',') + "123,124" + std::string(9, ',') + "133,134"));
+    } else {
+        EXPECT_THAT(frameLine, HasSubstr(R"([null,null,null,123,124,null,null,null,null,null])"));
+        EXPECT_THAT(frameLine, HasSubstr(R"([null,null,null,26,27,null,null,null,null,null])"));
+    }
+
+    CaptureReadError error;
+    const std::optional<Recording> recording = Read(text, error);
+    ASSERT_TRUE(recording) << error.line << ": " << error.message;
+    ValueMatrix raw{};
+    raw[2][3] = 123;
+    raw[2][4] = 124;
+    raw[3][3] = 133;
+    raw[3][4] = 134;
+    EXPECT_EQ(recording->frames[0].raw, raw);
+    EXPECT_EQ(recording->frames[0].display[3][4], 27);
+    EXPECT_EQ(recording->frames[0].display[0][0], 0);
+
+    // An empty cell inside the range is a damaged record.
+    std::string inside = text;
+    const std::string measured = GetParam() == CaptureFormat::Csv ? ",123," : ",123,";
+    inside.replace(inside.rfind(measured), measured.size(), GetParam() == CaptureFormat::Csv ? ",," : ",null,");
+    EXPECT_FALSE(Read(inside, error));
+    EXPECT_THAT(error.message, HasSubstr(GetParam() == CaptureFormat::Csv ? "raw_r2c3 is '', not a whole number"
+                                                                           : "raw is not 10 rows"));
+}
+
+TEST(CaptureFileCsv, ZerosWrittenOutsideTheScanRangeStillRead) {
+    // As captures were written before: every cell of the raw and display values a number.
+    std::vector<std::string> lines = Lines(Write(CaptureFormat::Csv));
+    for (int frame = kFirstCsvFrame; frame < kFirstCsvFrame + 3; ++frame) {
+        std::string& line = lines[static_cast<size_t>(frame)];
+        std::string filled;
+        size_t start = 0;
+        for (int field = 0; start <= line.size(); ++field) {
+            const size_t end = std::min(line.find(',', start), line.size());
+            const std::string value = line.substr(start, end - start);
+            if (field > 0) filled += ',';
+            filled += value.empty() && field >= 3 && field < 203 ? "0" : value;
+            start = end + 1;
+        }
+        line = filled;
+    }
+    ASSERT_THAT(lines[kFirstCsvFrame + 1], StartsWith("1,8100,2,0,2,"));
+    CaptureReadError error;
+    const std::optional<Recording> recording = Read(Join(lines), error);
+    ASSERT_TRUE(recording) << error.line << ": " << error.message;
+    EXPECT_EQ(recording->frames[1].raw, WithoutFirstColumn(Numbered(1)));
+}
+
+// A capture read into a table program and written back has its whole numbers as "9.0" or "-9.0".
+TEST_P(CaptureFileFormats, WholeNumbersWrittenAsFloatsAreRead) {
+    const std::vector<std::string> lines = Lines(Write(GetParam()));
+    const int firstFrame = GetParam() == CaptureFormat::Csv ? kFirstCsvFrame : 1;
+    std::vector<std::string> floated = lines;
+    for (int frame = firstFrame; frame < firstFrame + 3; ++frame) {
+        std::string& line = floated[static_cast<size_t>(frame)];
+        std::string out;
+        // Each number that ends a field gets ".0"; JSON names hold no digits.
+        for (size_t i = 0; i < line.size(); ++i) {
+            out += line[i];
+            const bool digit = line[i] >= '0' && line[i] <= '9';
+            const bool nextDigit = i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '9';
+            if (digit && !nextDigit) out += ".0";
+        }
+        line = out;
+    }
+    ASSERT_THAT(floated[static_cast<size_t>(firstFrame) + 2], HasSubstr(",-99.0,"));
+    CaptureReadError error;
+    const std::optional<Recording> recording = Read(Join(floated), error);
+    ASSERT_TRUE(recording) << error.line << ": " << error.message;
+    ASSERT_EQ(recording->frames.size(), 3u);
+    EXPECT_EQ(recording->frames[2].timeMicros, 16200);
+    EXPECT_EQ(recording->frames[1].missedBefore, 2u);
+    EXPECT_EQ(recording->frames[2].display[1][1], -100 + 11);
+    EXPECT_EQ(recording->frames[2].touches.points[1], (TouchPoint{-5, 900}));
+
+    // A fraction is no whole number.
+    std::vector<std::string> fraction = lines;
+    std::string& line = fraction[static_cast<size_t>(firstFrame)];
+    line.replace(line.find(",2,"), 3, ",2.5,");
+    EXPECT_FALSE(Read(Join(fraction), error));
+    EXPECT_EQ(error.line, firstFrame + 1);
 }
 
 }  // namespace

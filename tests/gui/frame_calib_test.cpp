@@ -54,6 +54,7 @@ public:
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
         frame_calib::m_menuItemExportImage, frame_calib::m_menuView, frame_calib::m_menuItemNoiseMap,
+        frame_calib::m_menuItemRecord, frame_calib::m_menuItemOpenRecording,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
         frame_calib::m_menuItemHistory, frame_calib::m_menuTools, frame_calib::m_menuItemAutoTune, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
@@ -217,6 +218,8 @@ protected:
     void OnSavePreset(wxCommandEvent& e) override { Record("OnSavePreset", e); }
     void OnExportImage(wxCommandEvent& e) override { Record("OnExportImage", e); }
     void OnNoiseMap(wxCommandEvent& e) override { Record("OnNoiseMap", e); }
+    void OnRecord(wxCommandEvent& e) override { Record("OnRecord", e); }
+    void OnOpenRecording(wxCommandEvent& e) override { Record("OnOpenRecording", e); }
     void OnExit(wxCommandEvent& e) override { Record("OnExit", e); }
     void OnAbout(wxCommandEvent& e) override { Record("OnAbout", e); }
     void OnAutoTune(wxCommandEvent& e) override { Record("OnAutoTune", e); }
@@ -423,6 +426,9 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFiveCommandsViewTheNoiseMapToolsAutoTuneA
                           {frame->m_menuItemSavePreset, "&Save Preset\tCtrl+S", wxITEM_NORMAL},
                           {frame->m_menuItemExportImage, "Export &Image...\tCtrl+E", wxITEM_NORMAL},
                           {nullptr, "", wxITEM_SEPARATOR},
+                          {frame->m_menuItemRecord, "&Record...\tCtrl+R", wxITEM_CHECK},
+                          {frame->m_menuItemOpenRecording, "Open Recordin&g...\tCtrl+Shift+O", wxITEM_NORMAL},
+                          {nullptr, "", wxITEM_SEPARATOR},
                           {frame->m_menuItemExit, "E&xit\tCtrl+Q", wxITEM_NORMAL}};
     ASSERT_EQ(frame->m_menuFile->GetMenuItemCount(), std::size(items));
     for (size_t i = 0; i < std::size(items); ++i) {
@@ -456,6 +462,7 @@ TEST_F(FrameCalibTest, ToolbarHoldsItsToolsWithIcons) {
     const Tool tools[] = {{ID_TOOL_CONNECT, wxITEM_CHECK, "Connect RizIre"},
                           {ID_TOOL_LOAD_PRESET, wxITEM_NORMAL, "load preset configuration"},
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
+                          {ID_TOOL_RECORD, wxITEM_CHECK, "record every measured frame into a file"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_NOISE_MAP, wxITEM_NORMAL, "open the noise map window"},
                           {ID_TOOL_AUTOTUNE, wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR"},
@@ -720,6 +727,8 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
     } shortcuts[] = {
         {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
         {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"}, {'E', wxMOD_CONTROL, "OnExportImage"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},     {'R', wxMOD_CONTROL, "OnRecord"},
+        {'O', wxMOD_CONTROL | wxMOD_SHIFT, "OnOpenRecording"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.handler);
@@ -740,6 +749,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
     } tools[] = {{ID_TOOL_CONNECT, "OnConnect"},
                  {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                  {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                 {ID_TOOL_RECORD, "OnRecord"},
                  {ID_TOOL_NOISE_MAP, "OnNoiseMap"},
                  {ID_TOOL_AUTOTUNE, "OnAutoTune"},
                  {ID_TOOL_ABOUT, "OnAbout"},
@@ -782,7 +792,8 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
 TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     for (const int id :
-         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT, ID_TOOL_NOISE_MAP}) {
+         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_RECORD, ID_TOOL_NOISE_MAP, ID_TOOL_AUTOTUNE,
+          ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
         SCOPED_TRACE(id);
         const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
         ASSERT_NE(tool, nullptr);
@@ -936,6 +947,8 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         {"&Load Preset", frame->m_menuItemLoadPreset->GetId(), "OnLoadPreset"},
         {"&Save Preset", frame->m_menuItemSavePreset->GetId(), "OnSavePreset"},
         {"Export &Image", frame->m_menuItemExportImage->GetId(), "OnExportImage"},
+        {"&Record...", frame->m_menuItemRecord->GetId(), "OnRecord"},
+        {"Open Recordin&g...", frame->m_menuItemOpenRecording->GetId(), "OnOpenRecording"},
         {"E&xit", frame->m_menuItemExit->GetId(), "OnExit"}};
     for (const Command& c : menuItems) {
         SCOPED_TRACE(c.source);
@@ -961,6 +974,7 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
     const Command tools[] = {{"tool 1000", ID_TOOL_CONNECT, "OnConnect"},
                              {"tool 1001", ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                              {"tool 1002", ID_TOOL_SAVE_PRESET, "OnSavePreset"},
+                             {"tool 1012", ID_TOOL_RECORD, "OnRecord"},
                              {"tool 1003", ID_TOOL_ABOUT, "OnAbout"},
                              {"tool 1004", ID_TOOL_EXIT, "OnExit"},
                              {"tool 1020", ID_TOOL_NOISE_MAP, "OnNoiseMap"}};
