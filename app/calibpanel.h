@@ -53,6 +53,7 @@ public:
     void OnValueGrid(wxCommandEvent& event) override;
     void OnTouchPanel(wxCommandEvent& event) override;
     void OnBarGraph(wxCommandEvent& event) override;
+    void OnStripChart(wxCommandEvent& event) override;
     void OnContinuous(wxCommandEvent& event) override;
     void OnSingle(wxCommandEvent& event) override;
     void OnStop(wxCommandEvent& event) override;

@@ -208,6 +208,12 @@ void frame_calib::CreateMenu() {
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tCtrl+Q", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+    // "Vie&w": Alt+V presses the Value Table button.
+    m_menuView = new wxMenu();
+    m_menuItemStripChart =
+        new wxMenuItem(m_menuView, wxID_ANY, "Strip &Chart\tCtrl+T", wxEmptyString, wxITEM_NORMAL);
+    m_menuView->Append(m_menuItemStripChart);
+    m_menubar->Append(m_menuView, "Vie&w");
     // History is reachable from here only; About also from the toolbar.
     m_menuHelp = new wxMenu();
     m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
@@ -230,6 +236,7 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect RizIre");
     addTool(ID_TOOL_LOAD_PRESET, "ICO_LOAD", wxITEM_NORMAL, "load preset configuration");
     addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
+    addTool(ID_TOOL_STRIP_CHART, "ICO_STRIP_CHART", wxITEM_NORMAL, "strip chart of cells over time (Ctrl+T)");
     addTool(ID_TOOL_ABOUT, "ICO_ABOUT", wxITEM_NORMAL, "about software version");
     m_toolBar->AddSeparator();
     addTool(ID_TOOL_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit(Alt+F4)");
@@ -442,6 +449,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAbout, this, m_menuItemAbout->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnHistory, this, m_menuItemHistory->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnStripChart, this, m_menuItemStripChart->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnStripChart, this, ID_TOOL_STRIP_CHART);
     Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
          &frame_calib::OnNotebookPageChanged, this);
 

@@ -34,6 +34,8 @@ protected:
     wxMenuItem* m_menuItemLoadPreset = nullptr;
     wxMenuItem* m_menuItemSavePreset = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuView = nullptr;
+    wxMenuItem* m_menuItemStripChart = nullptr;
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
     wxMenuItem* m_menuItemHistory = nullptr;
@@ -116,6 +118,7 @@ protected:
     virtual void OnValueGrid(wxCommandEvent& event) { event.Skip(); }
     virtual void OnTouchPanel(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBarGraph(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnStripChart(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCalibration(wxCommandEvent& event) { event.Skip(); }
     virtual void OnClearCalibration(wxCommandEvent& event) { event.Skip(); }
     virtual void OnChoice(wxCommandEvent& event) { event.Skip(); }

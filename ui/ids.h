@@ -16,4 +16,5 @@ enum {
     ID_PCO = 1009,
     ID_DACREF = 1010,
     ID_GCO = 1011,
+    ID_TOOL_STRIP_CHART = 1012,
 };

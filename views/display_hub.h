@@ -7,19 +7,22 @@
 
 #include "core/register_set.h"
 #include "core/value_matrix.h"
+#include "views/measured_frame_feed.h"
 
 class valuetable;
 class valuegrid;
 class draw;
 class bargraph;
+class stripchart;
 
-// Owns the display windows (the value table, the value grid, the touch panel and one bar graph a
-// column) and hands each update to them. Every window records the newest values, shown or hidden,
+// Owns the display windows (the value table, the value grid, the touch panel, one bar graph a
+// column and the strip chart) and hands each update to them. Every window records the newest values, shown or hidden,
 // and brings its screen up to date at the display's pace. The windows are children of the main
 // window and go with it.
 class DisplayHub {
 public:
-    explicit DisplayHub(wxWindow& mainWindow);
+    // The strip chart reads every measured frame from the feed.
+    DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames);
     DisplayHub(const DisplayHub&) = delete;
     DisplayHub& operator=(const DisplayHub&) = delete;
 
@@ -34,11 +37,17 @@ public:
     void ShowTouchPanel();
     // Columns outside the matrix show nothing.
     void ShowBarGraph(int column);
+    void ShowStripChart();
+
+    // Charts the cell (0-based) in the strip chart and shows the chart, which tells when it
+    // refuses the cell; false then. A click on a cell of the value grid comes here.
+    bool AddTraceCell(int row, int col);
 
     valuetable& ValueTable() { return *m_valueTable; }
     valuegrid& ValueGrid() { return *m_valueGrid; }
     draw& TouchPanel() { return *m_touchPanel; }
     bargraph& BarGraph(int column) { return *m_barGraphs.at(column); }
+    stripchart& StripChart() { return *m_stripChart; }
 
 private:
     // Where the user moved a window before, it stays.
@@ -49,5 +58,6 @@ private:
     valuetable* m_valueTable = nullptr;
     valuegrid* m_valueGrid = nullptr;
     draw* m_touchPanel = nullptr;
+    stripchart* m_stripChart = nullptr;
     std::set<const wxWindow*> m_placedWindows;
 };

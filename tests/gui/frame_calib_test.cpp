@@ -52,7 +52,8 @@ public:
     using frame_calib::m_menubar, frame_calib::m_menuFile, frame_calib::m_menuItemConnect,
         frame_calib::m_menuItemLoadPreset, frame_calib::m_menuItemSavePreset,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
-        frame_calib::m_menuItemHistory, frame_calib::m_toolBar, frame_calib::m_statusBar,
+        frame_calib::m_menuItemHistory, frame_calib::m_menuView, frame_calib::m_menuItemStripChart,
+        frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
         frame_calib::m_panelConfigRegister;
     using frame_calib::m_staticTextUpdateRate, frame_calib::m_sliderUpdateRate,
@@ -229,6 +230,7 @@ protected:
     void OnValueGrid(wxCommandEvent& e) override { Record("OnValueGrid", e); }
     void OnTouchPanel(wxCommandEvent& e) override { Record("OnTouchPanel", e); }
     void OnBarGraph(wxCommandEvent& e) override { Record("OnBarGraph", e); }
+    void OnStripChart(wxCommandEvent& e) override { Record("OnStripChart", e); }
     void OnCalibration(wxCommandEvent& e) override { Record("OnCalibration", e); }
     void OnClearCalibration(wxCommandEvent& e) override { Record("OnClearCalibration", e); }
     void OnChoice(wxCommandEvent& e) override { Record("OnChoice", e); }
@@ -381,11 +383,17 @@ TEST_F(FrameCalibTest, FrameFitsItsContentWithTheGivenTitle) {
     EXPECT_EQ(frame->m_notebook->GetSize(), frame->GetClientSize());
 }
 
-TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
+TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsViewTheStripChartAndHelpAboutAndHistory) {
     EXPECT_EQ(frame->GetMenuBar(), frame->m_menubar);
-    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 2u);
-    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuHelp);
-    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "&Help");
+    ASSERT_EQ(frame->m_menubar->GetMenuCount(), 3u);
+    EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuView);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "Vie&w");
+    ASSERT_EQ(frame->m_menuView->GetMenuItemCount(), 1u);
+    EXPECT_EQ(frame->m_menuView->FindItemByPosition(0), frame->m_menuItemStripChart);
+    EXPECT_EQ(frame->m_menuItemStripChart->GetItemLabel(), "Strip &Chart\tCtrl+T");
+    EXPECT_TRUE(frame->m_menuItemStripChart->GetId() < ID_TOOL_CONNECT || frame->m_menuItemStripChart->GetId() > ID_TOOL_STRIP_CHART);
+    EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuHelp);
+    EXPECT_EQ(frame->m_menubar->GetMenuLabel(2), "&Help");
     ASSERT_EQ(frame->m_menuHelp->GetMenuItemCount(), 2u);
     EXPECT_EQ(frame->m_menuHelp->FindItemByPosition(0), frame->m_menuItemAbout);
     EXPECT_EQ(frame->m_menuItemAbout->GetItemLabel(), "&About\tF1");
@@ -422,7 +430,7 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFourCommandsAndHelpAboutAndHistory) {
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
 }
 
-TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
+TEST_F(FrameCalibTest, ToolbarHoldsSixToolsWithIcons) {
     EXPECT_EQ(frame->GetToolBar(), frame->m_toolBar);
     EXPECT_EQ(frame->m_toolBar->GetName(), "toolbar");
     EXPECT_TRUE(frame->m_toolBar->HasFlag(wxTB_FLAT));
@@ -437,6 +445,7 @@ TEST_F(FrameCalibTest, ToolbarHoldsFiveToolsWithIcons) {
     const Tool tools[] = {{ID_TOOL_CONNECT, wxITEM_CHECK, "Connect RizIre"},
                           {ID_TOOL_LOAD_PRESET, wxITEM_NORMAL, "load preset configuration"},
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
+                          {ID_TOOL_STRIP_CHART, wxITEM_NORMAL, "strip chart of cells over time (Ctrl+T)"},
                           {ID_TOOL_ABOUT, wxITEM_NORMAL, "about software version"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
                           {ID_TOOL_EXIT, wxITEM_NORMAL, "Exit(Alt+F4)"},
@@ -676,7 +685,7 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
         const char* handler;
     } shortcuts[] = {
         {'K', wxMOD_CONTROL, "OnConnect"}, {'O', wxMOD_CONTROL, "OnLoadPreset"}, {'S', wxMOD_CONTROL, "OnSavePreset"},
-        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},
+        {WXK_F1, wxMOD_NONE, "OnAbout"},   {'T', wxMOD_CONTROL, "OnStripChart"}, {'Q', wxMOD_CONTROL, "OnExit"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.handler);
@@ -692,7 +701,7 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
 // and the brown door once vanished on a dark toolbar.
 TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
+    for (const int id : {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_STRIP_CHART, ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
         SCOPED_TRACE(id);
         const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
         ASSERT_NE(tool, nullptr);
@@ -717,7 +726,7 @@ TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
 // Every button can be pressed with Alt and a letter of its own, different from the menus' and
 // from the other buttons' on the window.
 TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
-    std::set<wxUniChar> taken = {'f', 'h'};  // File and Help
+    std::set<wxUniChar> taken = {'f', 'w', 'h'};  // File, View and Help
     for (wxPanel* page : {frame->m_panelMainControl, frame->m_panelConfigRegister}) {
         for (wxWindow* child : page->GetChildren()) {
             auto* button = dynamic_cast<wxButton*>(child);
@@ -731,7 +740,7 @@ TEST_F(FrameCalibTest, EveryButtonHasAMnemonicOfItsOwn) {
             EXPECT_TRUE(taken.insert(letter).second) << "the letter is taken already";
         }
     }
-    EXPECT_GE(taken.size(), 2u + 9u);
+    EXPECT_GE(taken.size(), 3u + 9u);
 }
 
 TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
@@ -760,11 +769,16 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
     }
 
+    frame->calls.clear();
+    frame->m_menuView->SendEvent(frame->m_menuItemStripChart->GetId());
+    ExpectOneCall(frame->calls, "OnStripChart", frame->m_menuItemStripChart->GetId(), wxEVT_MENU);
+
     const Command tools[] = {{"tool 1000", ID_TOOL_CONNECT, "OnConnect"},
                              {"tool 1001", ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                              {"tool 1002", ID_TOOL_SAVE_PRESET, "OnSavePreset"},
                              {"tool 1003", ID_TOOL_ABOUT, "OnAbout"},
-                             {"tool 1004", ID_TOOL_EXIT, "OnExit"}};
+                             {"tool 1004", ID_TOOL_EXIT, "OnExit"},
+                             {"tool 1012", ID_TOOL_STRIP_CHART, "OnStripChart"}};
     for (const Command& c : tools) {
         SCOPED_TRACE(c.source);
         frame->calls.clear();
