@@ -52,6 +52,38 @@ wxColour Mix(const wxColour& from, const wxColour& to, int percent) {
     return wxColour(channel(from.Red(), to.Red()), channel(from.Green(), to.Green()), channel(from.Blue(), to.Blue()));
 }
 
+// Adds the outline of the covered pixels to the path: a closed figure for each run of pixel
+// columns that cover rows, its edges on pixel borders only, so that the graphics library fills it
+// as boxes. The first span is the pixel column at left.
+void AddOutline(wxGraphicsPath& path, const std::vector<PixelSpan>& spans, int left) {
+    const int count = static_cast<int>(spans.size());
+    for (int first = 0; first < count;) {
+        if (spans[first].Empty()) {
+            ++first;
+            continue;
+        }
+        int end = first;
+        while (end < count && !spans[end].Empty()) ++end;
+        // Along the top to the right, then back along the bottom.
+        path.MoveToPoint(left + first, spans[first].top);
+        for (int x = first + 1; x < end; ++x) {
+            if (spans[x].top == spans[x - 1].top) continue;
+            path.AddLineToPoint(left + x, spans[x - 1].top);
+            path.AddLineToPoint(left + x, spans[x].top);
+        }
+        path.AddLineToPoint(left + end, spans[end - 1].top);
+        path.AddLineToPoint(left + end, spans[end - 1].bottom);
+        for (int x = end - 1; x > first; --x) {
+            if (spans[x].bottom == spans[x - 1].bottom) continue;
+            path.AddLineToPoint(left + x, spans[x].bottom);
+            path.AddLineToPoint(left + x, spans[x - 1].bottom);
+        }
+        path.AddLineToPoint(left + first, spans[first].bottom);
+        path.CloseSubpath();
+        first = end;
+    }
+}
+
 wxString CellName(int row, int col) { return wxString::Format("R%d C%d", row, col); }
 
 // The row of a value on the plot; far-off values land just outside it, where the clipping hides
@@ -110,6 +142,7 @@ bool stripchart::AddTrace(int row, int col) {
         case StripTraces::Added::Yes:
             ShowTraceList();
             Note(wxEmptyString);
+            m_canvas->Refresh(false);
             // Its frames come from the history with the next display frame.
             InputRecorded();
             return true;
@@ -142,21 +175,23 @@ bool stripchart::Show(bool show) {
 void stripchart::OnClose(wxCloseEvent&) { Show(false); }
 
 void stripchart::ShowRecordedInput() {
-    TakeFrames();
+    const bool took = TakeFrames();
     ShowReadout();
     ShowHistoryNote();
-    m_canvas->Refresh(false);
+    // Without a trace the picture shows only its hint, whatever frames come; paused, it holds.
+    if (took && !m_traces.Traces().empty()) m_canvas->Refresh(false);
 }
 
-void stripchart::TakeFrames() {
-    if (!m_feed.copySince) return;
+bool stripchart::TakeFrames() {
+    if (!m_feed.copySince) return false;
     const std::uint64_t upTo = m_paused ? m_pausedAt : std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t after = m_traces.WantedAfter();
     // Paused with every trace up to the pause: nothing to copy, however much the history holds.
-    if (after >= upTo) return;
+    if (after >= upTo) return false;
     std::vector<MeasuredFrame> frames;
     m_feed.copySince(after, frames);
     m_traces.Take(frames, upTo);
+    return !frames.empty();
 }
 
 EngineClock::duration stripchart::Span() const {
@@ -191,12 +226,29 @@ wxRect stripchart::PlotArea(const wxSize& canvas) const {
 }
 
 PlotScale stripchart::Scale() const {
+    std::vector<std::vector<ColumnExtent>> spans(m_traces.Traces().size());
+    if (const auto shown = ShownTime()) {
+        // One column a trace: its lowest and highest value in the span.
+        for (int index = 0; index < static_cast<int>(spans.size()); ++index) {
+            m_traces.Columns(index, m_quantity, shown->second, Span(), 1, spans[index]);
+        }
+    }
+    return ScaleOf(spans);
+}
+
+PlotScale stripchart::ScaleOf(const std::vector<std::vector<ColumnExtent>>& columns) const {
     if (!m_autoScale) return {static_cast<double>(m_fixedLow), static_cast<double>(m_fixedHigh)};
-    const auto shown = ShownTime();
-    const auto range = shown ? m_traces.ValueRange(m_quantity, shown->first, shown->second) : std::nullopt;
+    std::optional<std::pair<double, double>> range;
+    for (const std::vector<ColumnExtent>& trace : columns) {
+        for (const ColumnExtent& column : trace) {
+            if (!range) range = std::pair<double, double>(column.low, column.high);
+            range->first = std::min<double>(range->first, column.low);
+            range->second = std::max<double>(range->second, column.high);
+        }
+    }
     if (!range) return {0, 1023};
     // A little room above and below, and some height for a flat trace.
-    const double margin = std::max(2.0, (static_cast<double>(range->second) - range->first) * 0.05);
+    const double margin = std::max(2.0, (range->second - range->first) * 0.05);
     return {range->first - margin, range->second + margin};
 }
 
@@ -228,9 +280,17 @@ void stripchart::PaintPicture(wxDC& dc) const {
         legendX += dc.GetTextExtent(name).x + kLegendGap;
     }
 
+    // What each trace draws in each pixel column; the automatic scale fits them.
+    const auto shown = ShownTime();
+    m_traceColumns.resize(traces.size());
+    for (int index = 0; index < static_cast<int>(traces.size()); ++index) {
+        m_traceColumns[index].clear();
+        if (shown) m_traces.Columns(index, m_quantity, shown->second, Span(), plot.width, m_traceColumns[index]);
+    }
+    const PlotScale scale = ScaleOf(m_traceColumns);
+
     // Grid lines and labels: values at the top, the quarters and the bottom, seconds before the
     // newest frame along the bottom.
-    const PlotScale scale = Scale();
     dc.SetPen(wxPen(Mix(background, text, 18), 1, wxPENSTYLE_SOLID));
     for (int quarter = 0; quarter <= 4; ++quarter) {
         const int y = plot.y + static_cast<int>(std::lround(quarter * (plot.height - 1) / 4.0));
@@ -252,7 +312,6 @@ void stripchart::PaintPicture(wxDC& dc) const {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(plot.x - 1, plot.y - 1, plot.width + 2, plot.height + 2);
 
-    const auto shown = ShownTime();
     if (traces.empty() || !shown) {
         const wxString hint = traces.empty() ? "Click a cell in the Value Grid, or choose a row and column and press Add."
                                              : "Waiting for measured frames.";
@@ -261,34 +320,61 @@ void stripchart::PaintPicture(wxDC& dc) const {
         return;
     }
 
-    // Each trace: in each pixel column a stroke from its lowest to its highest value there, joined
-    // to the next column's where the frames follow one another.
+    // Each trace: in each pixel column the rows from its lowest to its highest value there, reaching
+    // to the last value of the column before where the frames follow one another, as a line 2 px
+    // wide would. Where the frames lie more than a column apart, a line joins them. A figure with
+    // edges on pixel borders costs the graphics library and the X server a fraction of what a
+    // line's strokes do.
     dc.SetClippingRegion(plot);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
     for (int index = 0; index < static_cast<int>(traces.size()); ++index) {
-        m_traces.Columns(index, m_quantity, shown->second, Span(), plot.width, m_columns);
-        dc.SetPen(wxPen(TraceColour(traces[index].slot, background), kTraceWidth, wxPENSTYLE_SOLID));
-        m_points.clear();
-        const auto flush = [&] {
-            if (m_points.size() == 1) {
-                dc.DrawLine(m_points[0], m_points[0] + wxPoint(1, 0));
-            } else if (m_points.size() > 1) {
-                dc.DrawLines(static_cast<int>(m_points.size()), m_points.data());
+        const std::vector<ColumnExtent>& columns = m_traceColumns[index];
+        m_spans.assign(plot.width + 1, PixelSpan{});
+        m_joins.clear();
+        for (std::size_t at = 0; at < columns.size(); ++at) {
+            const ColumnExtent& column = columns[at];
+            int top = ValueY(column.high, scale, plot);
+            int bottom = ValueY(column.low, scale, plot);
+            if (column.joined && at > 0) {
+                const ColumnExtent& previous = columns[at - 1];
+                const int from = ValueY(previous.last, scale, plot);
+                if (previous.column + 1 == column.column) {
+                    top = std::min(top, from);
+                    bottom = std::max(bottom, from);
+                } else {
+                    m_joins.push_back({wxPoint(plot.x + previous.column, from),
+                                       wxPoint(plot.x + column.column, ValueY(column.first, scale, plot))});
+                }
             }
-            m_points.clear();
-        };
-        const auto add = [&](int x, int value) {
-            const wxPoint point(x, ValueY(value, scale, plot));
-            if (m_points.empty() || m_points.back() != point) m_points.push_back(point);
-        };
-        for (const ColumnExtent& column : m_columns) {
-            if (!column.joined) flush();
-            const int x = plot.x + column.column;
-            add(x, column.first);
-            add(x, column.low);
-            add(x, column.high);
-            add(x, column.last);
+            // A value's row and the one above it, in this pixel column and the next, as a line
+            // 2 px wide covers them; not the next where the line breaks there.
+            m_spans[column.column].Cover(top - 1, bottom + 1);
+            const bool breaksNext = at + 1 < columns.size() && columns[at + 1].column == column.column + 1 && !columns[at + 1].joined;
+            if (!breaksNext) m_spans[column.column + 1].Cover(top - 1, bottom + 1);
         }
-        flush();
+        const wxColour colour = TraceColour(traces[index].slot, background);
+        if (gc != nullptr) {
+            wxGraphicsPath covered = gc->CreatePath();
+            AddOutline(covered, m_spans, plot.x);
+            gc->SetPen(*wxTRANSPARENT_PEN);
+            gc->SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            gc->FillPath(covered);
+            wxGraphicsPath joins = gc->CreatePath();
+            for (const auto& [from, to] : m_joins) {
+                joins.MoveToPoint(from.x, from.y);
+                joins.AddLineToPoint(to.x, to.y);
+            }
+            gc->SetPen(wxPen(colour, kTraceWidth, wxPENSTYLE_SOLID));
+            gc->StrokePath(joins);
+        } else {
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+            for (int x = 0; x < static_cast<int>(m_spans.size()); ++x) {
+                if (!m_spans[x].Empty()) dc.DrawRectangle(plot.x + x, m_spans[x].top, 1, m_spans[x].bottom - m_spans[x].top);
+            }
+            dc.SetPen(wxPen(colour, kTraceWidth, wxPENSTYLE_SOLID));
+            for (const auto& [from, to] : m_joins) dc.DrawLine(from, to);
+        }
     }
     dc.DestroyClippingRegion();
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <wx/dc.h>
@@ -12,6 +15,19 @@
 #include "views/display_pacer.h"
 #include "views/measured_frame_feed.h"
 #include "views/strip_traces.h"
+
+// The rows a trace covers in one pixel column of the plot: from top up to bottom, bottom not
+// included; none while top is not above bottom.
+struct PixelSpan {
+    int top = INT_MAX;
+    int bottom = INT_MIN;
+
+    bool Empty() const { return top >= bottom; }
+    void Cover(int from, int to) {
+        top = std::min(top, from);
+        bottom = std::max(bottom, to);
+    }
+};
 
 // The value range a plot shows, bottom to top.
 struct PlotScale {
@@ -78,13 +94,16 @@ private:
     // Takes the frames measured since the last ones taken (while paused, only those a new trace
     // needs from before the pause) and repaints.
     void ShowRecordedInput() override;
-    void TakeFrames();
+    // Takes the frames the traces want; false when there were none.
+    bool TakeFrames();
     void OnPaint(wxPaintEvent& event);
     void OnCanvasSize(wxSizeEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
 
     EngineClock::duration Span() const;
+    // The fixed scale, or the one that fits the columns' values.
+    PlotScale ScaleOf(const std::vector<std::vector<ColumnExtent>>& columns) const;
     // The time the plot's left and right edges stand for; none before the first frame.
     std::optional<std::pair<EngineClock::time_point, EngineClock::time_point>> ShownTime() const;
     void ShowTraceList();
@@ -105,6 +124,7 @@ private:
     std::optional<int> m_cursorX;
     std::function<wxString(wxWindow*)> m_choosePath;
     // Reused for every paint.
-    mutable std::vector<ColumnExtent> m_columns;
-    mutable std::vector<wxPoint> m_points;
+    mutable std::vector<std::vector<ColumnExtent>> m_traceColumns;
+    mutable std::vector<PixelSpan> m_spans;
+    mutable std::vector<std::pair<wxPoint, wxPoint>> m_joins;
 };

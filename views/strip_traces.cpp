@@ -108,14 +108,21 @@ void StripTraces::Columns(int trace, TraceQuantity quantity, EngineClock::time_p
     if (trace < 0 || trace >= static_cast<int>(m_traces.size()) || columns <= 0 || span.count() <= 0) return;
     const std::deque<TraceSample>& samples = m_traces[trace].samples;
     const EngineClock::time_point left = right - span;
-    const auto begin = FirstFrom(samples, left);
+    const long long spanTicks = span.count();
+    // A sample at offset t from the left edge lies in column floor(t * columns / span), the last
+    // column also holding what lies beyond. The column is worked out once a column; the samples
+    // in between are only compared with its end. In 64-bit ticks: a minute of nanoseconds times
+    // some thousand columns stays far inside.
+    EngineClock::time_point columnEnd = left;
     const TraceSample* previous = nullptr;
-    for (auto it = begin; it != samples.end() && it->readAt <= right; ++it) {
-        // In 64-bit nanoseconds: a minute times some thousand columns stays far inside.
-        const auto offset = (it->readAt - left).count();
-        const int column = static_cast<int>(std::min<long long>(offset * columns / span.count(), columns - 1));
+    for (auto it = FirstFrom(samples, left); it != samples.end() && it->readAt <= right; ++it) {
         const int value = it->Value(quantity);
-        if (out.empty() || out.back().column != column) {
+        if (out.empty() || it->readAt >= columnEnd) {
+            const long long offset = (it->readAt - left).count();
+            const int column = static_cast<int>(std::min<long long>(offset * columns / spanTicks, columns - 1));
+            columnEnd = column + 1 == columns
+                            ? EngineClock::time_point::max()
+                            : left + EngineClock::duration(((column + 1) * spanTicks + columns - 1) / columns);
             const bool joined = previous != nullptr && it->sequence == previous->sequence + 1;
             out.push_back({column, value, value, value, value, joined});
         } else {
@@ -126,23 +133,6 @@ void StripTraces::Columns(int trace, TraceQuantity quantity, EngineClock::time_p
         }
         previous = &*it;
     }
-}
-
-std::optional<std::pair<int, int>> StripTraces::ValueRange(TraceQuantity quantity, EngineClock::time_point left,
-                                                           EngineClock::time_point right) const {
-    std::optional<std::pair<int, int>> range;
-    for (const Trace& trace : m_traces) {
-        for (auto it = FirstFrom(trace.samples, left); it != trace.samples.end() && it->readAt <= right; ++it) {
-            const int value = it->Value(quantity);
-            if (!range) {
-                range = std::pair{value, value};
-            } else {
-                range->first = std::min(range->first, value);
-                range->second = std::max(range->second, value);
-            }
-        }
-    }
-    return range;
 }
 
 const TraceSample* StripTraces::SampleAt(int trace, EngineClock::time_point moment, EngineClock::time_point left,

@@ -83,13 +83,11 @@ public:
     double FrameRate() const;
 
     // The extent of a trace's samples in each pixel column of a plot that shows the time from
-    // right - span to right on columns columns; columns without a sample are left out. A trace
-    // of no index gives none.
+    // right - span to right on columns columns, left to right; columns without a sample are left
+    // out. One column gives the trace's lowest and highest value within the span. A trace of no
+    // index gives none.
     void Columns(int trace, TraceQuantity quantity, EngineClock::time_point right, EngineClock::duration span,
                  int columns, std::vector<ColumnExtent>& out) const;
-    // The lowest and highest value of every trace within the time, if there is one.
-    std::optional<std::pair<int, int>> ValueRange(TraceQuantity quantity, EngineClock::time_point left,
-                                                  EngineClock::time_point right) const;
     // The trace's value at the moment, as the plot draws it: the nearer of the two samples around
     // it where they come from one frame after the other (the line joins them), otherwise the
     // nearest sample within the tolerance. Only samples within the time count; null when none does.
