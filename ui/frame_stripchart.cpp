@@ -21,7 +21,8 @@ wxStaticText* Label(wxWindow* parent, const wxString& text, long style = 0) {
 wxChoice* Digits(wxWindow* parent, const wxString& tip) {
     wxArrayString items;
     for (int digit = 0; digit < kMatrixSize; ++digit) items.Add(wxString::Format("%d", digit));
-    auto* choice = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, items, 0, wxDefaultValidator, "choice");
+    auto* choice =
+        new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, items, 0, wxDefaultValidator, "choice");
     choice->SetSelection(0);
     choice->SetToolTip(tip);
     return choice;
@@ -73,8 +74,8 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     m_staticTextSpan = Label(panel, "Span [s]");
     m_staticTextSpan->SetToolTip(spanTip);
     settings->Add(m_staticTextSpan, 0, kCentreV, kBorder);
-    m_spinSpan = new wxSpinCtrl(panel, wxID_ANY, wxString::Format("%d", kInitialSpan), wxDefaultPosition,
-                                wxDefaultSize, wxSP_ARROW_KEYS, kShortestSpan, kLongestSpan, kInitialSpan, "spin");
+    m_spinSpan = new wxSpinCtrl(panel, wxID_ANY, wxString::Format("%d", kInitialSpan), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, kShortestSpan, kLongestSpan, kInitialSpan, "spin");
     m_spinSpan->SetToolTip(spanTip);
     settings->Add(m_spinSpan, 0, kCentreV, kBorder);
     // Says when the span reaches further back than the engine's history at the current rate.
@@ -94,7 +95,8 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     settings->Add(m_textMin, 0, kCentreV, kBorder);
     m_staticTextMax = Label(panel, "Max");
     settings->Add(m_staticTextMax, 0, kCentreV, kBorder);
-    m_textMax = new wxTextCtrl(panel, wxID_ANY, "1023", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
+    m_textMax =
+        new wxTextCtrl(panel, wxID_ANY, "1023", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
     m_textMax->SetToolTip("the value at the top of the plot when the scale is fixed");
     settings->Add(m_textMax, 0, kCentreV, kBorder);
 
@@ -126,7 +128,8 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     m_choiceCol = Digits(panel, "column of the cell to add, from 0");
     cellChoice->Add(m_choiceCol, 0, kCentreV, kBorder);
     cells->Add(cellChoice, 0, 0, kBorder);
-    m_buttonAdd = new wxButton(panel, wxID_ANY, "&Add", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    m_buttonAdd =
+        new wxButton(panel, wxID_ANY, "&Add", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
     m_buttonAdd->SetToolTip("chart the cell of this row and column (a click on a cell of the Value Grid does too)");
     cells->Add(m_buttonAdd, 0, wxEXPAND | wxALL, kBorder);
     m_listTraces = new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 150), 0, nullptr, wxLB_SINGLE,

@@ -90,7 +90,8 @@ wxString CellName(int row, int col) { return wxString::Format("R%d C%d", row, co
 // them, and never overflow.
 int ValueY(double value, const PlotScale& scale, const wxRect& plot) {
     const double y = plot.y + (scale.high - value) / (scale.high - scale.low) * (plot.height - 1);
-    return static_cast<int>(std::lround(std::clamp(y, plot.y - 2.0 * kTraceWidth, plot.GetBottom() + 2.0 * kTraceWidth)));
+    return static_cast<int>(
+        std::lround(std::clamp(y, plot.y - 2.0 * kTraceWidth, plot.GetBottom() + 2.0 * kTraceWidth)));
 }
 
 // A tick every 1, 2 or 5 times a power of ten seconds, at most six over the span.
@@ -146,11 +147,10 @@ bool stripchart::AddTrace(int row, int col) {
             // Its frames come from the history with the next display frame.
             InputRecorded();
             return true;
-        case StripTraces::Added::AlreadyCharted:
-            Note(CellName(row, col) + " is charted already.");
-            return false;
+        case StripTraces::Added::AlreadyCharted: Note(CellName(row, col) + " is charted already."); return false;
         case StripTraces::Added::Full:
-            Note(wxString::Format("At most %d cells are charted at a time: remove one to chart ", StripTraces::kMaxTraces) +
+            Note(wxString::Format("At most %d cells are charted at a time: remove one to chart ",
+                                  StripTraces::kMaxTraces) +
                  CellName(row, col) + ".");
             return false;
         case StripTraces::Added::OutsideMatrix:
@@ -169,7 +169,11 @@ void stripchart::RemoveTrace(int index) {
 
 bool stripchart::Show(bool show) {
     ShowRequested(show);
-    return frame_stripchart::Show(show);
+    const bool changed = frame_stripchart::Show(show);
+    // The window opens with the focus on its first control, not in a field where a key typed by
+    // chance would fix the scale.
+    if (changed && show) m_choiceQuantity->SetFocus();
+    return changed;
 }
 
 void stripchart::OnClose(wxCloseEvent&) { Show(false); }
@@ -222,7 +226,8 @@ wxRect stripchart::PlotArea(const wxSize& canvas) const {
     const int halfTime = m_canvas->GetTextExtent("-60 s").x / 2;
     const int top = line + 3 * kPad;
     const int left = labels + 2 * kPad;
-    return wxRect(left, top, std::max(0, canvas.x - left - halfTime - kPad), std::max(0, canvas.y - top - line - 3 * kPad));
+    return wxRect(left, top, std::max(0, canvas.x - left - halfTime - kPad),
+                  std::max(0, canvas.y - top - line - 3 * kPad));
 }
 
 PlotScale stripchart::Scale() const {
@@ -313,8 +318,9 @@ void stripchart::PaintPicture(wxDC& dc) const {
     dc.DrawRectangle(plot.x - 1, plot.y - 1, plot.width + 2, plot.height + 2);
 
     if (traces.empty() || !shown) {
-        const wxString hint = traces.empty() ? "Click a cell in the Value Grid, or choose a row and column and press Add."
-                                             : "Waiting for measured frames.";
+        const wxString hint = traces.empty()
+                                  ? "Click a cell in the Value Grid, or choose a row and column and press Add."
+                                  : "Waiting for measured frames.";
         const wxSize extent = dc.GetTextExtent(hint);
         dc.DrawText(hint, plot.x + std::max(0, (plot.width - extent.x) / 2), plot.y + (plot.height - extent.y) / 2);
         return;
@@ -349,7 +355,8 @@ void stripchart::PaintPicture(wxDC& dc) const {
             // A value's row and the one above it, in this pixel column and the next, as a line
             // 2 px wide covers them; not the next where the line breaks there.
             m_spans[column.column].Cover(top - 1, bottom + 1);
-            const bool breaksNext = at + 1 < columns.size() && columns[at + 1].column == column.column + 1 && !columns[at + 1].joined;
+            const bool breaksNext =
+                at + 1 < columns.size() && columns[at + 1].column == column.column + 1 && !columns[at + 1].joined;
             if (!breaksNext) m_spans[column.column + 1].Cover(top - 1, bottom + 1);
         }
         const wxColour colour = TraceColour(traces[index].slot, background);
@@ -370,7 +377,8 @@ void stripchart::PaintPicture(wxDC& dc) const {
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
             for (int x = 0; x < static_cast<int>(m_spans.size()); ++x) {
-                if (!m_spans[x].Empty()) dc.DrawRectangle(plot.x + x, m_spans[x].top, 1, m_spans[x].bottom - m_spans[x].top);
+                if (m_spans[x].Empty()) continue;
+                dc.DrawRectangle(plot.x + x, m_spans[x].top, 1, m_spans[x].bottom - m_spans[x].top);
             }
             dc.SetPen(wxPen(colour, kTraceWidth, wxPENSTYLE_SOLID));
             for (const auto& [from, to] : m_joins) dc.DrawLine(from, to);
@@ -436,9 +444,10 @@ void stripchart::ShowHistoryNote() {
         const double holds = static_cast<double>(m_feed.capacity) / rate;
         if (m_spinSpan->GetValue() > holds) {
             note = wxString::Format("history: about %.0f s", holds);
-            tip = wxString::Format("The engine keeps the last %zu frames, about %.0f s at the current %.0f frames/s: "
-                                   "a cell added, a pause or a hidden window fills in only that far back.",
-                                   m_feed.capacity, holds, rate);
+            tip = wxString::Format(
+                "The engine keeps the last %zu frames, about %.0f s at the current %.0f frames/s: "
+                "a cell added, a pause or a hidden window fills in only that far back.",
+                m_feed.capacity, holds, rate);
         }
     }
     if (m_staticTextHistory->GetLabelText() == note) return;
@@ -461,7 +470,9 @@ void stripchart::ShowTraceList() {
 
 void stripchart::OnQuantity(wxCommandEvent&) {
     const int selection = m_choiceQuantity->GetSelection();
-    m_quantity = selection == 1 ? TraceQuantity::Display : selection == 2 ? TraceQuantity::Baseline : TraceQuantity::Raw;
+    m_quantity = selection == 1   ? TraceQuantity::Display
+                 : selection == 2 ? TraceQuantity::Baseline
+                                  : TraceQuantity::Raw;
     ShowReadout();
     m_canvas->Refresh(false);
 }
@@ -530,7 +541,8 @@ bool stripchart::SaveCsv(const wxString& path) {
         return false;
     }
     const auto shown = ShownTime();
-    const std::string text = shown ? m_traces.Csv(m_quantity, shown->first, shown->second) : m_traces.Csv(m_quantity, {}, {});
+    const std::string text =
+        shown ? m_traces.Csv(m_quantity, shown->first, shown->second) : m_traces.Csv(m_quantity, {}, {});
     const auto frames = std::count(text.begin(), text.end(), '\n') - 1;
     // A temporary file beside the target, which replaces it only once it is complete; on any
     // failure it goes again. The failure is reported below, once, instead of in the toolkit's log.

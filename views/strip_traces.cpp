@@ -52,9 +52,10 @@ StripTraces::Added StripTraces::Add(int row, int col) {
     Trace trace;
     trace.row = row;
     trace.col = col;
-    while (std::any_of(m_traces.begin(), m_traces.end(), [&](const Trace& other) { return other.slot == trace.slot; })) {
-        ++trace.slot;
-    }
+    const auto taken = [this](int slot) {
+        return std::any_of(m_traces.begin(), m_traces.end(), [slot](const Trace& other) { return other.slot == slot; });
+    };
+    while (taken(trace.slot)) ++trace.slot;
     m_traces.push_back(std::move(trace));
     return Added::Yes;
 }
@@ -91,7 +92,8 @@ void StripTraces::Take(const std::vector<MeasuredFrame>& frames, std::uint64_t u
     for (Trace& trace : m_traces) {
         while (!trace.samples.empty() && trace.samples.front().readAt < keptFrom) trace.samples.pop_front();
     }
-    while (!m_recentFrames.empty() && m_recentFrames.front() < *m_newestReadAt - kRateWindow) m_recentFrames.pop_front();
+    const EngineClock::time_point rateFrom = *m_newestReadAt - kRateWindow;
+    while (!m_recentFrames.empty() && m_recentFrames.front() < rateFrom) m_recentFrames.pop_front();
 }
 
 std::optional<EngineClock::time_point> StripTraces::NewestReadAt() const { return m_newestReadAt; }
@@ -156,7 +158,8 @@ const TraceSample* StripTraces::SampleAt(int trace, EngineClock::time_point mome
     return nearest;
 }
 
-std::string StripTraces::Csv(TraceQuantity quantity, EngineClock::time_point left, EngineClock::time_point right) const {
+std::string StripTraces::Csv(TraceQuantity quantity, EngineClock::time_point left,
+                             EngineClock::time_point right) const {
     std::string text = "time_s";
     for (const Trace& trace : m_traces) {
         text += ",R" + std::to_string(trace.row) + "C" + std::to_string(trace.col) + " " + QuantityName(quantity);

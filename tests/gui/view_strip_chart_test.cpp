@@ -62,7 +62,8 @@ RegisterSet Range(int firstRow, int lastRow, int firstCol, int lastCol) {
 // A frame read ms after the start: its raw values as given, display 1000 and baseline 2000 above.
 MeasuredFrame Frame(double ms, const ValueMatrix& raw, const RegisterSet& registers = RegisterSet{}) {
     MeasuredFrame frame;
-    frame.readAt = kStart + std::chrono::duration_cast<EngineClock::duration>(std::chrono::duration<double, std::milli>(ms));
+    frame.readAt =
+        kStart + std::chrono::duration_cast<EngineClock::duration>(std::chrono::duration<double, std::milli>(ms));
     frame.registers = registers;
     frame.raw = raw;
     for (int row = 0; row < kMatrixSize; ++row) {
@@ -88,7 +89,8 @@ wxColour Pixel(const wxImage& image, int x, int y) {
 }
 
 bool SameImage(const wxImage& a, const wxImage& b) {
-    return a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
 }
 
 // The window's controls, reachable from the tests.
@@ -173,11 +175,11 @@ protected:
     }
 
     FrameHistory history{kCapacity};
-    TestStripChart* chart = new TestStripChart(
-        nullptr, MeasuredFrameFeed{[this](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
-                                       return history.CopySince(after, frames);
-                                   },
-                                   kCapacity});
+    TestStripChart* chart =
+        new TestStripChart(nullptr, MeasuredFrameFeed{[this](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
+                                                          return history.CopySince(after, frames);
+                                                      },
+                                                      kCapacity});
 };
 
 // The chart reads the history itself: every frame measured is a sample, not only those a window
@@ -325,7 +327,9 @@ TEST_F(StripChartView, AFlatTraceLiesOnTheRowOfItsValueOnAFixedScale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const wxColour colour = stripchart::TraceColour(c.slot, background);
-        const auto drawnAt = [&](int y) { return y >= plot.GetTop() && y <= plot.GetBottom() && Pixel(image, x, y) == colour; };
+        const auto drawnAt = [&](int y) {
+            return y >= plot.GetTop() && y <= plot.GetBottom() && Pixel(image, x, y) == colour;
+        };
         EXPECT_TRUE(drawnAt(c.row - 1) || drawnAt(c.row) || drawnAt(c.row + 1));
         for (int off : {-5, -4, 4, 5}) EXPECT_FALSE(drawnAt(c.row + off)) << "row " << c.row + off;
         // Left of the first frame nothing is drawn.
@@ -374,7 +378,8 @@ TEST_F(StripChartView, ANinthCellIsRefusedWithANoteAndOneCellIsChartedOnce) {
 
     EXPECT_FALSE(chart->AddTrace(9, 9));
     EXPECT_EQ(chart->Traces().Traces().size(), 8u);
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("At most 8")) << chart->m_staticTextNote->GetLabelText();
+    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("At most 8"))
+        << chart->m_staticTextNote->GetLabelText();
     EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("R9 C9"));
 
     // The Add button and the list work alike.
@@ -516,7 +521,8 @@ TEST_F(StripChartFile, SaveWritesEveryFrameOfTheSpanAsPlotted) {
               "0.002000,1212,\n"
               "0.003000,1312,1334\n"
               "0.004000,1412,1434\n");
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().StartsWith("Saved 5 frames")) << chart->m_staticTextNote->GetLabelText();
+    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().StartsWith("Saved 5 frames"))
+        << chart->m_staticTextNote->GetLabelText();
 
     // The file holds what the plot shows: the span's frames, in the quantity chosen.
     SetSpan(1);
@@ -640,16 +646,25 @@ TEST_F(StripChartView, TheChartIsReadableInTheTheme) {
 // where the toolkit does not tell it: there the focus is nowhere the test can see, for one Tab.
 TEST_F(StripChartView, EveryControlIsReachedByKeyboard) {
     chart->Raise();
-    chart->m_spinSpan->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return chart->m_spinSpan->HasFocus(); }));
+    ASSERT_TRUE(WaitFor([&] { return chart->m_choiceQuantity->HasFocus(); }))
+        << "the window opens on its first control";
     const struct {
         const char* name;
         wxWindow* control;  // null: a choice
     } order[] = {
-        {"Auto scale", chart->m_checkAutoScale}, {"Min", chart->m_textMin},     {"Max", chart->m_textMax},
-        {"Pause", chart->m_togglePause},         {"Save", chart->m_buttonSave}, {"row", nullptr},
-        {"column", nullptr},                     {"Add", chart->m_buttonAdd},   {"list", chart->m_listTraces},
-        {"Remove", chart->m_buttonRemove},       {"values", nullptr},           {"span", chart->m_spinSpan},
+        {"span", chart->m_spinSpan},
+        {"Auto scale", chart->m_checkAutoScale},
+        {"Min", chart->m_textMin},
+        {"Max", chart->m_textMax},
+        {"Pause", chart->m_togglePause},
+        {"Save", chart->m_buttonSave},
+        {"row", nullptr},
+        {"column", nullptr},
+        {"Add", chart->m_buttonAdd},
+        {"list", chart->m_listTraces},
+        {"Remove", chart->m_buttonRemove},
+        {"values", nullptr},
+        {"span", chart->m_spinSpan},
     };
     const std::vector<wxWindow*> seen = {chart->m_spinSpan,  chart->m_checkAutoScale, chart->m_textMin,
                                          chart->m_textMax,   chart->m_togglePause,    chart->m_buttonSave,
@@ -668,7 +683,8 @@ TEST_F(StripChartView, EveryControlIsReachedByKeyboard) {
         if (step.control != nullptr) {
             EXPECT_TRUE(WaitFor([&] { return step.control->HasFocus(); }));
         } else {
-            EXPECT_TRUE(WaitFor([&] { return focused() == nullptr; })) << "the focus stays on " << (before ? before->GetName().utf8_string() : "");
+            EXPECT_TRUE(WaitFor([&] { return focused() == nullptr; }))
+                << "the focus stays on " << (before ? before->GetName().utf8_string() : "");
         }
     }
     keyboard.Char('p', wxMOD_ALT);
