@@ -55,8 +55,14 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
         GetSizer()->Fit(this);
     }
 
-    m_displays = std::make_unique<DisplayHub>(*this);
     m_controller = std::make_unique<EvalController>(std::move(backend), threading, std::move(clock));
+    // The strip chart reads every measured frame from the engine's history.
+    const FrameHistory& history = m_controller->History();
+    m_displays = std::make_unique<DisplayHub>(
+        *this, MeasuredFrameFeed{[&history](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
+                                     return history.CopySince(after, frames);
+                                 },
+                                 history.Capacity()});
     m_controller->SetRegisters(RegistersFromControls());
     m_displays->ReadFramesFrom(m_controller->History());
     ShowState(m_controller->State());
@@ -97,6 +103,7 @@ void calibpanel::OnTouchPanel(wxCommandEvent&) { m_displays->ShowTouchPanel(); }
 
 void calibpanel::OnBarGraph(wxCommandEvent&) { m_displays->ShowBarGraph(m_choiceColumn->GetSelection()); }
 
+void calibpanel::OnStripChart(wxCommandEvent&) { m_displays->ShowStripChart(); }
 void calibpanel::OnNoiseMap(wxCommandEvent&) { m_displays->ShowNoiseMap(); }
 
 void calibpanel::OnContinuous(wxCommandEvent&) {

@@ -63,6 +63,7 @@ public:
     void OnValueGrid(wxCommandEvent& event) override;
     void OnTouchPanel(wxCommandEvent& event) override;
     void OnBarGraph(wxCommandEvent& event) override;
+    void OnStripChart(wxCommandEvent& event) override;
     void OnNoiseMap(wxCommandEvent& event) override;
     // Asks which shown display window (when more than one is shown) and for a file, and writes
     // the window's image there as a PNG.

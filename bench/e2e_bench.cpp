@@ -1,6 +1,6 @@
-// The whole application measuring: the real controller with every display window shown,
-// the engine on its thread and the simulated board, in a real event loop. Needs a display
-// (xvfb-run). Prints one table.
+// The whole application measuring: the real controller with every display window shown (the
+// strip chart with eight traces), the engine on its thread and the simulated board, in a real
+// event loop. Needs a display (xvfb-run). Prints one table.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -25,6 +26,7 @@
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
+#include "views/strip_chart.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
@@ -119,6 +121,11 @@ Result Run(const Scenario& scenario) {
     }
     panel->OnNoiseMap(command);
     windows.push_back(&panel->Displays().NoiseMap());
+    // Eight cells spread over the matrix; adding them shows the strip chart.
+    for (const auto& [row, col] : {std::pair{0, 0}, {1, 3}, {2, 6}, {3, 9}, {4, 4}, {5, 1}, {6, 7}, {8, 8}}) {
+        panel->Displays().AddTraceCell(row, col);
+    }
+    windows.push_back(&panel->Displays().StripChart());
     panel->OnConnect(command);
     panel->OnContinuous(command);
 
@@ -219,8 +226,8 @@ int main(int argc, char** argv) {
     }
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 3.0;
 
-    std::printf("every display window shown (value table, value grid, touch panel, 10 bar graphs, noise map), engine "
-                "on its thread, simulated board, %.0f s each\n\n", seconds);
+    std::printf("every display window shown (value table, value grid, touch panel, 10 bar graphs, strip chart with "
+                "8 traces, noise map), engine on its thread, simulated board, %.0f s each\n\n", seconds);
     std::printf("%-44s %10s %10s %9s %9s %10s %9s %6s\n", "scenario", "cycles/s", "target", "age ms", "max age",
                 "repaints/s", "event p99", "CPU %");
     std::printf("(age: board measure to value table, mean and max; repaints/s: the lowest over the shown windows;\n"

@@ -32,7 +32,8 @@ bool SameScanRange(const RegisterSet& a, const RegisterSet& b) {
 
 EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThreading threading,
                                std::shared_ptr<Clock> clock)
-    : m_engine(std::make_unique<MeasurementEngine>(backend, threading, FrameKeeping::NewestOnly, clock)),
+    : m_history(std::make_shared<FrameHistory>()),
+      m_engine(std::make_unique<MeasurementEngine>(backend, threading, FrameKeeping::NewestOnly, clock, m_history)),
       m_connectedText(kConnectedViaUsb),
       m_boardBackend(std::move(backend)),
       m_threading(threading),
@@ -94,7 +95,9 @@ void EvalController::SetRegisters(const RegisterSet& registers) {
 void EvalController::ReplaceEngine(std::shared_ptr<HidBackend> backend) {
     // The old engine stops its board and joins its thread before the new one starts.
     m_engine.reset();
-    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, FrameKeeping::NewestOnly, m_clock);
+    // The history goes on: windows reading it see the replay's frames after the board's.
+    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, FrameKeeping::NewestOnly, m_clock,
+                                                   m_history);
     if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
     m_engine->SetRegisters(m_registers, ++m_registersGeneration);
     m_firstShownGeneration = m_registersGeneration;

@@ -80,7 +80,7 @@ public:
     void RunMeasurementCycle() { m_engine->RunCycleNow(); }
     MeasurementEngine& Engine() { return *m_engine; }
     // Every frame measured lately, for windows that show values over time.
-    const FrameHistory& History() const { return m_engine->History(); }
+    const FrameHistory& History() const { return *m_history; }
     // The newest values the engine measured, shown or not.
     const EngineSnapshot& Snapshot() const { return m_snapshot; }
 
@@ -127,6 +127,8 @@ private:
     void ReplaceEngine(std::shared_ptr<HidBackend> backend);
     void ShowConnectionField();
 
+    // Before the engine: every engine the controller makes adds to this one history.
+    const std::shared_ptr<FrameHistory> m_history;
     std::unique_ptr<MeasurementEngine> m_engine;
     RegisterSet m_registers;
     std::uint64_t m_registersGeneration = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "core/value_matrix.h"
 
@@ -28,3 +29,16 @@ struct Wireframe {
 // The range is limited to the matrix; an empty range gives no lines.
 void BuildWireframe(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values,
                     Wireframe& out);
+
+// A cell of the matrix, 0-based.
+struct GridCell {
+    int row = 0;
+    int col = 0;
+    bool operator==(const GridCell&) const = default;
+};
+
+// The cell of the scan range (arguments as for BuildWireframe) whose node in the wireframe, where
+// its lines meet at the height of its value, lies nearest the point (x, y) in the wireframe's
+// pixels; none when the range is empty or every node lies farther than maxDistance pixels.
+std::optional<GridCell> NearestGridNode(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values,
+                                        int x, int y, int maxDistance);

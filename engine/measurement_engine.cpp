@@ -13,12 +13,15 @@ bool Supersedes(const EngineEvent& later, const EngineEvent& earlier) {
 }  // namespace
 
 MeasurementEngine::MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading,
-                                     FrameKeeping keeping, std::shared_ptr<Clock> clock)
-    : m_threading(threading), m_session(std::move(backend), std::move(clock)) {
+                                     FrameKeeping keeping, std::shared_ptr<Clock> clock,
+                                     std::shared_ptr<FrameHistory> history)
+    : m_threading(threading),
+      m_history(history ? std::move(history) : std::make_shared<FrameHistory>()),
+      m_session(std::move(backend), std::move(clock)) {
     m_session.SetInterruptFlag(&m_interrupt);
     m_session.KeepEveryFrame(keeping == FrameKeeping::EveryFrame);
     m_session.SetProgressHandler([this] { Publish(); });
-    m_session.SetHistory(&m_history);
+    m_session.SetHistory(m_history.get());
     m_snapshot = m_session.Snapshot();
     if (m_threading == EngineThreading::OwnThread) m_thread = std::thread([this] { Run(); });
 }

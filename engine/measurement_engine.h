@@ -39,9 +39,12 @@ public:
     static constexpr size_t kMaxUntakenFrames = 16384;
 
     // The clock is the time base of frame times and of the engine's schedule (tests share theirs
-    // with a simulated board; with a thread of its own the engine needs the steady clock).
+    // with a simulated board; with a thread of its own the engine needs the steady clock). The
+    // history may outlive the engine and go on with a later one (a replay in place of the board);
+    // without one the engine keeps its own.
     MeasurementEngine(std::shared_ptr<HidBackend> backend, EngineThreading threading,
-                      FrameKeeping keeping = FrameKeeping::NewestOnly, std::shared_ptr<Clock> clock = SteadyClock());
+                      FrameKeeping keeping = FrameKeeping::NewestOnly, std::shared_ptr<Clock> clock = SteadyClock(),
+                      std::shared_ptr<FrameHistory> history = nullptr);
     // A measuring board is told to stop before the engine goes.
     ~MeasurementEngine();
     MeasurementEngine(const MeasurementEngine&) = delete;
@@ -97,7 +100,7 @@ public:
     bool WaitForOutput(std::chrono::steady_clock::time_point deadline);
 
     // Every frame measured lately, whatever the frame keeping; readable from any thread.
-    const FrameHistory& History() const { return m_history; }
+    const FrameHistory& History() const { return *m_history; }
 
 private:
     struct Command {
@@ -124,7 +127,7 @@ private:
     void NotifyOutput(std::unique_lock<std::mutex>& lock);
 
     const EngineThreading m_threading;
-    FrameHistory m_history;
+    const std::shared_ptr<FrameHistory> m_history;
     MeasurementSession m_session;
     // Set while a command waits that should end a wait for the board.
     std::atomic<bool> m_interrupt{false};

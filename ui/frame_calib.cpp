@@ -296,6 +296,9 @@ void frame_calib::CreateMenu() {
     // The display windows that have no button on the pages. Alt+V belongs to the Value Table
     // button, so the menu answers to Alt+E.
     m_menuView = new wxMenu();
+    m_menuItemStripChart =
+        new wxMenuItem(m_menuView, wxID_ANY, "Strip &Chart\tCtrl+L", wxEmptyString, wxITEM_NORMAL);
+    m_menuView->Append(m_menuItemStripChart);
     m_menuItemNoiseMap = new wxMenuItem(m_menuView, wxID_ANY, "&Noise Map", wxEmptyString, wxITEM_NORMAL);
     m_menuView->Append(m_menuItemNoiseMap);
     m_menubar->Append(m_menuView, "Vi&ew");
@@ -331,6 +334,7 @@ void frame_calib::CreateTools() {
     addTool(ID_TOOL_SAVE_PRESET, "ICO_SAVE", wxITEM_NORMAL, "save preset configuration");
     addTool(ID_TOOL_RECORD, "ICO_RECORD", wxITEM_CHECK, "record every measured frame into a file");
     m_toolBar->AddSeparator();
+    addTool(ID_TOOL_STRIP_CHART, "ICO_STRIP_CHART", wxITEM_NORMAL, "strip chart of cells over time (Ctrl+L)");
     addTool(ID_TOOL_NOISE_MAP, "ICO_NOISE_MAP", wxITEM_NORMAL, "open the noise map window");
     addTool(ID_TOOL_AUTOTUNE, "ICO_AUTOTUNE", wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR");
     m_toolBar->AddSeparator();
@@ -574,6 +578,8 @@ void frame_calib::BindEvents(bool bind) {
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAutoTune, this, m_menuItemAutoTune->GetId());
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnAutoTune, this, ID_TOOL_AUTOTUNE);
     Wire(bind, this, wxEVT_MENU, &frame_calib::OnExit, this, ID_TOOL_EXIT);
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnStripChart, this, m_menuItemStripChart->GetId());
+    Wire(bind, this, wxEVT_MENU, &frame_calib::OnStripChart, this, ID_TOOL_STRIP_CHART);
     Wire(bind, m_notebook, wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED,
          &frame_calib::OnNotebookPageChanged, this);
 

@@ -41,6 +41,7 @@ protected:
     wxMenuItem* m_menuItemOpenRecording = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
     wxMenu* m_menuView = nullptr;
+    wxMenuItem* m_menuItemStripChart = nullptr;
     wxMenuItem* m_menuItemNoiseMap = nullptr;
     wxMenu* m_menuHelp = nullptr;
     wxMenuItem* m_menuItemAbout = nullptr;
@@ -135,6 +136,7 @@ protected:
     virtual void OnValueGrid(wxCommandEvent& event) { event.Skip(); }
     virtual void OnTouchPanel(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBarGraph(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnStripChart(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCalibration(wxCommandEvent& event) { event.Skip(); }
     virtual void OnClearCalibration(wxCommandEvent& event) { event.Skip(); }
     virtual void OnChoice(wxCommandEvent& event) { event.Skip(); }

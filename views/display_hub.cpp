@@ -3,15 +3,18 @@
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
+#include "views/strip_chart.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 #include "views/window_placement.h"
 
-DisplayHub::DisplayHub(wxWindow& mainWindow) : m_mainWindow(mainWindow) {
+DisplayHub::DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames) : m_mainWindow(mainWindow) {
     for (int column = 0; column < kMatrixSize; ++column) m_barGraphs[column] = new bargraph(&mainWindow, column);
     m_valueTable = new valuetable(&mainWindow);
     m_valueGrid = new valuegrid(&mainWindow);
     m_touchPanel = new draw(&mainWindow);
+    m_stripChart = new stripchart(&mainWindow, std::move(frames));
+    m_valueGrid->SetCellChosen([this](int row, int col) { AddTraceCell(row, col); });
     m_noiseMap = new noise_map(&mainWindow);
     for (wxWindow* window : AllWindows()) window->Bind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
 }
@@ -29,6 +32,7 @@ void DisplayHub::OnWindowActivated(wxActivateEvent& event) {
 std::vector<wxWindow*> DisplayHub::AllWindows() const {
     std::vector<wxWindow*> windows = {m_valueTable, m_valueGrid, m_touchPanel};
     windows.insert(windows.end(), m_barGraphs.begin(), m_barGraphs.end());
+    windows.push_back(m_stripChart);
     windows.push_back(m_noiseMap);
     return windows;
 }
@@ -41,6 +45,7 @@ void DisplayHub::ShowValues(const RegisterSet& r, const ValueMatrix& display) {
     m_valueTable->UpdateValues(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, display);
     m_touchPanel->UpdateTouch(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, display);
     m_noiseMap->FramesMeasured();
+    m_stripChart->FramesMeasured();
 }
 
 void DisplayHub::ReadFramesFrom(const FrameHistory& history) { m_noiseMap->ReadFrom(history); }
@@ -97,4 +102,15 @@ std::vector<wxWindow*> DisplayHub::ShownWindows() const {
 
 wxWindow* DisplayHub::LastActiveWindow() const {
     return m_lastActive != nullptr && m_lastActive->IsShown() ? m_lastActive : nullptr;
+}
+
+void DisplayHub::ShowStripChart() {
+    PlaceOnFirstShow(*m_stripChart, false);
+    m_stripChart->Show(true);
+}
+
+bool DisplayHub::AddTraceCell(int row, int col) {
+    const bool added = m_stripChart->AddTrace(row, col);
+    ShowStripChart();
+    return added;
 }

@@ -9,6 +9,7 @@
 
 #include "core/register_set.h"
 #include "core/value_matrix.h"
+#include "views/measured_frame_feed.h"
 
 class FrameHistory;
 class valuetable;
@@ -16,14 +17,16 @@ class valuegrid;
 class draw;
 class bargraph;
 class noise_map;
+class stripchart;
 
 // Owns the display windows (the value table, the value grid, the touch panel, one bar graph a
-// column and the noise map) and hands each update to them. Every window records the newest values, shown or hidden,
+// column, the strip chart and the noise map) and hands each update to them. Every window records the newest values, shown or hidden,
 // and brings its screen up to date at the display's pace. The windows are children of the main
 // window and go with it.
 class DisplayHub {
 public:
-    explicit DisplayHub(wxWindow& mainWindow);
+    // The strip chart reads every measured frame from the feed.
+    DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames);
     ~DisplayHub();
     DisplayHub(const DisplayHub&) = delete;
     DisplayHub& operator=(const DisplayHub&) = delete;
@@ -49,11 +52,18 @@ public:
     std::vector<wxWindow*> ShownWindows() const;
     wxWindow* LastActiveWindow() const;
 
+    void ShowStripChart();
+
+    // Charts the cell (0-based) in the strip chart and shows the chart, which tells when it
+    // refuses the cell; false then. A click on a cell of the value grid comes here.
+    bool AddTraceCell(int row, int col);
+
     valuetable& ValueTable() { return *m_valueTable; }
     valuegrid& ValueGrid() { return *m_valueGrid; }
     draw& TouchPanel() { return *m_touchPanel; }
     bargraph& BarGraph(int column) { return *m_barGraphs.at(column); }
     noise_map& NoiseMap() { return *m_noiseMap; }
+    stripchart& StripChart() { return *m_stripChart; }
 
 private:
     // Where the user moved a window before, it stays.
@@ -68,6 +78,7 @@ private:
     valuegrid* m_valueGrid = nullptr;
     draw* m_touchPanel = nullptr;
     noise_map* m_noiseMap = nullptr;
+    stripchart* m_stripChart = nullptr;
     std::set<const wxWindow*> m_placedWindows;
     wxWindow* m_lastActive = nullptr;
 };

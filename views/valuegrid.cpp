@@ -10,6 +10,10 @@
 
 namespace {
 
+// How far from a cell's node, in the picture's pixels, a click still picks the cell: half the
+// distance between neighbouring nodes.
+constexpr int kPickDistance = 20;
+
 // Lines are cut to a square far larger than any window before they are drawn: values of any
 // size draw as far as the window shows them, and the graphics library's fixed-point coordinates
 // never overflow.
@@ -102,9 +106,12 @@ valuegrid::valuegrid(wxWindow* parent)
     SetMinClientSize(wxSize(kValueGridPicture / 3, kValueGridPicture / 3));
     Bind(wxEVT_PAINT, &valuegrid::OnPaint, this);
     Bind(wxEVT_SIZE, &valuegrid::OnSize, this);
+    Bind(wxEVT_LEFT_DOWN, &valuegrid::OnLeftDown, this);
+    SetToolTip("click where a cell's lines meet to chart the cell in the Strip Chart");
 }
 
 valuegrid::~valuegrid() {
+    Unbind(wxEVT_LEFT_DOWN, &valuegrid::OnLeftDown, this);
     Unbind(wxEVT_SIZE, &valuegrid::OnSize, this);
     Unbind(wxEVT_PAINT, &valuegrid::OnPaint, this);
 }
@@ -139,10 +146,23 @@ void valuegrid::OnClose(wxCloseEvent&) { Show(false); }
 void valuegrid::ShowRecordedInput() {
     Wireframe next;
     BuildWireframe(m_input.lastCol, m_input.lastRow, m_input.firstCol, m_input.firstRow, m_input.values, next);
+    m_shown = m_input;
     if (m_hasPicture && SameLines(next, m_wireframe)) return;
     m_wireframe = next;
     m_hasPicture = true;
     Refresh(false);
+}
+
+void valuegrid::OnLeftDown(wxMouseEvent& event) {
+    event.Skip();
+    if (!m_hasPicture || !m_cellChosen) return;
+    const double scale = ValueGridScale(GetClientSize());
+    const wxPoint at = event.GetPosition();
+    const std::optional<GridCell> cell =
+        NearestGridNode(m_shown.lastCol, m_shown.lastRow, m_shown.firstCol, m_shown.firstRow, m_shown.values,
+                        static_cast<int>(std::lround(at.x / scale)), static_cast<int>(std::lround(at.y / scale)),
+                        kPickDistance);
+    if (cell) m_cellChosen(cell->row, cell->col);
 }
 
 void valuegrid::OnPaint(wxPaintEvent&) {

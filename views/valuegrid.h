@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <wx/dc.h>
 
 #include "core/grid_geometry.h"
@@ -36,6 +38,10 @@ public:
     // The lines of the picture the window shows.
     const Wireframe& Picture() const { return m_wireframe; }
 
+    // Told the cell (0-based) whose node in the picture lies nearest a left click, if one lies
+    // near enough.
+    void SetCellChosen(std::function<void(int row, int col)> chosen) { m_cellChosen = std::move(chosen); }
+
 protected:
     // Closing only hides the window.
     void OnClose(wxCloseEvent& event) override;
@@ -44,8 +50,12 @@ private:
     void ShowRecordedInput() override;
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
 
     RecordedValues m_input;
+    // The input the picture shows: a click picks among its cells.
+    RecordedValues m_shown;
+    std::function<void(int, int)> m_cellChosen;
     bool m_hasPicture = false;
     Wireframe m_wireframe;
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <ostream>
 #include <string>
@@ -143,6 +144,45 @@ TEST(CoreGridGeometryFull, SpansTheWindowForTenBitValues) {
     EXPECT_EQ(maxX, 560);
     EXPECT_EQ(minY, 65);
     EXPECT_EQ(maxY, 500);
+}
+
+// A click picks the cell whose node (where its lines meet, at its value's height) lies nearest.
+TEST(CoreGridGeometryNodes, AClickPicksTheNearestNodeOfTheRangeWithinTheDistance) {
+    ValueMatrix tall = Filled(500);
+    tall[9][0] = 1000;
+    ValueMatrix extreme = Filled(500);
+    extreme[9][0] = INT_MAX;
+    extreme[9][1] = INT_MIN;
+    const struct {
+        const char* name;
+        int lastCol, lastRow, firstCol, firstRow;
+        ValueMatrix values;
+        int x, y;
+        std::optional<GridCell> expected;
+    } cases[] = {
+        // Row 3 lies 6 rows behind the front row: x = 20 + 40 * 5 + 20 * 6, y = 500 - 20 * 6 - 500 / 4.
+        {"on the node", 10, 10, 1, 1, Filled(500), 340, 255, GridCell{3, 5}},
+        {"beside the node", 10, 10, 1, 1, Filled(500), 345, 250, GridCell{3, 5}},
+        {"far from every node", 10, 10, 1, 1, Filled(500), 590, 590, std::nullopt},
+        {"the node follows its value", 10, 10, 1, 1, tall, 20, 250, GridCell{9, 0}},
+        {"not where the value would be lower", 10, 10, 1, 1, tall, 20, 375, GridCell{8, 0}},
+        // Three nodes 20 px away: (8, 0) up and right, (9, 0) left and (9, 1) right; the first wins.
+        {"equally near", 10, 10, 1, 1, Filled(500), 40, 375, GridCell{8, 0}},
+        // Matrix rows 2..4, columns 0..1: row 4 in front.
+        {"in a smaller range", 2, 5, 1, 3, Filled(400), 20, 400, GridCell{4, 0}},
+        {"a cell outside the range is never picked", 2, 5, 1, 3, Filled(500), 380, 375, std::nullopt},
+        {"empty range", 2, 10, 5, 1, Filled(500), 20, 375, std::nullopt},
+        {"values at the limits", 10, 10, 1, 1, extreme, 20, 375, GridCell{8, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<GridCell> picked = NearestGridNode(c.lastCol, c.lastRow, c.firstCol, c.firstRow, c.values, c.x, c.y, 30);
+        ASSERT_EQ(picked.has_value(), c.expected.has_value());
+        if (picked) {
+            EXPECT_EQ(picked->row, c.expected->row);
+            EXPECT_EQ(picked->col, c.expected->col);
+        }
+    }
 }
 
 }  // namespace

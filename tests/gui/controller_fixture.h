@@ -28,6 +28,7 @@ public:
     using frame_calib::m_choiceStartRow;
     using frame_calib::m_menuItemConnect;
     using frame_calib::m_menuItemHistory;
+    using frame_calib::m_menuItemStripChart;
     using frame_calib::m_notebook;
     using frame_calib::m_sliderDacref;
     using frame_calib::m_sliderGco;

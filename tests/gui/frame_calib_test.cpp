@@ -56,7 +56,7 @@ public:
         frame_calib::m_menuItemExportImage, frame_calib::m_menuView, frame_calib::m_menuItemNoiseMap,
         frame_calib::m_menuItemRecord, frame_calib::m_menuItemOpenRecording,
         frame_calib::m_menuItemExit, frame_calib::m_menuHelp, frame_calib::m_menuItemAbout,
-        frame_calib::m_menuItemHistory, frame_calib::m_menuTools, frame_calib::m_menuItemAutoTune, frame_calib::m_toolBar, frame_calib::m_statusBar,
+        frame_calib::m_menuItemHistory, frame_calib::m_menuTools, frame_calib::m_menuItemAutoTune, frame_calib::m_menuItemStripChart, frame_calib::m_toolBar, frame_calib::m_statusBar,
         frame_calib::m_notebook, frame_calib::m_panelMainControl,
         frame_calib::m_panelConfigRegister;
     using frame_calib::m_staticTextUpdateRate, frame_calib::m_sliderUpdateRate,
@@ -238,6 +238,7 @@ protected:
     void OnValueGrid(wxCommandEvent& e) override { Record("OnValueGrid", e); }
     void OnTouchPanel(wxCommandEvent& e) override { Record("OnTouchPanel", e); }
     void OnBarGraph(wxCommandEvent& e) override { Record("OnBarGraph", e); }
+    void OnStripChart(wxCommandEvent& e) override { Record("OnStripChart", e); }
     void OnCalibration(wxCommandEvent& e) override { Record("OnCalibration", e); }
     void OnClearCalibration(wxCommandEvent& e) override { Record("OnClearCalibration", e); }
     void OnChoice(wxCommandEvent& e) override { Record("OnChoice", e); }
@@ -396,8 +397,10 @@ TEST_F(FrameCalibTest, FileMenuHoldsTheFiveCommandsViewTheNoiseMapToolsAutoTuneA
     EXPECT_EQ(frame->m_menubar->GetMenu(1), frame->m_menuView);
     // Alt+V is the Value Table button's.
     EXPECT_EQ(frame->m_menubar->GetMenuLabel(1), "Vi&ew");
-    ASSERT_EQ(frame->m_menuView->GetMenuItemCount(), 1u);
-    EXPECT_EQ(frame->m_menuView->FindItemByPosition(0), frame->m_menuItemNoiseMap);
+    ASSERT_EQ(frame->m_menuView->GetMenuItemCount(), 2u);
+    EXPECT_EQ(frame->m_menuView->FindItemByPosition(0), frame->m_menuItemStripChart);
+    EXPECT_EQ(frame->m_menuItemStripChart->GetItemLabel(), "Strip &Chart\tCtrl+L");
+    EXPECT_EQ(frame->m_menuView->FindItemByPosition(1), frame->m_menuItemNoiseMap);
     EXPECT_EQ(frame->m_menuItemNoiseMap->GetItemLabel(), "&Noise Map");
     // Alt+T is the Touch Panel button's.
     EXPECT_EQ(frame->m_menubar->GetMenu(2), frame->m_menuTools);
@@ -464,6 +467,7 @@ TEST_F(FrameCalibTest, ToolbarHoldsItsToolsWithIcons) {
                           {ID_TOOL_SAVE_PRESET, wxITEM_NORMAL, "save preset configuration"},
                           {ID_TOOL_RECORD, wxITEM_CHECK, "record every measured frame into a file"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
+                          {ID_TOOL_STRIP_CHART, wxITEM_NORMAL, "strip chart of cells over time (Ctrl+L)"},
                           {ID_TOOL_NOISE_MAP, wxITEM_NORMAL, "open the noise map window"},
                           {ID_TOOL_AUTOTUNE, wxITEM_NORMAL, "auto-tune: sweep the registers for the best SNR"},
                           {wxID_SEPARATOR, wxITEM_SEPARATOR, ""},
@@ -729,6 +733,7 @@ TEST_F(FrameCalibTest, EveryToolsCommandReachedByKeyboard) {
         {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"}, {'E', wxMOD_CONTROL, "OnExportImage"},
         {WXK_F1, wxMOD_NONE, "OnAbout"},   {'Q', wxMOD_CONTROL, "OnExit"},     {'R', wxMOD_CONTROL, "OnRecord"},
         {'O', wxMOD_CONTROL | wxMOD_SHIFT, "OnOpenRecording"},
+        {'L', wxMOD_CONTROL, "OnStripChart"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.handler);
@@ -750,6 +755,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
                  {ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                  {ID_TOOL_SAVE_PRESET, "OnSavePreset"},
                  {ID_TOOL_RECORD, "OnRecord"},
+                 {ID_TOOL_STRIP_CHART, "OnStripChart"},
                  {ID_TOOL_NOISE_MAP, "OnNoiseMap"},
                  {ID_TOOL_AUTOTUNE, "OnAutoTune"},
                  {ID_TOOL_ABOUT, "OnAbout"},
@@ -792,7 +798,7 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
 TEST_F(FrameCalibTest, ToolIconsAreReadableOnTheToolbar) {
     const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     for (const int id :
-         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_RECORD, ID_TOOL_NOISE_MAP, ID_TOOL_AUTOTUNE,
+         {ID_TOOL_CONNECT, ID_TOOL_LOAD_PRESET, ID_TOOL_SAVE_PRESET, ID_TOOL_RECORD, ID_TOOL_STRIP_CHART, ID_TOOL_NOISE_MAP, ID_TOOL_AUTOTUNE,
           ID_TOOL_ABOUT, ID_TOOL_EXIT}) {
         SCOPED_TRACE(id);
         const wxToolBarToolBase* tool = frame->m_toolBar->FindById(id);
@@ -971,12 +977,17 @@ TEST_F(FrameCalibTest, MenuItemsAndToolsReachTheirHandlers) {
         ExpectOneCall(frame->calls, c.handler, c.id, wxEVT_MENU);
     }
 
+    frame->calls.clear();
+    frame->m_menuView->SendEvent(frame->m_menuItemStripChart->GetId());
+    ExpectOneCall(frame->calls, "OnStripChart", frame->m_menuItemStripChart->GetId(), wxEVT_MENU);
+
     const Command tools[] = {{"tool 1000", ID_TOOL_CONNECT, "OnConnect"},
                              {"tool 1001", ID_TOOL_LOAD_PRESET, "OnLoadPreset"},
                              {"tool 1002", ID_TOOL_SAVE_PRESET, "OnSavePreset"},
                              {"tool 1012", ID_TOOL_RECORD, "OnRecord"},
                              {"tool 1003", ID_TOOL_ABOUT, "OnAbout"},
                              {"tool 1004", ID_TOOL_EXIT, "OnExit"},
+                             {"tool 1016", ID_TOOL_STRIP_CHART, "OnStripChart"},
                              {"tool 1020", ID_TOOL_NOISE_MAP, "OnNoiseMap"}};
     for (const Command& c : tools) {
         SCOPED_TRACE(c.source);

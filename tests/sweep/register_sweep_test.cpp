@@ -246,7 +246,9 @@ TEST_F(SweepTest, AutoTuneFindsTheModelsBestSettingAwayFromTheInterference) {
     ASSERT_TRUE(tune.best);
     const RegisterSet& best = tune.sweep.steps[*tune.best].registers;
     EXPECT_EQ(best.SINF, 5);
-    EXPECT_NEAR(best.PCO, 317, 16);
+    // The phase's peak is flat within a step of the search's grid (304, 320, 336 near it): noise
+    // picks among them.
+    EXPECT_NEAR(best.PCO, 317, 20);
     EXPECT_GE(best.GCO, 3);
     EXPECT_EQ(best.SINA, 63);
     EXPECT_EQ(best.PWRI, 1);
