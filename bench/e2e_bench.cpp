@@ -84,7 +84,15 @@ struct Result {
     double lowestRepaintsPerSecond = 0;
     double eventWaitP99Ms = 0;
     double cpuPercent = 0;
+    // How often the main window took the controller's output: its wake-ups for the engine.
+    double wakeupsPerSecond = 0;
+    double idleWakeupsPerSecond = 0;  // connected, every window shown, nothing measuring
+    double idleCpuPercent = 0;
 };
+
+// Off with --values-windows-only: the thirteen windows that show the newest values, without the strip
+// chart and the noise map, which read every frame.
+bool g_withChartAndNoiseMap = true;
 
 struct Scenario {
     BoardPacing pacing;
@@ -119,17 +127,17 @@ Result Run(const Scenario& scenario) {
         panel->OnBarGraph(command);
         windows.push_back((&panel->Displays().BarGraph(column)));
     }
-    panel->OnNoiseMap(command);
-    windows.push_back(&panel->Displays().NoiseMap());
-    // Eight cells spread over the matrix; adding them shows the strip chart.
-    for (const auto& [row, col] : {std::pair{0, 0}, {1, 3}, {2, 6}, {3, 9}, {4, 4}, {5, 1}, {6, 7}, {8, 8}}) {
-        panel->Displays().AddTraceCell(row, col);
+    if (g_withChartAndNoiseMap) {
+        panel->OnNoiseMap(command);
+        windows.push_back(&panel->Displays().NoiseMap());
+        // Eight cells spread over the matrix; adding them shows the strip chart.
+        for (const auto& [row, col] : {std::pair{0, 0}, {1, 3}, {2, 6}, {3, 9}, {4, 4}, {5, 1}, {6, 7}, {8, 8}}) {
+            panel->Displays().AddTraceCell(row, col);
+        }
+        windows.push_back(&panel->Displays().StripChart());
     }
-    windows.push_back(&panel->Displays().StripChart());
     panel->OnConnect(command);
-    panel->OnContinuous(command);
 
-    // Let the windows map and the first frames through before measuring.
     wxGUIEventLoop loop;
     wxEventLoopActivator activate(&loop);
     auto runFor = [&](double seconds) {
@@ -138,6 +146,18 @@ Result Run(const Scenario& scenario) {
         end.StartOnce(static_cast<int>(seconds * 1000));
         loop.Run();
     };
+    // Connected and idle, once the windows have mapped: what wakes the window then wakes it for nothing.
+    runFor(0.5);
+    const std::uint64_t idleTakenBefore = panel->OutputsTaken();
+    const double idleCpuBefore = CpuSeconds();
+    const Steady::time_point idleStart = Steady::now();
+    runFor(1.0);
+    const double idleElapsed = duration<double>(Steady::now() - idleStart).count();
+    const double idleWakeups = static_cast<double>(panel->OutputsTaken() - idleTakenBefore) / idleElapsed;
+    const double idleCpu = 100 * (CpuSeconds() - idleCpuBefore) / idleElapsed;
+
+    panel->OnContinuous(command);
+    // Let the first frames through before measuring.
     runFor(0.5);
 
     // The age of what the value table shows, sampled as the window changes it.
@@ -176,6 +196,7 @@ Result Run(const Scenario& scenario) {
     const int countBefore = panel->Controller().State().nextFrameCount;
     const int boardBefore = board->FramesSent();
     const double cpuBefore = CpuSeconds();
+    const std::uint64_t takenBefore = panel->OutputsTaken();
     const Steady::time_point start = Steady::now();
     runFor(scenario.seconds);
     const double elapsed = duration<double>(Steady::now() - start).count();
@@ -208,6 +229,9 @@ Result Run(const Scenario& scenario) {
         result.eventWaitP99Ms = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     }
     result.cpuPercent = 100 * cpu / elapsed;
+    result.wakeupsPerSecond = static_cast<double>(panel->OutputsTaken() - takenBefore) / elapsed;
+    result.idleWakeupsPerSecond = idleWakeups;
+    result.idleCpuPercent = idleCpu;
 
     panel->OnStop(command);
     panel->Destroy();
@@ -224,23 +248,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
         return 1;
     }
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 3.0;
+    double seconds = 3.0;
+    for (int index = 1; index < argc; ++index) {
+        if (std::string(argv[index]) == "--values-windows-only") {
+            g_withChartAndNoiseMap = false;
+        } else {
+            seconds = std::max(1.0, std::atof(argv[index]));
+        }
+    }
 
-    std::printf("every display window shown (value table, value grid, touch panel, 10 bar graphs, strip chart with "
-                "8 traces, noise map), engine on its thread, simulated board, %.0f s each\n\n", seconds);
-    std::printf("%-44s %10s %10s %9s %9s %10s %9s %6s\n", "scenario", "cycles/s", "target", "age ms", "max age",
-                "repaints/s", "event p99", "CPU %");
+    std::printf("%s, engine on its thread, simulated board, %.0f s each\n\n",
+                g_withChartAndNoiseMap ? "every display window shown (value table, value grid, touch panel, 10 bar "
+                                         "graphs, strip chart with 8 traces, noise map)"
+                                       : "the 13 windows of the newest values shown (value table, value grid, touch "
+                                         "panel, 10 bar graphs)",
+                seconds);
+    std::printf("%-44s %10s %10s %9s %9s %10s %9s %6s %8s\n", "scenario", "cycles/s", "target", "age ms", "max age",
+                "repaints/s", "event p99", "CPU %", "wakes/s");
     std::printf("(age: board measure to value table, mean and max; repaints/s: the lowest over the shown windows;\n"
                 " event p99: how long an event posted from another thread waits for the GUI thread, 99th percentile;\n"
-                " CPU %%: this process, both threads, of one core)\n");
+                " CPU %%: this process, both threads, of one core; wakes/s: how often the main window took the\n"
+                " engine's output; idle: connected, every window shown, nothing measuring)\n");
     const auto row = [](const char* name, const Result& r, double target, const char* ageTarget) {
-        std::printf("%-44s %10.1f %10.1f %9.1f %9.1f %10.1f %9.1f %6.0f   %s\n", name, r.cyclesPerSecond, target,
-                    r.meanAgeMs, r.maxAgeMs, r.lowestRepaintsPerSecond, r.eventWaitP99Ms, r.cpuPercent, ageTarget);
+        std::printf("%-44s %10.1f %10.1f %9.1f %9.1f %10.1f %9.1f %6.0f %8.1f   %s (idle: %.1f wakes/s, %.0f %% CPU)\n",
+                    name, r.cyclesPerSecond, target, r.meanAgeMs, r.maxAgeMs, r.lowestRepaintsPerSecond,
+                    r.eventWaitP99Ms, r.cpuPercent, r.wakeupsPerSecond, ageTarget, r.idleWakeupsPerSecond,
+                    r.idleCpuPercent);
     };
     // The zero-latency board keeps a time of its own, so ages mean nothing there.
     const auto rowWithoutAge = [](const char* name, const Result& r, double target) {
-        std::printf("%-44s %10.1f %10.1f %9s %9s %10.1f %9.1f %6.0f\n", name, r.cyclesPerSecond, target, "-", "-",
-                    r.lowestRepaintsPerSecond, r.eventWaitP99Ms, r.cpuPercent);
+        std::printf("%-44s %10.1f %10.1f %9s %9s %10.1f %9.1f %6.0f %8.1f   (idle: %.1f wakes/s, %.0f %% CPU)\n",
+                    name, r.cyclesPerSecond, target, "-", "-", r.lowestRepaintsPerSecond, r.eventWaitP99Ms,
+                    r.cpuPercent, r.wakeupsPerSecond, r.idleWakeupsPerSecond, r.idleCpuPercent);
     };
 
     const Result zero = Run({BoardPacing::None, 1, 9, seconds});
