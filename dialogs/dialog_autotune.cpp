@@ -193,6 +193,8 @@ void dialog_autotune::MakeColumns() {
     m_listResults->ClearAll();
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         m_listResults->AppendColumn(m_columns[column].heading, column == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
+        // Wide enough for the heading from the start, before any row comes.
+        m_listResults->SetColumnWidth(static_cast<int>(column), wxLIST_AUTOSIZE_USEHEADER);
     }
 }
 
@@ -307,7 +309,9 @@ void dialog_autotune::OnChartPaint(wxPaintEvent&) {
     const bool byValue = m_ranges.size() == 1;
     const wxString xName = byValue ? wxString(SweepRegisterName(m_ranges.front().reg)) : wxString("setting (order measured)");
     if (steps.empty()) {
-        dc.DrawText("SNR against " + xName + ": no setting measured yet", 6, 6);
+        // Two lines, so that the chart's narrowest width holds them.
+        dc.DrawText("SNR against " + xName, 6, 6);
+        dc.DrawText("no setting measured yet", 6, 6 + textHeight);
         return;
     }
     const auto xOf = [&](std::size_t index) {
