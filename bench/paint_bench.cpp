@@ -2,8 +2,10 @@
 // on the full 10 x 10 range every time. Runs under a display, best one large enough for all
 // windows side by side:
 //     xvfb-run -a -s "-screen 0 3200x1800x24" ./build/bench/paint_bench [section ...]
-// where a section is one of table, grid, touch, bars, noise, all (every window in one frame) and paced;
-// with none named, all of them run.
+// where a section is one of table, grid, touch, bars, strip, noise, all (every window in one
+// frame) and paced; with none named, all of them run. The strip chart charts eight cells from a
+// history measured at 1000 frames/s: 10 s of it before the first update, and a display frame's
+// worth (16 or 17 frames) with each update.
 //
 // The first sections time one update at a time: new values for the windows of one kind, then the pacer's
 // flush, the pending toolkit work, each window's Update() (the toolkit paints there and then) and
@@ -41,6 +43,7 @@
 #include <unistd.h>
 
 #include "core/processing.h"
+#include "engine/frame_history.h"
 #include "core/value_matrix.h"
 #include "sim/interface_board.h"
 #include "sim/touch_model.h"
@@ -48,6 +51,7 @@
 #include "views/display_pacer.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
+#include "views/strip_chart.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
@@ -161,11 +165,15 @@ private:
     SplitMix64 m_random{42};
 };
 
-enum class Kind { Table, Grid, Touch, BarGraph, NoiseMap };
+enum class Kind { Table, Grid, Touch, BarGraph, StripChart, NoiseMap };
 
 // The display windows, each with a count of the display frames in which it painted.
 class Windows {
 public:
+    // The strip chart's cells, spread over the matrix.
+    static constexpr std::array<std::pair<int, int>, StripTraces::kMaxTraces> kChartedCells = {
+        {{0, 0}, {1, 3}, {2, 6}, {3, 9}, {4, 4}, {5, 1}, {6, 7}, {8, 8}}};
+
     Windows() : m_frame(new wxFrame(nullptr, wxID_ANY, "paint bench")) {
         table = new valuetable(m_frame);
         grid = new valuegrid(m_frame);
@@ -173,12 +181,18 @@ public:
         for (int column = 0; column < kMatrixSize; ++column) bars[column] = new bargraph(m_frame, column);
         noise = new noise_map(m_frame);
         noise->ReadFrom(m_history);
+        strip = new stripchart(m_frame, MeasuredFrameFeed{[this](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
+                                                              return m_history.CopySince(after, frames);
+                                                          },
+                                                          m_history.Capacity()});
+        for (const auto& [row, col] : kChartedCells) strip->AddTrace(row, col);
 
         CountPaints(table->Table(), table);
         CountPaints(grid, grid);
         CountPaints(touch->Canvas(), touch);
         for (bargraph* bar : bars) CountPaints(bar->Chart(), bar);
         CountPaints(noise->Canvas(), noise);
+        CountPaints(strip->Canvas(), strip);
     }
     // The paint counters go with this object: the windows are hidden and destroyed first.
     ~Windows() {
@@ -220,7 +234,7 @@ public:
 
     std::vector<wxFrame*> All() const {
         std::vector<wxFrame*> all(bars.begin(), bars.end());
-        all.insert(all.end(), {table, grid, touch, noise});
+        all.insert(all.end(), {table, grid, touch, strip, noise});
         return all;
     }
 
@@ -231,6 +245,7 @@ public:
             case Kind::Touch: return {touch};
             case Kind::BarGraph: return {bars.begin(), bars.end()};
             case Kind::NoiseMap: return {noise};
+            case Kind::StripChart: return {strip};
         }
         return {};
     }
@@ -253,6 +268,28 @@ public:
         for (int column = 0; column < kMatrixSize; ++column) {
             if (window == bars[column]) bars[column]->UpdateColumn(column, kMatrixSize, values);
         }
+        if (window == strip) {
+            MeasureDisplayFrame(values);
+            strip->FramesMeasured();
+        }
+    }
+
+    // The frames a board measuring 1000 frames/s gives in a display frame of 60 Hz, added to the
+    // history the strip chart reads: the values with a few counts of noise that differs from frame
+    // to frame.
+    void MeasureDisplayFrame(const ValueMatrix& values) {
+        m_framesOwed += 1000.0 / 60;
+        for (; m_framesOwed >= 1; m_framesOwed -= 1) {
+            MeasuredFrame frame;
+            frame.readAt = m_boardTime;
+            m_boardTime += std::chrono::milliseconds(1);
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int col = 0; col < kMatrixSize; ++col) {
+                    frame.raw[row][col] = values[row][col] + static_cast<int>(m_noise.Next() % 7) - 3;
+                }
+            }
+            m_history.Add(frame);
+        }
     }
 
     // A new display frame begins: paints from now on count for it.
@@ -265,6 +302,7 @@ public:
     draw* touch;
     std::array<bargraph*, kMatrixSize> bars{};
     noise_map* noise;
+    stripchart* strip;
 
 private:
     struct Paints {
@@ -284,6 +322,9 @@ private:
     }
 
     FrameHistory m_history;
+    EngineClock::time_point m_boardTime{};
+    double m_framesOwed = 0;
+    SplitMix64 m_noise{7};
     wxFrame* m_frame;
     long m_frameNumber = 0;
     std::map<wxFrame*, Paints> m_paints;
@@ -377,7 +418,8 @@ private:
 void TimeEachKind(Windows& windows, ValueFeed& feed, const XServerCpu& server, Display* display,
                   const Sections& sections) {
     const bool timed = sections.Wants("table") || sections.Wants("grid") || sections.Wants("touch") ||
-                       sections.Wants("bars") || sections.Wants("noise") || sections.Wants("all");
+                       sections.Wants("bars") || sections.Wants("strip") || sections.Wants("noise") ||
+                       sections.Wants("all");
     if (!timed) return;
     std::printf("\nvalues: %s\n", feed.Name());
     std::printf("%-22s %7s %6s %11s %7s %7s %7s %7s %9s %9s\n", "", "windows", "", "", "wall ms", "", "", "",
@@ -394,6 +436,7 @@ void TimeEachKind(Windows& windows, ValueFeed& feed, const XServerCpu& server, D
         {"touch", "touch panel", Kind::Touch},
         {"bars", "bar graph window", Kind::BarGraph},
         {"noise", "noise map", Kind::NoiseMap},
+        {"strip", "strip chart, 8 traces", Kind::StripChart},
     };
     // What an update costs when no window has anything new: the pending work of the toolkit and
     // the round trips. The rows below include it once per update.
@@ -508,6 +551,9 @@ int RunBench(const Sections& sections) {
     }
     const XServerCpu server;
     Windows windows;
+    // The strip chart starts with 10 s of frames at 1000 frames/s: a full span to draw.
+    SimulatedPanel history;
+    for (int frame = 0; frame < 600; ++frame) windows.MeasureDisplayFrame(history.Next());
     const bool fits = windows.ShowAll();
     if (!windows.WaitUntilPainted()) {
         std::fprintf(stderr, "the windows did not paint:");
