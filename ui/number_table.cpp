@@ -91,6 +91,8 @@ NumberTable::NumberTable(wxWindow* parent, wxWindowID id) {
     Bind(wxEVT_SIZE, &NumberTable::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &NumberTable::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &NumberTable::OnLeftDown, this);
+    // Bound later, so called first: it passes the click on to the selection.
+    Bind(wxEVT_LEFT_DCLICK, &NumberTable::OnDoubleClick, this);
     Bind(wxEVT_MOTION, &NumberTable::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &NumberTable::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &NumberTable::OnCaptureLost, this);
@@ -367,6 +369,14 @@ void NumberTable::OnMotion(wxMouseEvent& event) {
 void NumberTable::OnLeftUp(wxMouseEvent&) {
     m_drag = Drag::Nothing;
     if (HasCapture()) ReleaseMouse();
+}
+
+void NumberTable::OnDoubleClick(wxMouseEvent& event) {
+    event.Skip();
+    // A point beyond the table is taken as its nearest cell: only a cell itself counts.
+    const Cell cell = HitTest(event.GetPosition());
+    if (!m_cellChosen || cell.row < 0 || cell.col < 0 || !CellRect(cell.row, cell.col).Contains(event.GetPosition())) return;
+    m_cellChosen(cell.row, cell.col);
 }
 
 void NumberTable::OnCaptureLost(wxMouseCaptureLostEvent&) { m_drag = Drag::Nothing; }

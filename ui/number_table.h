@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <unordered_map>
 
 #include <wx/colour.h>
@@ -75,6 +76,9 @@ public:
     // could not be opened.
     bool CopySelection();
 
+    // Told the cell (0-based) that a double click lands on; headers tell nothing.
+    void SetCellChosen(std::function<void(int row, int col)> chosen) { m_cellChosen = std::move(chosen); }
+
     bool AcceptsFocus() const override { return true; }
     bool SetFont(const wxFont& font) override;
 
@@ -103,6 +107,7 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
@@ -113,6 +118,7 @@ private:
     void OnDpiChanged(wxDPIChangedEvent& event);
 
     std::array<std::array<wxString, kMatrixSize>, kMatrixSize> m_texts;
+    std::function<void(int, int)> m_cellChosen;
 
     // Sizes from the font, and the widest text shown so far.
     int m_rowHeaderWidth = 0;

@@ -15,6 +15,7 @@ DisplayHub::DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames) : m_mainW
     m_touchPanel = new draw(&mainWindow);
     m_stripChart = new stripchart(&mainWindow, std::move(frames));
     m_valueGrid->SetCellChosen([this](int row, int col) { AddTraceCell(row, col); });
+    m_valueTable->Table()->SetCellChosen([this](int row, int col) { AddTraceCell(row, col); });
     m_noiseMap = new noise_map(&mainWindow);
     for (wxWindow* window : AllWindows()) window->Bind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
 }

@@ -26,7 +26,9 @@
 #include "ui/ids.h"
 #include "views/display_hub.h"
 #include "views/display_pacer.h"
+#include "ui/number_table.h"
 #include "views/strip_chart.h"
+#include "views/valuetable.h"
 #include "views/valuegrid.h"
 
 namespace {
@@ -743,6 +745,29 @@ TEST_F(ControllerTest, AClickOnACellOfTheValueGridChartsIt) {
     EXPECT_EQ(chart.Traces().Traces()[0].col, 5);
     // Far from every node: nothing.
     click(590, 590);
+    EXPECT_EQ(chart.Traces().Traces().size(), 1u);
+}
+
+// A double click on a cell of the value table charts that cell; one on a header charts nothing.
+TEST_F(ControllerTest, ADoubleClickOnACellOfTheValueTableChartsIt) {
+    Command(&calibpanel::OnValueTable);
+    NumberTable& table = *panel->Displays().ValueTable().Table();
+    const auto doubleClick = [&](const wxPoint& at) {
+        wxMouseEvent click(wxEVT_LEFT_DCLICK);
+        click.SetPosition(at);
+        click.SetEventObject(&table);
+        table.ProcessWindowEvent(click);
+    };
+    const wxRect cell = table.CellRect(6, 2);
+    doubleClick(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    stripchart& chart = panel->Displays().StripChart();
+    EXPECT_TRUE(chart.IsShown());
+    ASSERT_EQ(chart.Traces().Traces().size(), 1u);
+    EXPECT_EQ(chart.Traces().Traces()[0].row, 6);
+    EXPECT_EQ(chart.Traces().Traces()[0].col, 2);
+    // The column header above the first column.
+    const wxRect first = table.CellRect(0, 0);
+    doubleClick(wxPoint(first.x + first.width / 2, first.y / 2));
     EXPECT_EQ(chart.Traces().Traces().size(), 1u);
 }
 
