@@ -22,6 +22,7 @@
 #include "views/display_pacer.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
+#include "views/strip_chart.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 #include "views/window_image.h"
@@ -137,6 +138,18 @@ TEST(WindowImage, PngHasTheWindowsClientSizeAndThePixelsTheScreenShows) {
              map->ReadFrom(history);
              map->FramesMeasured();
              return map;
+         }},
+        {"strip chart",
+         [&history] {
+             auto* chart = new stripchart(
+                 nullptr, MeasuredFrameFeed{[&history](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
+                                                return history.CopySince(after, frames);
+                                            },
+                                            history.Capacity()});
+             chart->AddTrace(2, 3);
+             chart->AddTrace(7, 7);
+             chart->FramesMeasured();
+             return chart;
          }},
     };
     TempFolder folder;
