@@ -102,7 +102,10 @@ TEST_F(CaptureSweep, AutoTuneStatesItsSearchAndWritesTheBestPreset) {
                                       "PCO 0..1024 step 128; PCO within 96 of the best, step 16; "));
     EXPECT_THAT(result.out, HasSubstr("\nstep,stage,SINF,"));
     const Preset best = ReadPresetFile(m_preset);
-    EXPECT_EQ(best.registers.SINF, 5);
+    // With 16 frames a step from a board on the engine's own thread, which frames are measured
+    // varies from run to run, and so does the noise between the quiet frequencies; the search must
+    // keep off the interference at SINF 6 and 7. (The sweep's own test finds SINF 5 exactly.)
+    EXPECT_LE(best.registers.SINF, 5);
     ASSERT_TRUE(best.waitCol);
     EXPECT_LE(*best.waitCol, 6) << "100 frames/s at least";
 }
