@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recording/capture_file.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST_P(CaptureFileFormats, ACaptureCutShortKeepsItsWholeFramesAndNamesTheLine) {
 }
 
 TEST(CaptureFileRead, NamesTheFileAndTheLineAndReadsWindowsLineEnds) {
-    const std::string path = testing::TempDir() + "capture_file_test.csv";
+    const std::string path = UniqueTempPath("capture_file_test.csv");
     std::string text;
     for (const std::string& line : Lines(Write(CaptureFormat::Csv))) text += line + "\r\n";
     {
@@ -351,9 +352,9 @@ TEST(CaptureFileRead, NamesTheFileAndTheLineAndReadsWindowsLineEnds) {
 
 // A folder once ended the demo with an unhandled exception; a pipe would wait for ever.
 TEST(CaptureFileRead, APathThatIsNoFileIsNamedAndRefused) {
-    const std::string folder = testing::TempDir() + "capture_file_test_folder";
+    const std::string folder = UniqueTempPath("capture_file_test_folder");
     std::filesystem::create_directories(folder);
-    const std::string fifo = testing::TempDir() + "capture_file_test_fifo";
+    const std::string fifo = UniqueTempPath("capture_file_test_fifo");
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {

@@ -14,6 +14,7 @@
 
 #include "core/board_identity.h"
 #include "sim/replay_source.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(CaptureTest, CalibrationTakesTheBaselineFirstAndTheDisplayShowsDifference
 }
 
 TEST_F(CaptureTest, APresetSetsWhatLoadPresetSetsWithinTheControlsRangesAndTheOptionsTheRest) {
-    const std::string preset = testing::TempDir() + "capture_run_test_preset.txt";
+    const std::string preset = UniqueTempPath("capture_run_test_preset.txt");
     std::ofstream(preset) << "Value_COLSTART=3\nValue_COLEND=5\nValue_ROWEND=4\nValue_SINA=100\nthresh=2\nfilt= 3 \n"
                              "Value_PCO=oops\ncalibrate=1\n";
     values->last = ScriptedValues::Filled(700);
@@ -151,7 +152,7 @@ TEST_F(CaptureTest, ACapturesSettingsLinesLoadAgainAsAPreset) {
         if (inSettings) preset += line.substr(2) + "\n";
         if (line.starts_with("# updateRate=")) break;
     }
-    const std::string path = testing::TempDir() + "capture_run_test_settings.txt";
+    const std::string path = UniqueTempPath("capture_run_test_settings.txt");
     std::ofstream(path) << preset;
     const CaptureResult again = Run({"--preset", path, "--frames", "1"});
     ASSERT_EQ(again.status, kExitSuccess) << again.err;
@@ -162,7 +163,7 @@ TEST_F(CaptureTest, ACapturesSettingsLinesLoadAgainAsAPreset) {
 }
 
 TEST_F(CaptureTest, APresetsWaitPowerAndRateKeysSetThoseSettingsAndTheOptionsStillWin) {
-    const std::string preset = testing::TempDir() + "capture_run_test_timing.txt";
+    const std::string preset = UniqueTempPath("capture_run_test_timing.txt");
     std::ofstream(preset) << "WAITCOL=12\nWAITROW=3\nPWRI=0\nupdateRate=25\n";
     values->last = ScriptedValues::Filled(700);
     const CaptureResult fromFile = Run({"--preset", preset, "--frames", "1"});
@@ -182,7 +183,7 @@ TEST_F(CaptureTest, APresetsWaitPowerAndRateKeysSetThoseSettingsAndTheOptionsSti
 // A file that is no preset stops the capture before anything is measured; one with lines that set
 // nothing is used, each such line named on standard error.
 TEST_F(CaptureTest, APresetThatIsNoPresetIsAUsageErrorAndUnusedLinesAreNamed) {
-    const std::string folder = testing::TempDir() + "capture_run_test_presets";
+    const std::string folder = UniqueTempPath("capture_run_test_presets");
     std::filesystem::create_directories(folder);
     const struct {
         const char* name;
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, NoiseCapture, testing::Values("csv", "jsonl"))
 
 TEST_F(CaptureTest, NoiseCoversOnlyTheScanRange) {
     values->last = ScriptedValues::Filled(321);
-    const std::string preset = testing::TempDir() + "capture_run_test_range.txt";
+    const std::string preset = UniqueTempPath("capture_run_test_range.txt");
     std::ofstream(preset) << "Value_ROWSTART=2\nValue_ROWEND=3\nValue_COLSTART=4\nValue_COLEND=4\n";
     const CaptureResult result = Run({"--noise", "2", "--preset", preset});
     ASSERT_EQ(result.status, kExitSuccess) << result.err;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "presets/preset_file.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ protected:
         std::remove(m_csv.c_str());
         std::remove(m_preset.c_str());
     }
-    std::string m_csv = testing::TempDir() + "capture_sweep_test.csv";
-    std::string m_preset = testing::TempDir() + "capture_sweep_test_best.txt";
+    std::string m_csv = UniqueTempPath("capture_sweep_test.csv");
+    std::string m_preset = UniqueTempPath("capture_sweep_test_best.txt");
 };
 
 TEST_F(CaptureSweep, WritesARowPerSettingAndTheBestAsAPresetThatLoadsAgain) {

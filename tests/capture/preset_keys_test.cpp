@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "presets/preset_file.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     }
     const std::string& Path() const { return m_path; }
 
-    std::string m_path = testing::TempDir() + "preset_keys_test.txt";
+    std::string m_path = UniqueTempPath("preset_keys_test.txt");
 };
 
 TEST_F(PresetKeys, RoundTripThroughAFileAndLeaveOtherFilesAsTheyRead) {

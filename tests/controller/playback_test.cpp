@@ -1,11 +1,13 @@
 // Open recording: a capture file played through the controller's engine, stepped and sought,
 // with the settings it was recorded with and no others; files that cannot be played.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "controller_fixture.h"
 #include "recording/capture_file.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ protected:
 
     void WriteFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-    std::string path = testing::TempDir() + "controller_playback_test.csv";
+    std::string path = UniqueTempPath("controller_playback_test.csv");
 };
 
 TEST_F(PlaybackTest, StepShowsEachRecordedFrameWithTheRecordedSettings) {
@@ -54,7 +56,7 @@ TEST_F(PlaybackTest, StepShowsEachRecordedFrameWithTheRecordedSettings) {
     const RegisterSet before = controller->Registers();
     ASSERT_TRUE(controller->OpenRecording(path, BoardPacing::None));
     Take();
-    EXPECT_EQ(State().statusFields[0], "Replaying controller_playback_test.csv");
+    EXPECT_EQ(State().statusFields[0], "Replaying " + std::filesystem::path(path).filename().string());
     EXPECT_EQ(controller->Registers().SINF, 9);
     EXPECT_EQ(controller->Registers().COLSTART, 3);
     PlaybackValues& playback = *controller->Playback();

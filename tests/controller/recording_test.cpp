@@ -10,6 +10,7 @@
 #include "controller/frame_recorder.h"
 #include "controller_fixture.h"
 #include "recording/capture_file.h"
+#include "support/temp_path.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ ValueMatrix Ramp(int offset) {
         for (int c = 0; c < kMatrixSize; ++c) values[r][c] = offset + 10 * r + c;
     return values;
 }
-
-std::string TempPath(const char* name) { return testing::TempDir() + name; }
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,14 +49,14 @@ protected:
         return frames;
     }
 
-    std::string path = TempPath("controller_recording_test.csv");
+    std::string path = UniqueTempPath("controller_recording_test.csv");
 };
 
 // The display takes the output once for several frames; the recording still holds every one.
 TEST_F(RecordingTest, EveryMeasuredFrameIsReadBackAsTheEngineMeasuredIt) {
     for (const char* name : {"controller_recording_test.csv", "controller_recording_test.jsonl"}) {
         SCOPED_TRACE(name);
-        path = TempPath(name);
+        path = UniqueTempPath(name);
         RegisterSet registers = controller->Registers();
         registers.ROWSTART = 2;
         registers.COLEND = 8;
@@ -119,7 +118,7 @@ TEST_F(RecordingTest, EveryMeasuredFrameIsReadBackAsTheEngineMeasuredIt) {
 // the capture tool tells frames nobody took in time.
 TEST(FrameRecorder, FramesTheHistoryNoLongerHeldAreCountedAsLost) {
     FrameHistory history(4);
-    const std::string path = TempPath("frame_recorder_overrun.csv");
+    const std::string path = UniqueTempPath("frame_recorder_overrun.csv");
     FrameRecorder recorder;
     FrameRecorder::Start start;
     start.path = path;
@@ -204,7 +203,7 @@ TEST_F(RecordingTest, AWriteThatFailsHalfwayLeavesWholeLines) {
 }
 
 TEST_F(RecordingTest, AFileThatCannotBeCreatedIsAnAlertAndNoRecording) {
-    EXPECT_FALSE(controller->StartRecording(TempPath("no_such_folder/recording.csv")));
+    EXPECT_FALSE(controller->StartRecording(UniqueTempPath("no_such_folder/recording.csv")));
     const std::vector<Alert> alerts = Alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_THAT(alerts[0].message, HasSubstr("Could not create the recording"));
