@@ -10,30 +10,11 @@
 #include "core/frame_timing.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/touch_model.h"
 #include "sweep/register_sweep.h"
 
 namespace {
-
-class HeldFinger : public TouchSource {
-public:
-    explicit HeldFinger(std::shared_ptr<TouchMatrixModel> model) : m_model(std::move(model)) {
-        m_model->SetScriptEnabled(false);
-    }
-    bool Touch(bool down) override {
-        if (!down) {
-            m_model->ReleaseManualFingers();
-            return true;
-        }
-        FingerSet fingers;
-        fingers.Add({4.0, 4.0, 1.0});
-        m_model->SetManualFingers(fingers);
-        return true;
-    }
-
-private:
-    std::shared_ptr<TouchMatrixModel> m_model;
-};
 
 // Arguments: frames per setting, WAITCOL (with WAITROW 0 over the whole matrix), paced (0 or 1).
 void BM_SweepStep(benchmark::State& state) {
@@ -49,7 +30,7 @@ void BM_SweepStep(benchmark::State& state) {
     MeasurementEngine engine(bus, EngineThreading::OwnThread, FrameKeeping::EveryFrame);
     engine.SetRegisters(registers, 0);
     engine.Connect();
-    HeldFinger touch(model);
+    HeldFingerTouch touch(model, Finger{4.0, 4.0, 1.0});
     SweepConfig config;
     config.framesPerStep = frames;
     RegisterSweep sweep(engine, EngineThreading::OwnThread, config, &touch);

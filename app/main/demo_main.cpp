@@ -19,6 +19,7 @@
 #include "sim/gui/sim_touch_window.h"
 #include "sim/interface_board.h"
 #include "sim/replay_source.h"
+#include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/sim_bus.h"
 #include "sim/touch_model.h"
 
@@ -78,35 +79,6 @@ std::optional<std::string> ReadOptions(int argc, char** argv, DemoOptions& optio
     return std::nullopt;
 }
 
-// The simulated board's touch for a sweep: no finger while untouched (the automatic fingers are
-// switched off for the sweep), a full finger on cell (4, 4) while touched.
-class HeldSimulatedFinger : public TouchSource {
-public:
-    explicit HeldSimulatedFinger(std::shared_ptr<TouchMatrixModel> model)
-        : m_model(std::move(model)), m_scriptWasEnabled(m_model->ScriptEnabled()) {
-        m_model->SetScriptEnabled(false);
-        m_model->ReleaseManualFingers();
-    }
-    ~HeldSimulatedFinger() override {
-        m_model->ReleaseManualFingers();
-        m_model->SetScriptEnabled(m_scriptWasEnabled);
-    }
-    bool Touch(bool down) override {
-        if (!down) {
-            m_model->ReleaseManualFingers();
-            return true;
-        }
-        FingerSet fingers;
-        fingers.Add({4.0, 4.0, 1.0});
-        m_model->SetManualFingers(fingers);
-        return true;
-    }
-
-private:
-    std::shared_ptr<TouchMatrixModel> m_model;
-    bool m_scriptWasEnabled;
-};
-
 }  // namespace
 
 class DemoApp : public TQ3620_main {
@@ -136,7 +108,7 @@ public:
             // calibration, which would otherwise keep a finger in the baseline.
             m_touchModel->HoldScriptOff(true);
             if (panel) panel->Controller().SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
-            if (panel) panel->SetSweepTouch([model = m_touchModel] { return std::make_unique<HeldSimulatedFinger>(model); });
+            if (panel) panel->SetSweepTouch([model = m_touchModel] { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
             ShowTouchWindow(mainWindow, false);
             // Closed, the window comes back from the menu.
             if (panel && panel->GetMenuBar()) {

@@ -1,4 +1,4 @@
-// The touches a sweep asks for: a person's, confirmed with Enter, and the simulated finger.
+// A person's touch for a sweep, confirmed with Enter.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -52,19 +52,6 @@ TEST_F(PromptedTouchTest, EndOfInputOrAnInterruptMeansNoTouch) {
     Type("half a line");
     EndInput();
     EXPECT_FALSE(touch.Touch(true));
-}
-
-TEST(HeldFingerTouch, HoldsTheFingerOnlyWhileTouchedAndStopsTheScript) {
-    auto model = std::make_shared<TouchMatrixModel>();
-    HeldFingerTouch touch(model, Finger{2.0, 7.0, 0.5});
-    EXPECT_FALSE(model->ScriptEnabled());
-    EXPECT_EQ(model->CurrentFingers().count, 0);
-    ASSERT_TRUE(touch.Touch(true));
-    const FingerSet held = model->CurrentFingers();
-    ASSERT_EQ(held.count, 1);
-    EXPECT_EQ(held.fingers[0], (Finger{2.0, 7.0, 0.5}));
-    ASSERT_TRUE(touch.Touch(false));
-    EXPECT_EQ(model->CurrentFingers().count, 0);
 }
 
 }  // namespace

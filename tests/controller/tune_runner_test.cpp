@@ -13,6 +13,7 @@
 #include "controller/tune_runner.h"
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
+#include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/touch_model.h"
 
 namespace {
@@ -20,26 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 // A full finger on cell (4, 4) of the model while touched.
-class FingerOnModel : public TouchSource {
-public:
-    explicit FingerOnModel(std::shared_ptr<TouchMatrixModel> model) : m_model(std::move(model)) {
-        m_model->SetScriptEnabled(false);
-    }
-    bool Touch(bool down) override {
-        if (down) {
-            FingerSet fingers;
-            fingers.Add({4.0, 4.0, 1.0});
-            m_model->SetManualFingers(fingers);
-        } else {
-            m_model->ReleaseManualFingers();
-        }
-        return true;
-    }
-
-private:
-    std::shared_ptr<TouchMatrixModel> m_model;
-};
-
 class TuneRunnerTest : public testing::Test {
 protected:
     TuneRunnerTest() {
@@ -80,7 +61,7 @@ protected:
     std::shared_ptr<TouchMatrixModel> model = std::make_shared<TouchMatrixModel>(11);
     std::shared_ptr<SimBus> bus = std::make_shared<SimBus>();
     EvalController controller{bus, EngineThreading::OwnThread};
-    FingerOnModel touch{model};
+    HeldFingerTouch touch{model, Finger{4.0, 4.0, 1.0}};
     TuneRunner runner{controller};
     std::vector<DisplayUpdate> shown;
 };

@@ -14,6 +14,7 @@
 #include "contrast.h"
 #include "controller_fixture.h"
 #include "dialogs/touch_prompt.h"
+#include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/touch_model.h"
 #include "ui/ids.h"
 // Last: the X headers define None, a name the simulated board uses too.
@@ -25,33 +26,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // A full finger on cell (4, 4) of the model while touched.
-class FingerOnModel : public TouchSource {
-public:
-    explicit FingerOnModel(std::shared_ptr<TouchMatrixModel> model) : m_model(std::move(model)) {
-        m_model->SetScriptEnabled(false);
-    }
-    bool Touch(bool down) override {
-        if (down) {
-            FingerSet fingers;
-            fingers.Add({4.0, 4.0, 1.0});
-            m_model->SetManualFingers(fingers);
-        } else {
-            m_model->ReleaseManualFingers();
-        }
-        return true;
-    }
-
-private:
-    std::shared_ptr<TouchMatrixModel> m_model;
-};
-
 class AutoTuneWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, BoardPacing::None));
         panel = new TestPanel(nullptr, bus, EngineThreading::OwnThread);
         panel->SetFileChooser([this](const FileRequest&) { return FileChoice{wxID_OK, presetPath}; });
-        if (fingerOnModel) panel->SetSweepTouch([this] { return std::make_unique<FingerOnModel>(model); });
+        if (fingerOnModel) panel->SetSweepTouch([this] { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
         panel->Show();
         wxCommandEvent connect;
         panel->OnConnect(connect);

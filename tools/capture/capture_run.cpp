@@ -27,6 +27,7 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/noise_report.h"
 #include "tools/capture/sweep_report.h"
+#include "sim/sweep_touch/held_finger_touch.h"
 #include "tools/capture/touch_sources.h"
 #include "tools/capture/trace_backend.h"
 

@@ -6,23 +6,6 @@
 #include <cerrno>
 #include <chrono>
 
-HeldFingerTouch::HeldFingerTouch(std::shared_ptr<TouchMatrixModel> model, const Finger& finger)
-    : m_model(std::move(model)), m_finger(finger) {
-    m_model->SetScriptEnabled(false);
-    m_model->ReleaseManualFingers();
-}
-
-bool HeldFingerTouch::Touch(bool down) {
-    if (down) {
-        FingerSet fingers;
-        fingers.Add(m_finger);
-        m_model->SetManualFingers(fingers);
-    } else {
-        m_model->ReleaseManualFingers();
-    }
-    return true;
-}
-
 PromptedTouch::PromptedTouch(std::function<void(const std::string&)> prompt, int inputDescriptor,
                              const std::atomic<bool>* interrupted)
     : m_prompt(std::move(prompt)), m_input(inputDescriptor), m_interrupted(interrupted) {}

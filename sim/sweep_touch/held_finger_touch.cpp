@@ -1,0 +1,23 @@
+#include "sim/sweep_touch/held_finger_touch.h"
+
+HeldFingerTouch::HeldFingerTouch(std::shared_ptr<TouchMatrixModel> model, const Finger& finger)
+    : m_model(std::move(model)), m_finger(finger), m_scriptWasEnabled(m_model->ScriptEnabled()) {
+    m_model->SetScriptEnabled(false);
+    m_model->ReleaseManualFingers();
+}
+
+HeldFingerTouch::~HeldFingerTouch() {
+    m_model->ReleaseManualFingers();
+    m_model->SetScriptEnabled(m_scriptWasEnabled);
+}
+
+bool HeldFingerTouch::Touch(bool down) {
+    if (down) {
+        FingerSet fingers;
+        fingers.Add(m_finger);
+        m_model->SetManualFingers(fingers);
+    } else {
+        m_model->ReleaseManualFingers();
+    }
+    return true;
+}
