@@ -3,17 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-PlaybackValues::PlaybackValues(const Recording& recording) {
-    const std::int64_t first = recording.frames.empty() ? 0 : recording.frames.front().timeMicros;
-    for (const CaptureFrame& frame : recording.frames) {
-        m_times.push_back(frame.timeMicros - first);
-        m_frames.push_back(frame.raw);
-    }
-    if (m_frames.empty()) {
-        m_times.push_back(0);
-        m_frames.push_back(ValueMatrix{});
-    }
-}
+PlaybackValues::PlaybackValues(const Recording& recording) : m_timeline(recording) {}
 
 void PlaybackValues::Measure(const BoardSettings&, double boardTimeSeconds, ValueMatrix& cells) {
     std::lock_guard lock(m_mutex);
@@ -23,12 +13,13 @@ void PlaybackValues::Measure(const BoardSettings&, double boardTimeSeconds, Valu
     if (!m_paused) {
         m_micros += elapsed * 1e6 * m_speed;
         // The last frame whose time has come.
-        const auto after = std::upper_bound(m_times.begin() + static_cast<std::ptrdiff_t>(m_index), m_times.end(),
-                                            m_micros, [](double time, std::int64_t at) { return time < static_cast<double>(at); });
-        m_index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - m_times.begin() - 1, 0));
-        if (m_index + 1 >= m_frames.size()) m_paused = true;
+        const std::vector<std::int64_t>& times = m_timeline.times;
+        const auto after = std::upper_bound(times.begin() + static_cast<std::ptrdiff_t>(m_index), times.end(), m_micros,
+                                            [](double time, std::int64_t at) { return time < static_cast<double>(at); });
+        m_index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - times.begin() - 1, 0));
+        if (m_index + 1 >= m_timeline.frames.size()) m_paused = true;
     }
-    cells = m_frames[m_index];
+    cells = m_timeline.frames[m_index];
 }
 
 std::size_t PlaybackValues::Position() const {
@@ -49,7 +40,7 @@ double PlaybackValues::Speed() const {
 void PlaybackValues::SetPaused(bool paused) {
     std::lock_guard lock(m_mutex);
     // Playing on from the end starts again from the first frame.
-    if (!paused && m_index + 1 >= m_frames.size() && m_frames.size() > 1) {
+    if (!paused && m_index + 1 >= m_timeline.frames.size() && m_timeline.frames.size() > 1) {
         m_index = 0;
         m_micros = 0.0;
     }
@@ -59,14 +50,14 @@ void PlaybackValues::SetPaused(bool paused) {
 void PlaybackValues::Step() {
     std::lock_guard lock(m_mutex);
     m_paused = true;
-    m_index = std::min(m_index + 1, m_frames.size() - 1);
-    m_micros = static_cast<double>(m_times[m_index]);
+    m_index = std::min(m_index + 1, m_timeline.frames.size() - 1);
+    m_micros = static_cast<double>(m_timeline.times[m_index]);
 }
 
 void PlaybackValues::Seek(std::size_t frame) {
     std::lock_guard lock(m_mutex);
-    m_index = std::min(frame, m_frames.size() - 1);
-    m_micros = static_cast<double>(m_times[m_index]);
+    m_index = std::min(frame, m_timeline.frames.size() - 1);
+    m_micros = static_cast<double>(m_timeline.times[m_index]);
 }
 
 void PlaybackValues::SetSpeed(double speed) {

@@ -8,6 +8,7 @@
 #include "core/value_matrix.h"
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
+#include "sim/recorded_timeline.h"
 
 // Plays a recording as the board's measured values under the user's control: at a speed, paused,
 // one frame at a time, or from any frame on. Each frame the board measures gets the raw values of
@@ -23,7 +24,7 @@ public:
 
     void Measure(const BoardSettings& settings, double boardTimeSeconds, ValueMatrix& cells) override;
 
-    std::size_t FrameTotal() const { return m_frames.size(); }
+    std::size_t FrameTotal() const { return m_timeline.frames.size(); }
     // The recorded frame the board measures now, from 0.
     std::size_t Position() const;
     bool Paused() const;
@@ -38,8 +39,7 @@ public:
     void SetSpeed(double speed);
 
 private:
-    std::vector<std::int64_t> m_times;  // microseconds from the first frame, never decreasing
-    std::vector<ValueMatrix> m_frames;
+    const RecordedTimeline m_timeline;
     mutable std::mutex m_mutex;
     std::size_t m_index = 0;
     double m_micros = 0.0;  // the position on the recording's time line

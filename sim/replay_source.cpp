@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-ReplayValues::ReplayValues(const Recording& recording) {
-    const std::int64_t first = recording.frames.empty() ? 0 : recording.frames.front().timeMicros;
-    for (const CaptureFrame& frame : recording.frames) {
-        m_times.push_back(frame.timeMicros - first);
-        m_frames.push_back(frame.raw);
-    }
-    if (m_frames.empty()) {
-        m_times.push_back(0);
-        m_frames.push_back(ValueMatrix{});
-    }
+ReplayValues::ReplayValues(const Recording& recording) : m_timeline(recording) {
     std::vector<std::int64_t> gaps;
-    for (size_t i = 1; i < m_times.size(); ++i) gaps.push_back(m_times[i] - m_times[i - 1]);
+    const std::vector<std::int64_t>& times = m_timeline.times;
+    for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
     if (!gaps.empty()) {
         std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
         m_gap = gaps[gaps.size() / 2];
     }
-    m_round = std::max<std::int64_t>(m_times.back() + m_gap, 1);
+    m_round = std::max<std::int64_t>(times.back() + m_gap, 1);
 }
 
 void ReplayValues::Measure(const BoardSettings&, double boardTimeSeconds, ValueMatrix& cells) {
@@ -34,8 +26,8 @@ void ReplayValues::Measure(const BoardSettings&, double boardTimeSeconds, ValueM
     size_t index = 0;
     if (target < static_cast<double>(m_round)) {
         const auto earlier = [](double time, std::int64_t recorded) { return time < static_cast<double>(recorded); };
-        const auto after = std::upper_bound(m_times.begin(), m_times.end(), target, earlier);
-        index = static_cast<size_t>(std::max<std::ptrdiff_t>(after - m_times.begin() - 1, 0));
+        const auto after = std::upper_bound(m_timeline.times.begin(), m_timeline.times.end(), target, earlier);
+        index = static_cast<size_t>(std::max<std::ptrdiff_t>(after - m_timeline.times.begin() - 1, 0));
     }
-    cells = m_frames[index];
+    cells = m_timeline.frames[index];
 }

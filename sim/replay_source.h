@@ -6,6 +6,7 @@
 #include "core/value_matrix.h"
 #include "recording/capture_file.h"
 #include "sim/interface_board.h"
+#include "sim/recorded_timeline.h"
 
 // Plays a capture back as the board's measured values, at the recorded pace: a frame the board
 // measures at board time t, counted from the first frame it measures, gets the raw values of the
@@ -23,8 +24,7 @@ public:
     std::int64_t RoundMicros() const { return m_round; }
 
 private:
-    std::vector<std::int64_t> m_times;  // microseconds from the first frame, never decreasing
-    std::vector<ValueMatrix> m_frames;
+    const RecordedTimeline m_timeline;
     std::int64_t m_gap = 0;    // the usual time between two frames (the median)
     std::int64_t m_round = 1;
     bool m_started = false;
