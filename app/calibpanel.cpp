@@ -56,13 +56,7 @@ calibpanel::calibpanel(wxWindow* parent, std::shared_ptr<HidBackend> backend, En
     }
 
     m_controller = std::make_unique<EvalController>(std::move(backend), threading, std::move(clock));
-    // The strip chart reads every measured frame from the engine's history.
-    const FrameHistory& history = m_controller->History();
-    m_displays = std::make_unique<DisplayHub>(
-        *this, MeasuredFrameFeed{[&history](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
-                                     return history.CopySince(after, frames);
-                                 },
-                                 history.Capacity()});
+    m_displays = std::make_unique<DisplayHub>(*this);
     m_controller->SetRegisters(RegistersFromControls());
     m_displays->ReadFramesFrom(m_controller->History());
     ShowState(m_controller->State());

@@ -181,10 +181,8 @@ public:
         for (int column = 0; column < kMatrixSize; ++column) bars[column] = new bargraph(m_frame, column);
         noise = new noise_map(m_frame);
         noise->ReadFrom(m_history);
-        strip = new stripchart(m_frame, MeasuredFrameFeed{[this](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
-                                                              return m_history.CopySince(after, frames);
-                                                          },
-                                                          m_history.Capacity()});
+        strip = new stripchart(m_frame);
+        strip->ReadFrom(m_history);
         for (const auto& [row, col] : kChartedCells) strip->AddTrace(row, col);
 
         CountPaints(table->Table(), table);

@@ -8,12 +8,12 @@
 #include "views/valuetable.h"
 #include "views/window_placement.h"
 
-DisplayHub::DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames) : m_mainWindow(mainWindow) {
+DisplayHub::DisplayHub(wxWindow& mainWindow) : m_mainWindow(mainWindow) {
     for (int column = 0; column < kMatrixSize; ++column) m_barGraphs[column] = new bargraph(&mainWindow, column);
     m_valueTable = new valuetable(&mainWindow);
     m_valueGrid = new valuegrid(&mainWindow);
     m_touchPanel = new draw(&mainWindow);
-    m_stripChart = new stripchart(&mainWindow, std::move(frames));
+    m_stripChart = new stripchart(&mainWindow);
     m_valueGrid->SetCellChosen([this](int row, int col) { AddTraceCell(row, col); });
     m_valueTable->Table()->SetCellChosen([this](int row, int col) { AddTraceCell(row, col); });
     m_noiseMap = new noise_map(&mainWindow);
@@ -22,6 +22,7 @@ DisplayHub::DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames) : m_mainW
 
 DisplayHub::~DisplayHub() {
     m_noiseMap->StopReading();
+    m_stripChart->StopReading();
     for (wxWindow* window : AllWindows()) window->Unbind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
 }
 
@@ -49,7 +50,10 @@ void DisplayHub::ShowValues(const RegisterSet& r, const ValueMatrix& display) {
     m_stripChart->FramesMeasured();
 }
 
-void DisplayHub::ReadFramesFrom(const FrameHistory& history) { m_noiseMap->ReadFrom(history); }
+void DisplayHub::ReadFramesFrom(const FrameHistory& history) {
+    m_noiseMap->ReadFrom(history);
+    m_stripChart->ReadFrom(history);
+}
 
 void DisplayHub::ClearTable() {
     static const ValueMatrix blank{};

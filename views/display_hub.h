@@ -9,7 +9,6 @@
 
 #include "core/register_set.h"
 #include "core/value_matrix.h"
-#include "views/measured_frame_feed.h"
 
 class FrameHistory;
 class valuetable;
@@ -25,8 +24,7 @@ class stripchart;
 // window and go with it.
 class DisplayHub {
 public:
-    // The strip chart reads every measured frame from the feed.
-    DisplayHub(wxWindow& mainWindow, MeasuredFrameFeed frames);
+    explicit DisplayHub(wxWindow& mainWindow);
     ~DisplayHub();
     DisplayHub(const DisplayHub&) = delete;
     DisplayHub& operator=(const DisplayHub&) = delete;

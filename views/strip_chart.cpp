@@ -118,10 +118,9 @@ wxString ChooseSavePath(wxWindow* parent) {
 
 }  // namespace
 
-stripchart::stripchart(wxWindow* parent, MeasuredFrameFeed feed)
+stripchart::stripchart(wxWindow* parent)
     : frame_stripchart(parent, wxID_ANY, "Strip Chart"),
       PacedDisplay(static_cast<wxWindow&>(*this)),
-      m_feed(std::move(feed)),
       m_choosePath(ChooseSavePath) {
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
@@ -160,6 +159,11 @@ bool stripchart::AddTrace(int row, int col) {
     return false;
 }
 
+void stripchart::ReadFrom(const FrameHistory& history) {
+    m_history = &history;
+    InputRecorded();
+}
+
 void stripchart::RemoveTrace(int index) {
     m_traces.Remove(index);
     ShowTraceList();
@@ -187,13 +191,13 @@ void stripchart::ShowRecordedInput() {
 }
 
 bool stripchart::TakeFrames() {
-    if (!m_feed.copySince) return false;
+    if (m_history == nullptr) return false;
     const std::uint64_t upTo = m_paused ? m_pausedAt : std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t after = m_traces.WantedAfter();
     // Paused with every trace up to the pause: nothing to copy, however much the history holds.
     if (after >= upTo) return false;
     std::vector<MeasuredFrame> frames;
-    m_feed.copySince(after, frames);
+    m_history->CopySince(after, frames);
     m_traces.Take(frames, upTo);
     return !frames.empty();
 }
@@ -440,14 +444,15 @@ void stripchart::ShowHistoryNote() {
     wxString note;
     wxString tip;
     const double rate = m_traces.FrameRate();
-    if (rate > 0 && m_feed.capacity > 0) {
-        const double holds = static_cast<double>(m_feed.capacity) / rate;
+    const std::size_t capacity = m_history != nullptr ? m_history->Capacity() : 0;
+    if (rate > 0 && capacity > 0) {
+        const double holds = static_cast<double>(capacity) / rate;
         if (m_spinSpan->GetValue() > holds) {
             note = wxString::Format("history: about %.0f s", holds);
             tip = wxString::Format(
                 "The engine keeps the last %zu frames, about %.0f s at the current %.0f frames/s: "
                 "a cell added, a pause or a hidden window fills in only that far back.",
-                m_feed.capacity, holds, rate);
+                capacity, holds, rate);
         }
     }
     if (m_staticTextHistory->GetLabelText() == note) return;

@@ -11,9 +11,9 @@
 #include <wx/dc.h>
 
 #include "engine/engine_types.h"
+#include "engine/frame_history.h"
 #include "ui/frame_stripchart.h"
 #include "views/display_pacer.h"
-#include "views/measured_frame_feed.h"
 #include "views/strip_traces.h"
 
 // The rows a trace covers in one pixel column of the plot: from top up to bottom, bottom not
@@ -44,8 +44,14 @@ struct PlotScale {
 // cell; the line breaks there.
 class stripchart : public frame_stripchart, public PacedDisplay {
 public:
-    stripchart(wxWindow* parent, MeasuredFrameFeed feed);
+    explicit stripchart(wxWindow* parent);
     ~stripchart() override;
+
+    // The frames come from this history, until StopReading; it must outlive that.
+    void ReadFrom(const FrameHistory& history);
+    // Forgets the history: a window that outlives it (top-level windows are deleted after their
+    // parent) reads nothing more.
+    void StopReading() { m_history = nullptr; }
 
     // Charts the cell (0-based) with the frames the history still holds; false when it is
     // charted already, eight are charted or it lies outside the matrix (the window says which).
@@ -111,7 +117,7 @@ private:
     void ShowHistoryNote();
     void Note(const wxString& text);
 
-    MeasuredFrameFeed m_feed;
+    const FrameHistory* m_history = nullptr;
     StripTraces m_traces;
     TraceQuantity m_quantity = TraceQuantity::Raw;
     bool m_autoScale = true;

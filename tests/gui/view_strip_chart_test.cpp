@@ -113,6 +113,7 @@ protected:
     static constexpr std::size_t kCapacity = 4096;
 
     void SetUp() override {
+        chart->ReadFrom(history);
         chart->Show(true);
         PumpEvents();
     }
@@ -177,11 +178,7 @@ protected:
     }
 
     FrameHistory history{kCapacity};
-    TestStripChart* chart =
-        new TestStripChart(nullptr, MeasuredFrameFeed{[this](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
-                                                          return history.CopySince(after, frames);
-                                                      },
-                                                      kCapacity});
+    TestStripChart* chart = new TestStripChart(nullptr);
 };
 
 // The chart reads the history itself: every frame measured is a sample, not only those a window

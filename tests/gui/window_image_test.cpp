@@ -65,11 +65,6 @@ double Agreement(const wxImage& a, const wxImage& b) {
     return static_cast<double>(same) / static_cast<double>(pixels);
 }
 
-bool SameImage(const wxImage& a, const wxImage& b) {
-    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
-           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
-}
-
 class TempFolder {
 public:
     TempFolder() {
@@ -141,11 +136,8 @@ TEST(WindowImage, PngHasTheWindowsClientSizeAndThePixelsTheScreenShows) {
          }},
         {"strip chart",
          [&history] {
-             auto* chart = new stripchart(
-                 nullptr, MeasuredFrameFeed{[&history](std::uint64_t after, std::vector<MeasuredFrame>& frames) {
-                                                return history.CopySince(after, frames);
-                                            },
-                                            history.Capacity()});
+             auto* chart = new stripchart(nullptr);
+             chart->ReadFrom(history);
              chart->AddTrace(2, 3);
              chart->AddTrace(7, 7);
              chart->FramesMeasured();
