@@ -88,26 +88,30 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     m_checkAutoScale->SetValue(true);
     m_checkAutoScale->SetToolTip("fit the scale to the values shown; off: from Min to Max");
     settings->Add(m_checkAutoScale, 0, kCentreV, kBorder);
+    // The scale's fields and the commands on a second row: one row would not fit beside the main
+    // window on a small screen.
+    auto* scale = new wxBoxSizer(wxHORIZONTAL);
     m_staticTextMin = Label(panel, "Min");
-    settings->Add(m_staticTextMin, 0, kCentreV, kBorder);
+    scale->Add(m_staticTextMin, 0, kCentreV, kBorder);
     m_textMin = new wxTextCtrl(panel, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
     m_textMin->SetToolTip("the value at the bottom of the plot when the scale is fixed");
-    settings->Add(m_textMin, 0, kCentreV, kBorder);
+    scale->Add(m_textMin, 0, kCentreV, kBorder);
     m_staticTextMax = Label(panel, "Max");
-    settings->Add(m_staticTextMax, 0, kCentreV, kBorder);
+    scale->Add(m_staticTextMax, 0, kCentreV, kBorder);
     m_textMax =
         new wxTextCtrl(panel, wxID_ANY, "1023", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "text");
     m_textMax->SetToolTip("the value at the top of the plot when the scale is fixed");
-    settings->Add(m_textMax, 0, kCentreV, kBorder);
+    scale->Add(m_textMax, 0, kCentreV, kBorder);
 
+    scale->AddStretchSpacer(1);
     m_togglePause = new wxToggleButton(panel, wxID_ANY, "&Pause", wxDefaultPosition, wxDefaultSize, 0,
                                        wxDefaultValidator, "toggle");
     m_togglePause->SetToolTip("hold the picture; the board goes on measuring");
-    settings->Add(m_togglePause, 0, kCentreV, kBorder);
+    scale->Add(m_togglePause, 0, kCentreV, kBorder);
     m_buttonSave = new wxButton(panel, wxID_ANY, "&Save CSV...", wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "button");
     m_buttonSave->SetToolTip("write the frames of the span to a CSV file, one line a frame");
-    settings->Add(m_buttonSave, 0, kCentreV, kBorder);
+    scale->Add(m_buttonSave, 0, kCentreV, kBorder);
 
     auto* middle = new wxBoxSizer(wxHORIZONTAL);
     m_canvas = new PlotCanvas;
@@ -148,7 +152,8 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     m_staticTextNote = Label(panel, wxEmptyString, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
 
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
-    mainSizer->Add(settings, 0, wxEXPAND | wxALL, kBorder);
+    mainSizer->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kBorder);
+    mainSizer->Add(scale, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
     mainSizer->Add(middle, 1, wxEXPAND, kBorder);
     mainSizer->Add(m_staticTextReadout, 0, wxEXPAND | wxLEFT | wxRIGHT, 2 * kBorder);
     mainSizer->Add(m_staticTextNote, 0, wxEXPAND | wxALL, 2 * kBorder);

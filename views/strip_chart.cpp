@@ -27,6 +27,7 @@ constexpr int kPad = 4;
 constexpr int kSwatchWidth = 16;
 constexpr int kLegendGap = 14;
 constexpr int kTraceWidth = 2;
+constexpr int kHintMargin = 8;
 constexpr const char* kSaveCaption = "Save Strip Chart";
 
 // Colours that stand out at least 3 : 1 from a light background and from each other...
@@ -325,8 +326,21 @@ void stripchart::PaintPicture(wxDC& dc) const {
         const wxString hint = traces.empty()
                                   ? "Click a cell in the Value Grid, or choose a row and column and press Add."
                                   : "Waiting for measured frames.";
-        const wxSize extent = dc.GetTextExtent(hint);
-        dc.DrawText(hint, plot.x + std::max(0, (plot.width - extent.x) / 2), plot.y + (plot.height - extent.y) / 2);
+        // Wrapped at spaces to the plot's width, so that a narrow window shows it whole.
+        std::vector<wxString> lines;
+        for (const wxString& word : wxSplit(hint, ' ', '\0')) {
+            if (!lines.empty() && dc.GetTextExtent(lines.back() + " " + word).x <= plot.width - 2 * kHintMargin) {
+                lines.back() += " " + word;
+            } else {
+                lines.push_back(word);
+            }
+        }
+        const int lineHeight = dc.GetCharHeight();
+        int y = plot.y + (plot.height - lineHeight * static_cast<int>(lines.size())) / 2;
+        for (const wxString& line : lines) {
+            dc.DrawText(line, plot.x + std::max(0, (plot.width - dc.GetTextExtent(line).x) / 2), y);
+            y += lineHeight;
+        }
         return;
     }
 
