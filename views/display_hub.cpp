@@ -1,5 +1,7 @@
 #include "views/display_hub.h"
 
+#include <algorithm>
+
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
@@ -7,6 +9,13 @@
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 #include "views/window_placement.h"
+
+namespace {
+
+// How long after a window is first mapped a window manager's own placement may come.
+constexpr auto kWindowManagerMoment = std::chrono::seconds(1);
+
+}  // namespace
 
 DisplayHub::DisplayHub(wxWindow& mainWindow) : m_mainWindow(mainWindow) {
     for (int column = 0; column < kMatrixSize; ++column) m_barGraphs[column] = new bargraph(&mainWindow, column);
@@ -23,6 +32,9 @@ DisplayHub::DisplayHub(wxWindow& mainWindow) : m_mainWindow(mainWindow) {
 DisplayHub::~DisplayHub() {
     m_noiseMap->StopReading();
     m_stripChart->StopReading();
+    for (const auto& [window, placing] : m_placing) {
+        window->Unbind(wxEVT_MOVE, &DisplayHub::OnPlacedWindowMoved, this);
+    }
     for (wxWindow* window : AllWindows()) window->Unbind(wxEVT_ACTIVATE, &DisplayHub::OnWindowActivated, this);
 }
 
@@ -62,12 +74,34 @@ void DisplayHub::ClearTable() {
 
 void DisplayHub::PlaceOnFirstShow(wxWindow& window, bool scales) {
     if (!m_placedWindows.insert(&window).second) return;
-    PlaceDisplayWindow(m_mainWindow, window, scales);
-    // Some window managers place a new window themselves, over the main window; once it is
-    // mapped, they take a move like any other.
-    window.CallAfter([this, &window, scales] {
-        if (window.IsShown()) PlaceDisplayWindow(m_mainWindow, window, scales);
-    });
+    PlacementRoom room{WorkAreaOf(&m_mainWindow), m_mainWindow.GetRect(), ControlRects(m_mainWindow), {}};
+    for (const wxWindow* shown : ShownWindows()) room.shownWindows.push_back(shown->GetRect());
+    const wxRect place = DisplayWindowPlace(room, window.GetSize(), LeastSizeOf(window), scales);
+    window.SetSize(place);
+    m_placing[&window] = {place, std::nullopt};
+    window.Bind(wxEVT_MOVE, &DisplayHub::OnPlacedWindowMoved, this);
+}
+
+void DisplayHub::OnPlacedWindowMoved(wxMoveEvent& event) {
+    event.Skip();
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const auto placing = m_placing.find(window);
+    if (window == nullptr || placing == m_placing.end()) return;
+    // The moment begins with the first move, when the window is mapped.
+    const auto now = std::chrono::steady_clock::now();
+    if (!placing->second.until) placing->second.until = now + kWindowManagerMoment;
+    const Placing placed = placing->second;
+    if (now > *placed.until) {
+        m_placing.erase(placing);
+        window->Unbind(wxEVT_MOVE, &DisplayHub::OnPlacedWindowMoved, this);
+        return;
+    }
+    // The window's frame is known only now: kept inside the work area with it.
+    const wxRect area = WorkAreaOf(window);
+    const wxSize size = window->GetSize();
+    const wxPoint place(std::max(area.x, std::min(placed.place.x, area.GetRight() + 1 - size.x)),
+                        std::max(area.y, std::min(placed.place.y, area.GetBottom() + 1 - size.y)));
+    if (window->GetPosition() != place) window->Move(place);
 }
 
 void DisplayHub::ShowValueTable() {

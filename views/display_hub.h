@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -66,6 +69,10 @@ public:
 private:
     // Where the user moved a window before, it stays.
     void PlaceOnFirstShow(wxWindow& window, bool scales);
+    // Some window managers place a new window themselves once it is mapped, whatever position it
+    // was given, often over the main window. Moves in the moment after it is mapped (its first
+    // move) are theirs and are put right; the first move after that moment ends the watch.
+    void OnPlacedWindowMoved(wxMoveEvent& event);
     // Every display window, in the order ShownWindows lists them.
     std::vector<wxWindow*> AllWindows() const;
     void OnWindowActivated(wxActivateEvent& event);
@@ -78,5 +85,10 @@ private:
     noise_map* m_noiseMap = nullptr;
     stripchart* m_stripChart = nullptr;
     std::set<const wxWindow*> m_placedWindows;
+    struct Placing {
+        wxRect place;
+        std::optional<std::chrono::steady_clock::time_point> until;  // from the first move on
+    };
+    std::map<wxWindow*, Placing> m_placing;
     wxWindow* m_lastActive = nullptr;
 };

@@ -45,7 +45,6 @@ valuetable::valuetable(wxWindow* parent)
     if (icon.IsOk()) SetIcon(icon);
     // The table covers the whole client area; erasing the frame first would be wasted.
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-    SetMinSize(GetSize());
 }
 
 void valuetable::UpdateValues(int lastCol, int lastRow, int firstCol, int firstRow, const ValueMatrix& values) {

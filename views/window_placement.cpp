@@ -2,41 +2,138 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
+#include <wx/bookctrl.h>
+#include <wx/control.h>
 #include <wx/display.h>
+#include <wx/panel.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/statusbr.h>
 
 namespace {
 
 constexpr int kGap = 8;
 
+// The largest size at most wanted that fits room and is at least least; none where least does not fit.
+std::optional<wxSize> FitInto(const wxSize& wanted, const wxSize& least, const wxSize& room, bool scales) {
+    if (least.x > room.x || least.y > room.y) return std::nullopt;
+    if (wanted.x <= room.x && wanted.y <= room.y) return wanted;
+    if (!scales) return wxSize(std::max(least.x, std::min(wanted.x, room.x)), std::max(least.y, std::min(wanted.y, room.y)));
+    const double shrink = std::min(static_cast<double>(room.x) / wanted.x, static_cast<double>(room.y) / wanted.y);
+    const wxSize size(std::min(room.x, static_cast<int>(std::lround(wanted.x * shrink))),
+                      std::min(room.y, static_cast<int>(std::lround(wanted.y * shrink))));
+    if (size.x < least.x || size.y < least.y) return std::nullopt;
+    return size;
+}
+
+std::int64_t CoveredArea(const wxRect& place, const std::vector<wxRect>& rects) {
+    std::int64_t covered = 0;
+    for (const wxRect& rect : rects) {
+        const wxRect common = place.Intersect(rect);
+        if (!common.IsEmpty()) covered += static_cast<std::int64_t>(common.width) * common.height;
+    }
+    return covered;
+}
+
 }  // namespace
 
-wxRect DisplayWindowPlace(const wxRect& main, const wxSize& window, const wxRect& area, bool scales) {
-    const int besideX = main.GetRight() + 1 + kGap;
-    const int roomWidth = area.GetRight() + 1 - besideX;
-    const int roomHeight = area.height;
-    wxSize size = window;
-    if (scales && (size.x > roomWidth || size.y > roomHeight)) {
-        // A picture that scales keeps its proportions.
-        const double shrink = std::min(static_cast<double>(roomWidth) / size.x, static_cast<double>(roomHeight) / size.y);
-        if (shrink >= 1.0 / 3) {
-            size = wxSize(static_cast<int>(std::lround(size.x * shrink)), static_cast<int>(std::lround(size.y * shrink)));
+wxRect DisplayWindowPlace(const PlacementRoom& room, const wxSize& window, const wxSize& wantedLeast, bool scales) {
+    const wxRect& area = room.area;
+    const wxRect& main = room.main;
+    wxSize least = wantedLeast;
+    if (scales) least.IncTo(wxSize((window.x + 2) / 3, (window.y + 2) / 3));
+    least.DecTo(window);
+
+    struct Spot {
+        wxRect room;  // where the window may lie
+        bool alignTop;
+        bool alignLeft;
+    };
+    const int rightX = main.GetRight() + 1 + kGap;
+    const int leftEnd = main.x - kGap;
+    const Spot spots[] = {
+        {{rightX, area.y, area.GetRight() + 1 - rightX, area.height}, true, true},
+        {{area.x, area.y, leftEnd - area.x, area.height}, true, false},
+        {{rightX, area.y, area.GetRight() + 1 - rightX, area.height}, false, true},
+        {{area.x, area.y, leftEnd - area.x, area.height}, false, false},
+        {area, false, false},
+        {area, false, true},
+    };
+    const auto placesAt = [&](bool atLeast) {
+        std::vector<wxRect> places;
+        for (const Spot& spot : spots) {
+            if (spot.room.width <= 0 || spot.room.height <= 0) continue;
+            const std::optional<wxSize> size = FitInto(atLeast ? least : window, least, spot.room.GetSize(), scales);
+            if (!size) continue;
+            const int x = spot.alignLeft ? spot.room.x : spot.room.GetRight() + 1 - size->x;
+            const int top = std::max(spot.room.y, std::min(main.y, spot.room.GetBottom() + 1 - size->y));
+            const int y = spot.alignTop ? top : spot.room.GetBottom() + 1 - size->y;
+            places.emplace_back(x, y, size->x, size->y);
+        }
+        return places;
+    };
+    // The window's size matters more than keeping clear of the other display windows.
+    std::vector<wxRect> places;
+    for (const bool atLeast : {false, true}) {
+        const std::vector<wxRect> sized = placesAt(atLeast);
+        for (const wxRect& place : sized) {
+            if (CoveredArea(place, room.controls) == 0 && CoveredArea(place, room.shownWindows) == 0) return place;
+        }
+        for (const wxRect& place : sized) {
+            if (CoveredArea(place, room.controls) == 0) return place;
+        }
+        places.insert(places.end(), sized.begin(), sized.end());
+    }
+    // No place clear of the controls: the one covering the least of them, or where nothing fits
+    // the area's top left corner at the window's least size.
+    std::optional<wxRect> best;
+    std::int64_t bestCovered = 0;
+    for (const wxRect& place : places) {
+        const std::int64_t covered = CoveredArea(place, room.controls);
+        if (!best || covered < bestCovered) {
+            best = place;
+            bestCovered = covered;
         }
     }
-    if (size.x <= roomWidth && size.y <= roomHeight) {
-        return {besideX, std::max(area.y, std::min(main.y, area.GetBottom() + 1 - size.y)), size.x, size.y};
-    }
-    size = window;
-    return {std::max(area.x, area.GetRight() + 1 - size.x), std::max(area.y, area.GetBottom() + 1 - size.y), size.x,
-            size.y};
+    return best ? *best : wxRect(area.GetTopLeft(), least);
+}
+
+wxSize LeastSizeOf(const wxWindow& window) {
+    const wxSize size = window.GetSize();
+    const wxSize least = window.GetMinSize();
+    return {least.x > 0 ? least.x : size.x, least.y > 0 ? least.y : size.y};
+}
+
+std::vector<wxRect> ControlRects(const wxWindow& main) {
+    std::vector<wxRect> rects;
+    const wxPoint origin = main.ClientToScreen(wxPoint(0, 0));
+    // Positions are added up from the main window down, so that the controls of a page not shown
+    // are found where the page shows them. Hidden controls count too: they may show later.
+    const auto visit = [&](const auto& self, const wxWindow& parent, wxPoint at) -> void {
+        for (const wxWindow* child : parent.GetChildren()) {
+            if (child->IsTopLevel()) continue;
+            const wxPoint childAt = at + child->GetPosition();
+            const bool container = dynamic_cast<const wxBookCtrlBase*>(child) != nullptr ||
+                                   dynamic_cast<const wxStatusBar*>(child) != nullptr ||
+                                   dynamic_cast<const wxStaticBox*>(child) != nullptr ||
+                                   dynamic_cast<const wxStaticLine*>(child) != nullptr;
+            // A window of its own drawing without children (the notebook's tab strip) is a control too.
+            const bool leaf = child->GetChildren().empty() && dynamic_cast<const wxPanel*>(child) == nullptr;
+            if ((dynamic_cast<const wxControl*>(child) != nullptr && !container) || (leaf && !container)) {
+                rects.emplace_back(childAt, child->GetSize());
+            } else {
+                self(self, *child, childAt + child->GetClientAreaOrigin());
+            }
+        }
+    };
+    visit(visit, main, origin);
+    return rects;
 }
 
 wxRect WorkAreaOf(const wxWindow* window) {
     const int display = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
     return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-}
-
-void PlaceDisplayWindow(const wxWindow& main, wxWindow& window, bool scales) {
-    const wxRect place = DisplayWindowPlace(main.GetRect(), window.GetSize(), WorkAreaOf(&main), scales);
-    window.SetSize(place);
 }

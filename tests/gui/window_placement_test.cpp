@@ -6,35 +6,49 @@
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
+#include "views/strip_chart.h"
 #include "views/valuegrid.h"
 #include "views/valuetable.h"
 
 namespace {
 
-// The main window as it opens on a 1366 x 768 screen with a 24-pixel panel at the top.
+// The main window as it opens on a 1366 x 768 screen with a 24-pixel panel at the top: a row of
+// buttons across it, a field at its right end below them and one low at its left.
 const wxRect kSmallArea(0, 24, 1366, 744);
 const wxRect kMain(0, 24, 860, 560);
+const std::vector<wxRect> kControls = {{20, 100, 830, 30}, {700, 150, 150, 30}, {20, 400, 300, 30}};
 
-TEST(DisplayWindowPlace, BesideTheMainWindowOrInTheLowerRightCorner) {
+std::string Text(const wxRect& rect) {
+    return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+           std::to_string(rect.height);
+}
+
+TEST(DisplayWindowPlace, BesideTheMainWindowOrInALowerCornerClearOfItsControls) {
     const struct {
         const char* name;
-        wxRect area;
+        PlacementRoom room;
         wxSize window;
+        wxSize least;
         bool scales;
         wxRect expected;
     } cases[] = {
-        {"a picture shrinks to the room beside", kSmallArea, {744, 744}, true, {868, 24, 498, 498}},
-        {"a picture that fits keeps its size", kSmallArea, {400, 400}, true, {868, 24, 400, 400}},
-        {"a table goes to the lower right", kSmallArea, {670, 480}, false, {696, 288, 670, 480}},
-        {"bar graphs too", kSmallArea, {640, 400}, false, {726, 368, 640, 400}},
-        {"the noise map shrinks to the room beside", kSmallArea, {540, 740}, true, {868, 24, 498, 682}},
-        {"on a large screen beside", {0, 0, 1920, 1080}, {1000, 1000}, true, {868, 24, 1000, 1000}},
-        {"no room at all: the area's corner", {0, 0, 900, 600}, {1000, 700}, false, {0, 0, 1000, 700}},
-        {"too little room to shrink to", {0, 0, 1000, 600}, {900, 900}, true, {100, 0, 900, 900}},
+        {"a picture shrinks to the room beside", {kSmallArea, kMain, kControls, {}}, {744, 744}, {200, 200}, true, {868, 24, 498, 498}},
+        {"a picture that fits keeps its size", {kSmallArea, kMain, kControls, {}}, {400, 400}, {200, 200}, true, {868, 24, 400, 400}},
+        {"a table too wide for beside goes to the lower right", {kSmallArea, kMain, kControls, {}}, {670, 480}, {500, 260}, false, {696, 288, 670, 480}},
+        {"a table that would cover a control there takes its least size",
+         {kSmallArea, kMain, {{20, 100, 830, 30}, {700, 300, 150, 30}, {20, 400, 300, 30}}, {}}, {670, 480}, {500, 260}, false, {866, 508, 500, 260}},
+        {"left of the main window where only there is room", {kSmallArea, {500, 24, 860, 560}, {}, {}}, {400, 400}, {200, 200}, true, {92, 24, 400, 400}},
+        {"below a display window already shown beside",
+         {kSmallArea, kMain, kControls, {{868, 24, 400, 400}}}, {300, 300}, {100, 100}, true, {868, 468, 300, 300}},
+        {"over a shown display window rather than smaller", {kSmallArea, kMain, kControls, {{868, 24, 498, 744}}}, {400, 400}, {100, 100}, true, {868, 24, 400, 400}},
+        {"too little room beside: a third of the picture in the corner", {{0, 0, 1000, 600}, {0, 0, 860, 560}, kControls, {}}, {900, 900}, {100, 100}, true, {700, 300, 300, 300}},
+        {"every place covers a control: the one covering the least",
+         {{0, 0, 900, 600}, {0, 0, 860, 560}, {{0, 0, 900, 150}}, {}}, {500, 500}, {500, 500}, false, {400, 100, 500, 500}},
+        {"no room at all: the area's corner at the least size", {{0, 0, 900, 600}, {0, 0, 860, 560}, kControls, {}}, {1000, 700}, {950, 650}, false, {0, 0, 950, 650}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplayWindowPlace(kMain, c.window, c.area, c.scales), c.expected);
+        EXPECT_EQ(DisplayWindowPlace(c.room, c.window, c.least, c.scales), c.expected);
     }
 }
 
@@ -68,6 +82,57 @@ TEST_F(ControllerTest, DisplayWindowsOpenClearOfTheMainWindowsButtons) {
         EXPECT_TRUE(screen.Contains(rect));
         for (const wxRect& button : buttons) EXPECT_FALSE(rect.Intersects(button));
     }
+}
+
+// On a 1366 x 768 screen, with the main window's own controls on both pages, every display window
+// is given a place that covers none of them. The page not shown when the places are chosen
+// counts as much as the one shown.
+TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPagesControls) {
+    panel->Move(0, 24);
+    panel->Show(true);
+    ASSERT_TRUE(WaitFor([&] { return panel->IsShownOnScreen(); }));
+    std::vector<wxRect> controls;
+    for (std::size_t page = 0; page < panel->m_notebook->GetPageCount(); ++page) {
+        panel->m_notebook->SetSelection(page);
+        PumpEvents();
+        for (wxWindow* child : panel->m_notebook->GetPage(page)->GetChildren()) {
+            if (child->IsShownOnScreen() && dynamic_cast<wxControl*>(child) != nullptr) controls.push_back(child->GetScreenRect());
+        }
+    }
+    panel->m_notebook->SetSelection(0);
+    PumpEvents();
+    ASSERT_GE(controls.size(), 20u);
+
+    PlacementRoom room{wxRect(0, 24, 1366, 744), panel->GetRect(), ControlRects(*panel), {}};
+    const struct {
+        wxWindow* window;
+        bool scales;
+    } windows[] = {
+        {&panel->Displays().ValueTable(), false}, {&panel->Displays().ValueGrid(), true},
+        {&panel->Displays().TouchPanel(), true},  {&panel->Displays().BarGraph(0), false},
+        {&panel->Displays().NoiseMap(), true},    {&panel->Displays().StripChart(), false},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window->GetLabel().utf8_string());
+        const wxRect place = DisplayWindowPlace(room, w.window->GetSize(), LeastSizeOf(*w.window), w.scales);
+        EXPECT_TRUE(room.area.Contains(place)) << Text(place);
+        for (const wxRect& control : controls) EXPECT_FALSE(place.Intersects(control)) << Text(place) << " covers " << Text(control);
+        room.shownWindows.push_back(place);
+    }
+}
+
+// A window manager that places a new window itself, right after it is shown, over the main
+// window: the window goes back to its place.
+TEST_F(ControllerTest, AWindowManagersOwnPlacementRightAfterShowingIsPutRight) {
+    panel->Move(0, 0);
+    panel->Show(true);
+    ASSERT_TRUE(WaitFor([&] { return panel->IsShownOnScreen(); }));
+    Command(&calibpanel::OnValueGrid);
+    wxWindow& grid = panel->Displays().ValueGrid();
+    const wxPoint place = grid.GetPosition();
+    ASSERT_FALSE(panel->GetRect().Contains(place));
+    grid.Move(0, 0);
+    EXPECT_TRUE(WaitFor([&] { return grid.GetPosition() == place; }));
 }
 
 }  // namespace
