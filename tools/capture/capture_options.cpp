@@ -265,6 +265,11 @@ bool ParseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptio
 }
 
 std::string CaptureUsage() {
+    // The ranges and defaults come from where the programs take them.
+    const RegisterSet defaults;
+    const SweepConfig sweepDefaults;
+    const auto range = [](const ControlRange& limits) { return std::to_string(limits.min) + ".." + std::to_string(limits.max); };
+    const auto number = [](auto value) { return std::to_string(value); };
     return R"(Usage: tq3620-capture [OPTION]...
 Record the frames of the TQ3620 Interface Board, or measure their noise, without the GUI.
 Measures as the application does: the same reports, processing and touch location.
@@ -283,10 +288,10 @@ Board and settings:
                            SINF 6 and, strongly, at SINF 7)
       --preset FILE      apply a preset file, as Load Preset does (calibrate=1 in it
                            calibrates as --calibrate does)
-      --pwri 0|1         power mode (default 1)
-      --wait-row N       wait before each row, 10 us steps, 0..4095 (default 1)
-      --wait-col N       wait before each cell, 10 us steps, 0..4095 (default 5)
-      --rate MS          update rate in milliseconds, 1..5000 (default 2)
+      --pwri 0|1         power mode (default )" + number(defaults.PWRI) + R"()
+      --wait-row N       wait before each row, 10 us steps, )" + range(kWaitTimeField) + R"( (default )" + number(defaults.WAITROW) + R"()
+      --wait-col N       wait before each cell, 10 us steps, )" + range(kWaitTimeField) + R"( (default )" + number(defaults.WAITCOL) + R"()
+      --rate MS          update rate in milliseconds, )" + range(kUpdateRateSlider) + R"( (default )" + number(defaults.updateRate) + R"()
       --calibrate        take the 20-frame baseline before capturing
 
 What to capture (without --frames, --seconds or --noise: until Ctrl-C):
@@ -304,8 +309,8 @@ Sweeps (instead of capturing frames; one CSV row per setting, stating its defini
       --auto-tune        search for the best setting: SINF with a coarse PCO, then PCO
                            finer, GCO with DACREF, SINA, WAITCOL, WAITROW, PWRI, each
                            stage around the best so far (about 140 settings)
-      --frames-per-step N  untouched frames per setting, and as many touched (default 64)
-      --settle-frames N  frames dropped after each change of settings or touch (default 3)
+      --frames-per-step N  untouched frames per setting, and as many touched (default )" + number(sweepDefaults.framesPerStep) + R"()
+      --settle-frames N  frames dropped after each change of settings or touch (default )" + number(sweepDefaults.settleFrames) + R"()
       --min-rate HZ      least board frame rate a setting must reach to rank first
       --best-preset FILE write the best setting as a preset (needed with --auto-tune)
       --signal-delta D   take D counts as the signal instead of measuring a touch
