@@ -140,6 +140,8 @@ say "installed; programs, udev rule, desktop entries, icon and metainfo in place
 
 # The command-line program: its manual page reads, and it captures from the simulated board.
 logged "$logs/capture-manual.log" man -l /usr/share/man/man1/tq3620-capture.1.gz
+zcat /usr/share/man/man1/tq3620-capture.1.gz | grep -q "USB id 1a7e:3620, version 1)" ||
+  fail "the manual page of tq3620-capture does not name the board's USB id"
 logged "$logs/capture.log" /usr/bin/tq3620-capture --simulate --frames 5 -o "$logs/capture.csv"
 [ "$(grep -c '^[0-9]' "$logs/capture.csv")" -eq 5 ] || fail "tq3620-capture did not write 5 frames (see $logs/capture.csv)"
 say "tq3620-capture captured 5 frames from the simulated board; its manual page reads"
