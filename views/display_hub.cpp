@@ -96,12 +96,15 @@ void DisplayHub::OnPlacedWindowMoved(wxMoveEvent& event) {
         window->Unbind(wxEVT_MOVE, &DisplayHub::OnPlacedWindowMoved, this);
         return;
     }
-    // The window's frame is known only now: kept inside the work area with it.
+    // The window's frame is known only now, and may have made the window larger: it is kept
+    // inside the work area with it. A size smaller than the one given is the toolkit's guess
+    // before the window manager's answer, and is not taken.
     const wxRect area = WorkAreaOf(window);
-    const wxSize size = window->GetSize();
+    const wxSize current = window->GetSize();
+    const wxSize size(std::max(current.x, placed.place.width), std::max(current.y, placed.place.height));
     const wxPoint place(std::max(area.x, std::min(placed.place.x, area.GetRight() + 1 - size.x)),
                         std::max(area.y, std::min(placed.place.y, area.GetBottom() + 1 - size.y)));
-    if (window->GetPosition() != place) window->Move(place);
+    if (window->GetPosition() != place || current != size) window->SetSize(wxRect(place, size));
 }
 
 void DisplayHub::ShowValueTable() {

@@ -122,17 +122,18 @@ TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPag
 }
 
 // A window manager that places a new window itself, right after it is shown, over the main
-// window: the window goes back to its place.
+// window, while the toolkit still guesses a small size: the window goes back to its place and
+// its size.
 TEST_F(ControllerTest, AWindowManagersOwnPlacementRightAfterShowingIsPutRight) {
     panel->Move(0, 0);
     panel->Show(true);
     ASSERT_TRUE(WaitFor([&] { return panel->IsShownOnScreen(); }));
     Command(&calibpanel::OnValueGrid);
     wxWindow& grid = panel->Displays().ValueGrid();
-    const wxPoint place = grid.GetPosition();
-    ASSERT_FALSE(panel->GetRect().Contains(place));
-    grid.Move(0, 0);
-    EXPECT_TRUE(WaitFor([&] { return grid.GetPosition() == place; }));
+    const wxRect place = grid.GetRect();
+    ASSERT_FALSE(panel->GetRect().Intersects(place));
+    grid.SetSize(0, 0, 50, 50);
+    EXPECT_TRUE(WaitFor([&] { return grid.GetRect() == place; })) << Text(grid.GetRect()) << " instead of " << Text(place);
 }
 
 }  // namespace
