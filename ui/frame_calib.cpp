@@ -12,6 +12,7 @@
 #include "core/value_matrix.h"
 #include "resources/resources.h"
 #include "ui/deferred_status_bar.h"
+#include "ui/event_wiring.h"
 #include "ui/ids.h"
 #include "ui/keyboard_focus.h"
 #include "ui/theme_colours.h"
@@ -211,16 +212,6 @@ public:
 private:
     GtkToolbar* Toolbar() const { return GTK_TOOLBAR(gtk_bin_get_child(GTK_BIN(GetHandle()))); }
 };
-
-template <typename Tag, typename Class, typename Event>
-void Wire(bool bind, wxEvtHandler* source, const Tag& type, void (Class::*handler)(Event&),
-          Class* target, int id = wxID_ANY) {
-    if (bind) {
-        source->Bind(type, handler, target, id);
-    } else {
-        source->Unbind(type, handler, target, id);
-    }
-}
 
 }  // namespace
 

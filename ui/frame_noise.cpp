@@ -2,6 +2,8 @@
 
 #include <wx/sizer.h>
 
+#include "ui/event_wiring.h"
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -20,15 +22,6 @@ wxStaticText* Label(wxWindow* parent, const wxString& text) {
 wxStaticText* StatusLine(wxWindow* parent) {
     return new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                             wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, "staticText");
-}
-
-template <typename Tag, typename Class, typename Event>
-void Wire(bool bind, wxEvtHandler* source, const Tag& type, void (Class::*handler)(Event&), Class* target) {
-    if (bind) {
-        source->Bind(type, handler, target);
-    } else {
-        source->Unbind(type, handler, target);
-    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "core/value_matrix.h"
+#include "ui/event_wiring.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ class PlotCanvas : public wxWindow {
 public:
     bool AcceptsFocus() const override { return false; }
 };
-
-template <typename Tag, typename Class, typename Event>
-void Wire(bool bind, wxEvtHandler* source, const Tag& type, void (Class::*handler)(Event&), Class* target) {
-    if (bind) {
-        source->Bind(type, handler, target);
-    } else {
-        source->Unbind(type, handler, target);
-    }
-}
 
 }  // namespace
 
