@@ -246,9 +246,10 @@ TEST_F(SweepTest, AutoTuneFindsTheModelsBestSettingAwayFromTheInterference) {
     ASSERT_TRUE(tune.best);
     const RegisterSet& best = tune.sweep.steps[*tune.best].registers;
     EXPECT_EQ(best.SINF, 5);
-    // The phase's peak is flat within a step of the search's grid (304, 320, 336 near it): noise
-    // picks among them.
-    EXPECT_NEAR(best.PCO, 317, 20);
+    // The phase's peak is flat: 48 steps away the model's signal is 4.4 % lower, less than one
+    // count of the cells' peak-to-peak noise of about 6, so noise picks among the search's grid
+    // points there (272 to 368 in steps of 16).
+    EXPECT_NEAR(best.PCO, 317, 48);
     EXPECT_GE(best.GCO, 3);
     EXPECT_EQ(best.SINA, 63);
     EXPECT_EQ(best.PWRI, 1);
