@@ -246,10 +246,10 @@ TEST_F(SweepTest, AutoTuneFindsTheModelsBestSettingAwayFromTheInterference) {
     ASSERT_TRUE(tune.best);
     const RegisterSet& best = tune.sweep.steps[*tune.best].registers;
     EXPECT_EQ(best.SINF, 5);
-    // The phase's peak is flat: 48 steps away the model's signal is 4.4 % lower, less than one
-    // count of the cells' peak-to-peak noise of about 6, so noise picks among the search's grid
-    // points there (272 to 368 in steps of 16).
-    EXPECT_NEAR(best.PCO, 317, 48);
+    // The phase's peak is flat: 80 steps away the model's signal is 12 % lower, less than one
+    // count of the worst cell's peak-to-peak noise (5 to 6 counts at the gain the phase is
+    // searched with), so over 24 frames a step noise may pick any grid point within that.
+    EXPECT_NEAR(best.PCO, 317, 80) << "the signal there is more than a count of noise below the peak's";
     EXPECT_GE(best.GCO, 3);
     EXPECT_EQ(best.SINA, 63);
     EXPECT_EQ(best.PWRI, 1);
