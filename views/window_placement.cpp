@@ -109,7 +109,9 @@ wxSize LeastSizeOf(const wxWindow& window) {
 
 std::vector<wxRect> ControlRects(const wxWindow& main) {
     std::vector<wxRect> rects;
-    const wxPoint origin = main.ClientToScreen(wxPoint(0, 0));
+    // A main window not shown yet (only in tests) has no client area on the screen; its position
+    // stands in.
+    const wxPoint origin = main.IsShownOnScreen() ? main.ClientToScreen(wxPoint(0, 0)) : main.GetPosition();
     // Positions are added up from the main window down, so that the controls of a page not shown
     // are found where the page shows them. Hidden controls count too: they may show later.
     const auto visit = [&](const auto& self, const wxWindow& parent, wxPoint at) -> void {
