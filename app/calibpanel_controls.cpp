@@ -78,13 +78,7 @@ void calibpanel::UpdateRegisters() {
 }
 
 void calibpanel::ShowRegisters(const RegisterSet& registers) {
-    Preset preset;
-    preset.registers = registers;
-    preset.waitCol = registers.WAITCOL;
-    preset.waitRow = registers.WAITROW;
-    preset.pwri = registers.PWRI;
-    preset.updateRate = registers.updateRate;
-    ShowPreset(preset);
+    ShowPreset(WholePreset(registers));
     UpdateRegisters();
 }
 

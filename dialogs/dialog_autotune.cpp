@@ -268,14 +268,7 @@ void dialog_autotune::OnSavePreset(wxCommandEvent&) {
     }
     const wxString path = m_choosePath(this);
     if (path.empty()) return;
-    const RegisterSet& registers = m_outcome->sweep.steps[*step].registers;
-    Preset preset;
-    preset.registers = registers;
-    preset.waitCol = registers.WAITCOL;
-    preset.waitRow = registers.WAITROW;
-    preset.pwri = registers.PWRI;
-    preset.updateRate = registers.updateRate;
-    if (WritePresetFile(path.utf8_string(), preset)) {
+    if (WritePresetFile(path.utf8_string(), WholePreset(m_outcome->sweep.steps[*step].registers))) {
         m_textProgress->SetLabel("Saved " + path);
     } else {
         wxMessageBox("Could not write the preset file:\n" + path, "Save as Preset", wxOK | wxICON_ERROR, this);

@@ -372,6 +372,16 @@ void ApplyPresetTiming(const Preset& preset, RegisterSet& registers) {
     if (preset.updateRate) registers.updateRate = *preset.updateRate;
 }
 
+Preset WholePreset(const RegisterSet& registers) {
+    Preset preset;
+    preset.registers = registers;
+    preset.waitCol = registers.WAITCOL;
+    preset.waitRow = registers.WAITROW;
+    preset.pwri = registers.PWRI;
+    preset.updateRate = registers.updateRate;
+    return preset;
+}
+
 namespace {
 
 std::string Range(ControlRange range) { return std::to_string(range.min) + ".." + std::to_string(range.max); }

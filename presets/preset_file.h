@@ -26,6 +26,8 @@ struct Preset {
 
 // The settings of the preset's optional keys put into registers; the others stay.
 void ApplyPresetTiming(const Preset& preset, RegisterSet& registers);
+// A preset of every setting, the optional keys' included, so that it loads back whole.
+Preset WholePreset(const RegisterSet& registers);
 
 // Something in a preset file that was not as it should be, and what the reader did about it.
 struct PresetWarning {

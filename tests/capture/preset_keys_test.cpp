@@ -65,6 +65,23 @@ TEST_F(PresetKeys, RoundTripThroughAFileAndLeaveOtherFilesAsTheyRead) {
     EXPECT_EQ(untouched.WAITCOL, 33);
 }
 
+// A sweep's best setting or a tuned one, saved whole: the timing keys are written too.
+TEST_F(PresetKeys, AWholePresetWritesTheTimingKeysAndLoadsBackEverySetting) {
+    RegisterSet tuned;
+    tuned.GCO = 3;
+    tuned.WAITCOL = 12;
+    tuned.WAITROW = 4;
+    tuned.PWRI = 0;
+    tuned.updateRate = 20;
+    ASSERT_TRUE(WritePresetFile(Path(), WholePreset(tuned)));
+    EXPECT_THAT(Read(), testing::HasSubstr("Value_GCO=3\n"));
+    EXPECT_THAT(Read(), testing::HasSubstr("WAITCOL=12\nWAITROW=4\nPWRI=0\nupdateRate=20\n"));
+    const Preset read = ReadPresetFile(Path());
+    RegisterSet loaded = read.registers;
+    ApplyPresetTiming(read, loaded);
+    EXPECT_EQ(loaded, tuned);
+}
+
 TEST_F(PresetKeys, OutOfRangeValuesAreLimited) {
     Write("WAITCOL=5000\nWAITROW=-1\nPWRI=7\nupdateRate=0\n");
     const Preset read = ReadPresetFile(Path());

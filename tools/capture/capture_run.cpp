@@ -541,13 +541,7 @@ int Capture::Finish(Outcome outcome) {
 }
 
 bool Capture::WriteBestPreset(const SweepStep& best) {
-    Preset preset;
-    preset.registers = best.registers;
-    preset.waitCol = best.registers.WAITCOL;
-    preset.waitRow = best.registers.WAITROW;
-    preset.pwri = best.registers.PWRI;
-    preset.updateRate = best.registers.updateRate;
-    if (WritePresetFile(*m_options.bestPresetPath, preset)) return true;
+    if (WritePresetFile(*m_options.bestPresetPath, WholePreset(best.registers))) return true;
     m_diagnostics.Message("cannot write the preset " + *m_options.bestPresetPath);
     return false;
 }
