@@ -183,8 +183,8 @@ protected:
         ASSERT_EQ(State().statusFields[1], "stopped");
     }
 
-    // Brings the controller to where the action starts, with a healthy board.
-    void Prepare(Action action) {
+    // Every fault of the board undone, connected and not measuring.
+    void ConnectToAHealthyBoard() {
         board->PlugIn();
         board->SetAnswering(true);
         board->MarkEveryReport(false);
@@ -192,6 +192,11 @@ protected:
         board->UnplugBeforeWrite(0);
         ASSERT_NO_FATAL_FAILURE(Connect());
         ASSERT_NO_FATAL_FAILURE(StopMeasuring());
+    }
+
+    // Brings the controller to where the action starts, with a healthy board.
+    void Prepare(Action action) {
+        ASSERT_NO_FATAL_FAILURE(ConnectToAHealthyBoard());
         switch (action) {
         case Action::Connect:
         case Action::LoadPreset: ASSERT_NO_FATAL_FAILURE(Disconnect()); break;
@@ -280,13 +285,7 @@ protected:
     // frame the board measured after it started, or the one it was measuring then.
     void ExpectMeasuringAgain() {
         SCOPED_TRACE("measuring again");
-        board->PlugIn();
-        board->SetAnswering(true);
-        board->MarkEveryReport(false);
-        board->UnplugBeforeRead(0);
-        board->UnplugBeforeWrite(0);
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        ASSERT_NO_FATAL_FAILURE(StopMeasuring());
+        ASSERT_NO_FATAL_FAILURE(ConnectToAHealthyBoard());
         const int framesBefore = board->FramesSent();
         const int countBefore = State().nextFrameCount;
         Do(&EvalController::StartContinuous);
