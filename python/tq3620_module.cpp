@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -433,8 +434,15 @@ of each frame. ``header`` and ``end`` are what a capture file states before and 
     m.def("_read_capture", &ReadCaptureBlock, py::arg("path"));
     m.def("_capture_columns", &CaptureCsvColumns);
     m.def("_setting_file_names", [] {
-        py::list names;
-        for (const auto& [name, value] : NamedSettings(RegisterSet{})) names.append(name);
+        // A file's key ("Value_SINA", "WAITCOL") to the register's name ("SINA", "WAITCOL").
+        py::dict names;
+        for (const auto& [key, value] : NamedSettings(RegisterSet{})) {
+            for (const SettingField& field : SettingFields()) {
+                if (key.ends_with(field.name) && (key.size() == std::strlen(field.name) || key[key.size() - std::strlen(field.name) - 1] == '_')) {
+                    names[key.c_str()] = field.name;
+                }
+            }
+        }
         return names;
     });
 

@@ -19,7 +19,9 @@ def _number(text):
 
 
 def table(report):
-    """A report's rows as a DataFrame; its ``#`` lines in ``attrs``."""
+    """A report's rows as a DataFrame; its ``#`` lines in ``attrs``: the definitions by column in
+    ``attrs["definitions"]``, the settings by register name in ``attrs["settings"]``, the end line
+    in ``attrs["end"]`` and the other ``key=value`` lines by their keys."""
     import pandas
 
     definitions = {}
@@ -48,7 +50,7 @@ def table(report):
         elif equals >= 0:
             key, value = text[:equals], text[equals + 1:]
             if key in _settings_names():
-                settings[key] = int(value)
+                settings[_settings_names()[key]] = int(value)
             else:
                 attrs[key] = _number(value)
     frame = pandas.read_csv(io.StringIO("\n".join(rows)))
@@ -61,5 +63,5 @@ def _settings_names():
     if _SETTING_NAMES is None:
         from . import _tq3620
 
-        _SETTING_NAMES = frozenset(_tq3620._setting_file_names())
+        _SETTING_NAMES = _tq3620._setting_file_names()
     return _SETTING_NAMES

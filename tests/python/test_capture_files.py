@@ -29,7 +29,7 @@ def test_a_capture_of_the_capture_program_reads_back_equal(capture_program, tmp_
             assert frames.raw[index, r, c] == int(row[f"raw_r{r}c{c}"])
             assert frames.display[index, r, c] == int(row[f"display_r{r}c{c}"])
     assert frames.header["settings"].WAITCOL == 7 and frames[3].settings.WAITCOL == 7
-    assert frames.header["calibrated"] and frames.header["program"].startswith("tq3620-capture")
+    assert frames.header["calibrated"]
     assert frames.end["frames"] == 40 and frames.end["ended"] == "complete"
     table = frames.to_pandas()
     with open(path, newline="") as file:

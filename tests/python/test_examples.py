@@ -4,13 +4,17 @@ import sys
 
 import pytest
 
+import tq3620
+
 EXAMPLES = os.environ.get("TQ3620_EXAMPLES", os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
 
 
 @pytest.mark.parametrize("script", ["noise_vs_gain.py", "touch_over_time.py"])
 def test_an_example_runs_headless_and_writes_its_picture(script, tmp_path):
     picture = tmp_path / "picture.png"
-    environment = dict(os.environ, MPLBACKEND="Agg")
+    # The module under test, wherever the test is run from.
+    package_parent = os.path.dirname(os.path.dirname(os.path.abspath(tq3620.__file__)))
+    environment = dict(os.environ, MPLBACKEND="Agg", PYTHONPATH=package_parent)
     environment.pop("DISPLAY", None)
     done = subprocess.run([sys.executable, os.path.join(EXAMPLES, script), str(picture)], capture_output=True,
                           text=True, timeout=120, env=environment, cwd=tmp_path)

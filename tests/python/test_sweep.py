@@ -35,10 +35,12 @@ def test_a_sweep_has_the_capture_programs_columns_and_best(capture_program, tmp_
     assert "frame rate" in table.attrs["definitions"]["rank"]
     best = table.loc[table.attrs["best"]]
     assert best["rank"] == 1
-    # The same seed gives the same frames, so the same best setting.
+    # The same seed and the same sweep give the same best setting.
     for name in ("SINF", "SINA", "PCO", "DACREF", "GCO", "PWRI", "WAITROW", "WAITCOL"):
         assert best[name] == int(program_best[name]), name
-    assert best["snr_worst"] == pytest.approx(float(program_best["snr_worst"]), abs=1e-3)
+    # Which frames the settling drops depends on when the engine's cycles fall, so a cell's
+    # peak-to-peak noise may differ by a count between the two runs: the SNR by a few per cent.
+    assert best["snr_worst"] == pytest.approx(float(program_best["snr_worst"]), rel=0.05)
 
 
 def test_a_sweep_refuses_what_it_cannot_sweep(fast_board):
