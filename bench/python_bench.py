@@ -8,9 +8,13 @@
    on the same machine, at the same update rate: frames per second of each, in one run.
 3. The binding's cost per frame: taking a frame from a stream whose frames are waiting, and
    reading its values as numpy arrays; and a block's arrays per frame.
+4. Ctrl-C during a long wait (a frame takes about 4 s): the time from the signal to the
+   KeyboardInterrupt, the board stopped.
 """
 
+import signal
 import subprocess
+import threading
 import sys
 import tempfile
 import time
@@ -86,8 +90,31 @@ def binding_cost(frames):
           f"(over {len(waiting)} and {len(frames)} frames)")
 
 
+def interrupt_latency(repeats=10):
+    latencies = []
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    with tq3620.open(simulated=True, seed=1) as board:
+        board.configure(WAITCOL=4095)
+        for _ in range(repeats):
+            sent = []
+
+            def interrupt():
+                sent.append(time.perf_counter())
+                signal.pthread_kill(threading.main_thread().ident, signal.SIGINT)
+
+            threading.Timer(0.2, interrupt).start()
+            try:
+                board.frames(100)
+            except KeyboardInterrupt:
+                latencies.append(time.perf_counter() - sent[0])
+            assert not board._board_run_bit()
+    print(f"Ctrl-C during board.frames: KeyboardInterrupt after {1e3 * sum(latencies) / len(latencies):.1f} ms "
+          f"on average, {1e3 * max(latencies):.1f} ms at most ({len(latencies)} times), the board stopped")
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     paced_stream()
     binding_cost(unpaced_block(sys.argv[1]))
+    interrupt_latency()
