@@ -135,3 +135,33 @@ def test_ctrl_c_ends_a_long_wait_and_leaves_the_board_stopped(wait):
     assert ended - sent[0] < 1.0
     assert not board._board_run_bit()
     board.close()
+
+
+def test_importing_the_module_loads_no_gui_toolkit():
+    script = "import tq3620\nprint(open('/proc/self/maps').read())"
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert "_tq3620" in done.stdout
+    assert "libwx" not in done.stdout and "libgtk" not in done.stdout
+
+
+def test_other_threads_run_while_the_board_is_waited_on():
+    counted = []
+    stop = threading.Event()
+
+    def count():
+        while not stop.is_set():
+            counted.append(1)
+            time.sleep(0.001)
+
+    worker = threading.Thread(target=count)
+    with tq3620.open(simulated=True, seed=2) as board:
+        worker.start()
+        try:
+            board.frames(seconds=0.5)
+        finally:
+            stop.set()
+            worker.join()
+    # A thread that got the interpreter only between frames would count a handful of times; one
+    # that runs beside the wait counts hundreds (less on a loaded machine, but far more than 20).
+    assert len(counted) > 20
