@@ -274,8 +274,7 @@ void ScriptBoard::StopAndWait() {
 }
 
 void ScriptBoard::ThrowBoardGone(const std::string& during) {
-    throw BoardGoneError("the board was unplugged " + during +
-                         ": plug it in again and open it with tq3620.open(); the frames measured so far are kept");
+    throw BoardGoneError("the board was unplugged " + during + ": plug it in again and open it with tq3620.open()");
 }
 
 void ScriptBoard::ThrowSilent(const std::string& during, FailureCause cause, int limitMs) {
@@ -429,10 +428,15 @@ FrameBlock ScriptBoard::Frames(std::optional<std::uint64_t> count, std::optional
     }
     captureEnd.ended = end == BlockEnd::BoardGone ? "board-gone" : end == BlockEnd::NoFrames ? "no-frames" : "complete";
     block.end = captureEnd;
-    if (end == BlockEnd::BoardGone) ThrowBoardGone("during the measurement");
-    if (end == BlockEnd::NoFrames) {
-        ThrowSilent(std::to_string(kNoFrameCyclesInARow) + " times in a row", lastNoFrame->cause,
-                    lastNoFrame->timeLimitMs);
+    // A block that ended early is handed back with why, so that its frames are not lost with it.
+    try {
+        if (end == BlockEnd::BoardGone) ThrowBoardGone("during the measurement");
+        if (end == BlockEnd::NoFrames) {
+            ThrowSilent(std::to_string(kNoFrameCyclesInARow) + " times in a row", lastNoFrame->cause,
+                        lastNoFrame->timeLimitMs);
+        }
+    } catch (const std::runtime_error& failure) {
+        block.warning = failure.what();
     }
     return block;
 }

@@ -82,7 +82,8 @@ public:
     void Configure(const RegisterSet& registers, int settleMs = 0);
 
     MeasuredFrameRecord Single();
-    // Measures until n frames or the seconds are reached (at least one of them given).
+    // Measures until n frames or the seconds are reached (at least one of them given). A block
+    // that a lost or silent board ended early has end->ended say so and the reason in warning.
     FrameBlock Frames(std::optional<std::uint64_t> count, std::optional<double> seconds);
 
     // A stream: measuring from Open to Close, every frame handed out in order.

@@ -134,14 +134,20 @@ def _frames(self, n=None, seconds=None):
     Returns Frames; the board is stopped afterwards.
 
     Raises BoardGoneError or SilentBoardError (three cycles in a row without a frame, each after the
-    engine's read time limit)."""
+    engine's read time limit); the frames measured before are in the error's ``frames``."""
     if n is None and seconds is None:
         raise ValueError("give n (frames) or seconds, or both")
     if n is not None and (isinstance(n, bool) or not isinstance(n, int) or n < 1):
         raise ValueError("n is a whole number of frames, at least 1, not %r" % (n,))
     if seconds is not None and not seconds > 0:
         raise ValueError("seconds is a time above 0, not %r" % (seconds,))
-    return self._frames(n, None if seconds is None else float(seconds))
+    block = self._frames(n, None if seconds is None else float(seconds))
+    failure = {"board-gone": BoardGoneError, "no-frames": SilentBoardError}.get(block.end["ended"])
+    if failure is not None:
+        error = failure(block.warning + "; the frames measured before are in .frames")
+        error.frames = block
+        raise error
+    return block
 
 
 def _stream(self):
@@ -210,6 +216,10 @@ def _to_pandas(self):
     Cells outside the scan range are empty (NaN)."""
     return _tables.table(self._capture_csv())
 
+
+for _public in (Board, Frame, Frames, Settings, Error, NoBoardError, BoardGoneError, SilentBoardError):
+    _public.__module__ = __name__
+del _public
 
 Board.frames = _frames
 Board.stream = _stream

@@ -10,9 +10,11 @@ __version__: str
 class Error(Exception): ...
 class NoBoardError(Error): ...
 class BoardGoneError(Error):
-    result: pandas.DataFrame
+    result: pandas.DataFrame  # of a sweep ended by it
+    frames: Frames  # of a block ended by it
 class SilentBoardError(Error):
     result: pandas.DataFrame
+    frames: Frames
 
 class Settings:
     COLSTART: int

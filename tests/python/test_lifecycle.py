@@ -94,6 +94,15 @@ def test_the_three_failures_are_errors_of_their_own_that_say_what_to_do():
         assert "replug" in str(silent.value)
         assert not board._board_run_bit()
 
+    # A block the board ends early keeps the frames measured before.
+    with tq3620.open(simulated=True, seed=2) as board:
+        board.single()
+        board._simulate_unplug()
+        with pytest.raises(tq3620.BoardGoneError) as gone:
+            board.frames(1000)
+        assert gone.value.frames.end["ended"] == "board-gone"
+        assert len(gone.value.frames) < 1000
+
 
 def slow_board():
     """A board whose frame takes about 4 s: a wait for frames is long."""

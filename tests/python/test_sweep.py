@@ -5,14 +5,18 @@ import pytest
 
 import tq3620
 
-RANGES = {"SINF": range(6, 8), "GCO": range(2, 5)}
-FRAMES_PER_STEP = 16
+# Settings whose best stands well clear of the rest (short waits leave the front end unsettled,
+# the power-saving mode doubles its noise): which frames the settling drops depends on when the
+# engine's cycles fall, so a cell's peak-to-peak noise may differ by a count from run to run, and
+# close settings could swap places.
+RANGES = {"WAITCOL": [0, 6], "PWRI": range(2)}
+FRAMES_PER_STEP = 32
 SEED = 11
 
 
 def test_a_sweep_has_the_capture_programs_columns_and_best(capture_program, tmp_path):
     path = tmp_path / "sweep.csv"
-    subprocess.run([capture_program, "--simulate-fast", "--seed", str(SEED), "--sweep", "SINF=6:7,GCO=2:4",
+    subprocess.run([capture_program, "--simulate-fast", "--seed", str(SEED), "--sweep", "WAITCOL=0:6:6,PWRI=0:1",
                     "--frames-per-step", str(FRAMES_PER_STEP), "-o", str(path)],
                    check=True, timeout=300, capture_output=True)
     with open(path, newline="") as file:
@@ -23,23 +27,21 @@ def test_a_sweep_has_the_capture_programs_columns_and_best(capture_program, tmp_
     with tq3620.open(simulated=True, paced=False, seed=SEED) as board:
         before = board.settings
         table = board.sweep(RANGES, frames_per_step=FRAMES_PER_STEP,
-                            progress=lambda done, total, last: progress.append((done, total, last["GCO"])))
+                            progress=lambda done, total, last: progress.append((done, total, last["PWRI"])))
         assert board.settings == before
 
     assert list(table.columns) == list(rows[0].keys())
-    assert len(table) == 6 and table.attrs["end"]["ended"] == "complete"
-    assert [p[:2] for p in progress] == [(n, 6) for n in range(1, 7)]
+    assert len(table) == 4 and table.attrs["end"]["ended"] == "complete"
+    assert [p[:2] for p in progress] == [(n, 4) for n in range(1, 5)]
     # The first register varies slowest, as the program sweeps.
-    assert table["SINF"].tolist() == [6, 6, 6, 7, 7, 7] and table["GCO"].tolist() == [2, 3, 4, 2, 3, 4]
+    assert table["WAITCOL"].tolist() == [0, 0, 6, 6] and table["PWRI"].tolist() == [0, 1, 0, 1]
     assert "SNR" in table.attrs["definitions"]["rank"] or "SNR" in table.attrs["definitions"]["snr_worst"]
     assert "frame rate" in table.attrs["definitions"]["rank"]
     best = table.loc[table.attrs["best"]]
     assert best["rank"] == 1
-    # The same seed and the same sweep give the same best setting.
+    # The same sweep gives the same best setting.
     for name in ("SINF", "SINA", "PCO", "DACREF", "GCO", "PWRI", "WAITROW", "WAITCOL"):
         assert best[name] == int(program_best[name]), name
-    # Which frames the settling drops depends on when the engine's cycles fall, so a cell's
-    # peak-to-peak noise may differ by a count between the two runs: the SNR by a few per cent.
     assert best["snr_worst"] == pytest.approx(float(program_best["snr_worst"]), rel=0.05)
 
 
