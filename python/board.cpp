@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -113,10 +112,7 @@ ScriptBoard::ScriptBoard(const BoardOptions& options) {
     if (options.replay) {
         std::string message;
         const std::optional<Recording> recording = ReadCaptureFile(*options.replay, message);
-        if (!recording) {
-            if (!std::filesystem::exists(*options.replay)) throw py::value_error(message);
-            throw py::value_error(message);
-        }
+        if (!recording) throw py::value_error(message);
         m_replaying = true;
         m_registers = recording->header.registers;
         auto bus = std::make_shared<SimBus>();

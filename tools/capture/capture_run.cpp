@@ -16,7 +16,6 @@
 #include "core/baseline.h"
 #include "core/board_identity.h"
 #include "core/control_ranges.h"
-#include "core/touch.h"
 #include "core/whole_file.h"
 #include "hid/hidapi/hidapi_backend.h"
 #include "presets/preset_file.h"
