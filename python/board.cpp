@@ -102,6 +102,15 @@ void CloseEveryBoard() {
     for (ScriptBoard* board : boards) board->Close();
 }
 
+FrameLosses ScriptBoard::CurrentLosses() {
+    // The engine's newest snapshot: the pump's copy may be older than a sweep that took the
+    // engine's output itself.
+    EngineSnapshot snapshot;
+    m_engine->PeekSnapshot(snapshot);
+    m_snapshot.losses = snapshot.losses;
+    return snapshot.losses;
+}
+
 bool ScriptBoard::BoardLost() const {
     std::lock_guard lock(m_mutex);
     return m_boardLost;
@@ -310,7 +319,7 @@ MeasuredFrameRecord ScriptBoard::Single() {
         m_events.clear();
         m_frames.clear();
         m_keepFrames = true;
-        before = m_snapshot.losses;
+        before = CurrentLosses();
     }
     m_engine->StartSingle();
     std::optional<EngineEvent> failed;
@@ -372,7 +381,7 @@ FrameBlock ScriptBoard::Frames(std::optional<std::uint64_t> count, std::optional
         m_events.clear();
         m_frames.clear();
         m_keepFrames = true;
-        before = m_snapshot.losses;
+        before = CurrentLosses();
     }
     CaptureRecorder recorder(before);
     FrameBlock block;
@@ -446,8 +455,9 @@ void ScriptBoard::OpenStream() {
         m_events.clear();
         m_frames.clear();
         m_keepFrames = true;
-        m_streamRecorder = CaptureRecorder(m_snapshot.losses);
-        m_streamNoFrameMark = m_snapshot.losses.cyclesWithoutFrame;
+        const FrameLosses before = CurrentLosses();
+        m_streamRecorder = CaptureRecorder(before);
+        m_streamNoFrameMark = before.cyclesWithoutFrame;
     }
     m_streaming = true;
     m_engine->StartContinuous();

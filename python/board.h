@@ -128,6 +128,8 @@ private:
     [[noreturn]] void ThrowSilent(const std::string& during, FailureCause cause, int limitMs);
     std::uint64_t NoFrameCyclesSince(std::uint64_t mark) const;
     bool BoardLost() const;
+    // The losses counted so far; m_mutex held.
+    FrameLosses CurrentLosses();
 
     std::string m_description;
     bool m_replaying = false;
