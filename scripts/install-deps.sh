@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   dpkg-dev file libx11-dev desktop-file-utils appstream man-db
   clang libclang-rt-14-dev llvm
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
 )
 
 missing=()

@@ -23,6 +23,10 @@ readonly installed_files=(
   /usr/share/icons/hicolor/scalable/apps/tq3620-eval.svg
   /usr/share/man/man1/tq3620-capture.1.gz
   /usr/share/metainfo/com.example.Tq3620Eval.metainfo.xml
+  /usr/lib/python3/dist-packages/tq3620/__init__.py
+  /usr/lib/python3/dist-packages/tq3620/__init__.pyi
+  /usr/lib/python3/dist-packages/tq3620/_tables.py
+  /usr/lib/python3/dist-packages/tq3620/py.typed
 )
 
 say() { echo "package-check: $*"; }
@@ -111,9 +115,13 @@ deb=$PWD/${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libwx* && "$depends" == *libhidapi* ]] ||
   fail "the package's Depends lack wxWidgets or hidapi (dependencies not computed?): $depends"
+[[ "$depends" == *python3-numpy* && "$depends" == *python3-pandas* ]] ||
+  fail "the package's Depends lack what the Python module needs: $depends"
 
 # Exactly the expected files, so nothing else of the build (tests, benchmarks, helpers) slips in.
-expected=$(printf '%s\n' "${installed_files[@]}" | sort)
+# The Python module's compiled part is named after the interpreter's ABI.
+module=$(/usr/bin/python3 -c 'import sysconfig; print("/usr/lib/python3/dist-packages/tq3620/_tq3620" + sysconfig.get_config_var("EXT_SUFFIX"))')
+expected=$(printf '%s\n' "${installed_files[@]}" "$module" | sort)
 packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|' | sort)
 [ "$packaged" = "$expected" ] ||
   fail "the package holds other files than expected:"$'\n'"$(diff <(echo "$expected") <(echo "$packaged") || true)"
@@ -145,6 +153,17 @@ zcat /usr/share/man/man1/tq3620-capture.1.gz | grep -q "USB id 1a7e:3620, versio
 logged "$logs/capture.log" /usr/bin/tq3620-capture --simulate --frames 5 -o "$logs/capture.csv"
 [ "$(grep -c '^[0-9]' "$logs/capture.csv")" -eq 5 ] || fail "tq3620-capture did not write 5 frames (see $logs/capture.csv)"
 say "tq3620-capture captured 5 frames from the simulated board; its manual page reads"
+
+# The Python module, as Debian's python3 finds it, from a folder that holds no copy of it.
+version=$(cd / && env -u PYTHONPATH /usr/bin/python3 -c "import tq3620; print(tq3620.__version__)" 2>"$logs/python.log") ||
+  fail "python3 cannot import tq3620 (log: $logs/python.log)"
+[ "$version" = "$(dpkg-deb -f "$deb" Version)" ] || fail "tq3620.__version__ is $version, not the package's version"
+(cd / && env -u PYTHONPATH /usr/bin/python3 -c "
+import tq3620
+with tq3620.open(simulated=True, paced=False) as board:
+    assert len(board.frames(5)) == 5
+") >"$logs/python-frames.log" 2>&1 || fail "the installed tq3620 module did not measure 5 frames (log: $logs/python-frames.log)"
+say "python3 imports tq3620 $version and measures with it"
 
 xvfb-run -a -s "-screen 0 1600x1200x24" \
   "$self" --run-demo "$PWD/$build/packaging/x11-close-window" "$logs/demo.log" ||

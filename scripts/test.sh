@@ -2,7 +2,8 @@
 # Sets up, builds and runs the whole test suite headless: first the fuzz targets for a bounded
 # time, then everything built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # engine's, the sweep's, the capture program's and the controller's tests built with
-# ThreadSanitizer, then the regular build. Ends with ctest's summary.
+# ThreadSanitizer, then the regular build, whose ctest also runs the Python module's pytest tests
+# and its examples (python_tests). Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -16,7 +16,6 @@
 #include "core/baseline.h"
 #include "core/board_identity.h"
 #include "core/control_ranges.h"
-#include "core/touch.h"
 #include "core/whole_file.h"
 #include "hid/hidapi/hidapi_backend.h"
 #include "presets/preset_file.h"
@@ -25,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "sim/touch_model.h"
 #include "tools/capture/capture_options.h"
+#include "tools/capture/capture_record.h"
 #include "tools/capture/noise_report.h"
 #include "tools/capture/sweep_report.h"
 #include "sim/sweep_touch/held_finger_touch.h"
@@ -194,7 +194,7 @@ private:
     // or the end of the capture's time, if that comes first.
     EngineClock::time_point NextLook() const {
         EngineClock::time_point next = EngineClock::now() + kStopCheckInterval;
-        if (m_options.seconds && m_firstMicros) {
+        if (m_options.seconds && m_recorder.Started()) {
             const auto end = m_firstReadAt + std::chrono::duration_cast<EngineClock::duration>(
                                                  std::chrono::duration<double>(*m_options.seconds));
             next = std::min(next, end);
@@ -204,7 +204,7 @@ private:
     // Cycles without a frame since the last frame.
     std::uint64_t NoFrameCyclesInARow() const {
         const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
-        return cycles - std::min(cycles, m_noFrameCyclesAtLastFrame);
+        return cycles - std::min(cycles, m_recorder.NoFrameCyclesAtLastFrame());
     }
     std::optional<int> ReadSettings();
     int NoBoard(HidBackend& backend);
@@ -216,7 +216,7 @@ private:
     std::optional<EngineEvent> Await(std::initializer_list<Kind> kinds);
     void TakeOutput();
     void TakeFrames();
-    void Use(const MeasuredFrame& frame, std::int64_t sinceFirst);
+    void Use(const MeasuredFrame& frame, std::int64_t micros);
     void ShowProgress(bool now);
     int Finish(Outcome outcome);
     // --sweep and --auto-tune: measures the settings and writes their rows, and the best preset.
@@ -249,11 +249,9 @@ private:
     std::optional<std::uint64_t> m_target;  // frames to capture
     std::uint64_t m_count = 0;               // frames used
     bool m_limitReached = false;
-    std::optional<std::int64_t> m_firstMicros;
+    CaptureRecorder m_recorder;
     EngineClock::time_point m_firstReadAt{};
     std::int64_t m_lastSinceFirst = 0;
-    std::uint64_t m_lostAtLastFrame = 0;
-    std::uint64_t m_noFrameCyclesAtLastFrame = 0;
     EngineClock::time_point m_lastProgress{};
 };
 
@@ -399,26 +397,13 @@ bool Capture::FlushOutput() {
     return false;
 }
 
-void Capture::Use(const MeasuredFrame& frame, std::int64_t sinceFirst) {
-    const std::uint64_t lost = frame.losses.FramesLost();
-    const std::uint64_t missedBefore = lost - std::min(lost, m_lostAtLastFrame);
-    m_lostAtLastFrame = lost;
-    m_noFrameCyclesAtLastFrame = frame.losses.cyclesWithoutFrame;
-    m_lastSinceFirst = sinceFirst;
+void Capture::Use(const MeasuredFrame& frame, std::int64_t micros) {
     if (m_noise) {
+        m_recorder.Count(frame, micros);
         m_noise->Add(frame.raw);
         return;
     }
-    CaptureFrame record;
-    record.frame = m_count;
-    record.timeMicros = sinceFirst;
-    record.missedBefore = missedBefore;
-    record.raw = frame.raw;
-    record.display = frame.display;
-    // As the touch panel locates touches: in the display values, over the cycle's scan range.
-    const RegisterSet& r = frame.registers;
-    record.touches = LocateTouches(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART, frame.display);
-    m_writer->WriteFrame(record);
+    m_writer->WriteFrame(m_recorder.Record(frame, micros));
 }
 
 void Capture::TakeFrames() {
@@ -429,16 +414,14 @@ void Capture::TakeFrames() {
             m_environment.frameMicros
                 ? m_environment.frameMicros(frame)
                 : std::chrono::duration_cast<std::chrono::microseconds>(frame.readAt.time_since_epoch()).count();
-        if (!m_firstMicros) {
-            m_firstMicros = micros;
-            m_firstReadAt = frame.readAt;
-        }
-        const std::int64_t sinceFirst = micros - *m_firstMicros;
+        if (!m_recorder.Started()) m_firstReadAt = frame.readAt;
+        const std::int64_t sinceFirst = m_recorder.SinceFirst(micros);
         if (m_options.seconds && static_cast<double>(sinceFirst) >= *m_options.seconds * 1e6) {
             m_limitReached = true;
             return;
         }
-        Use(frame, sinceFirst);
+        m_lastSinceFirst = sinceFirst;
+        Use(frame, micros);
         ++m_count;
         if (m_target && m_count >= *m_target) m_limitReached = true;
     }
@@ -471,7 +454,7 @@ void Capture::ShowProgress(bool now) {
         std::snprintf(time, sizeof time, "/%.1f s", *m_options.seconds);
         text += time;
     }
-    if (m_lostAtLastFrame > 0) text += ", " + std::to_string(m_lostAtLastFrame) + " lost";
+    if (m_recorder.LostAtLastFrame() > 0) text += ", " + std::to_string(m_recorder.LostAtLastFrame()) + " lost";
     if (!m_target && !m_options.seconds) text += " (Ctrl-C ends the capture)";
     m_diagnostics.Progress(text);
 }
@@ -705,7 +688,7 @@ int Capture::Run() {
             outcome = Outcome::NoFrames;
         } else if (Interrupted()) {
             outcome = Outcome::Interrupted;
-        } else if (!m_manual && m_options.seconds && m_firstMicros &&
+        } else if (!m_manual && m_options.seconds && m_recorder.Started() &&
                    EngineClock::now() - m_firstReadAt >= std::chrono::duration<double>(*m_options.seconds)) {
             // On the engine's thread the board may fall silent; the time is up all the same.
             outcome = Outcome::Complete;
