@@ -69,6 +69,11 @@ void WriteHistoryText(wxTextCtrl* text) {
     Append(text, item,
            {"  Added Firmware from PSOC v1.0\n", "  Added low level display and PC functions\n",
             "\n"});
+    // This version's entry: About names it, and History must not end a version earlier.
+    Append(text, heading, {"Version v1.1\n", "\n"});
+    Append(text, item,
+           {"  Added Strip Chart, Noise Map and Auto-tune window\n", "  Added register sweeps and capture files\n",
+            "  Added simulated Interface Board (demo)\n", "\n"});
     Append(text, note, {"...on development...\n"});
     text->ScrollLines(-1);
 }

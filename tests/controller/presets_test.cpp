@@ -207,9 +207,35 @@ TEST_F(PresetTest, TheLinesThatSetNothingAreNamedOnceThePresetIsLoaded) {
                                                 "line 3: this line means nothing (not a key=value entry)\n"
                                                 "line 7: Value_PCO=12abc (not a whole number; the default is used)\n"
                                                 "line 9: stretch=$TQ3620_TEST_NUMBER (not a whole number; the "
-                                                "default is used)"}));
+                                                "default is used)\n\n"
+                                                "The file does not give these settings, which were reset to "
+                                                "their defaults:\n"
+                                                "Value_ROWSTART=1, Value_SINF=7, Value_DACREF=2, filt=1,\n"
+                                                "paddle=0"}));
     EXPECT_EQ(controller->Registers().COLEND, 10);
     EXPECT_EQ(controller->Registers().PCO, 151);
+}
+
+// A partial preset is loaded as the format says, the entries it lacks taking their defaults; the
+// message names them, so that a register put back without a word cannot surprise.
+TEST_F(PresetTest, APartialPresetNamesTheSettingsItResetToTheirDefaults) {
+    RegisterSet registers;
+    registers.SINF = 3;
+    registers.GCO = 6;
+    registers.filt = 9;
+    controller->SetRegisters(registers);
+    const fs::path path = PathOf("partial.txt");
+    WriteText(path, "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINA=40\n"
+                    "Value_PCO=200\nValue_DACREF=2\nthresh=3\nstretch=1\npaddle=1\n");
+    ASSERT_TRUE(Load(path));
+    EXPECT_THAT(Alerts(), ElementsAre(Alert{Alert::Level::Warning, "Load Preset Data",
+                                            "The preset was loaded. " + path.string() +
+                                                "\ndoes not give these settings, which were reset to their "
+                                                "defaults:\nValue_SINF=7, Value_GCO=2, filt=1"}));
+    EXPECT_EQ(controller->Registers().SINF, 7);
+    EXPECT_EQ(controller->Registers().GCO, 2);
+    EXPECT_EQ(controller->Registers().filt, 1);
+    EXPECT_EQ(controller->Registers().SINA, 40);
 }
 
 // The window shows the preset in its controls, which limit the values; the settings it hands over
@@ -276,7 +302,7 @@ TEST_F(PresetTest, APresetWithoutInstructionsOnlyChangesSettings) {
 TEST_F(PresetTest, InstructionsWithoutABoardRaiseTheAlarmOnce) {
     board->Unplug();
     const fs::path path = PathOf("noboard.txt");
-    WriteText(path, "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
+    WriteText(path, std::string(kInitialPreset) + "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
     // The calibration and the measurement both find no board: one alarm says it.
     ASSERT_TRUE(Load(path));
     EXPECT_THAT(Alerts(), ElementsAre(kPleaseConnect));

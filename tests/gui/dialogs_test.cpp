@@ -57,6 +57,12 @@ const std::vector<wxString> kHistoryLines = {
     "  Added Firmware from PSOC v1.0",
     "  Added low level display and PC functions",
     "",
+    "Version v1.1",
+    "",
+    "  Added Strip Chart, Noise Map and Auto-tune window",
+    "  Added register sweeps and capture files",
+    "  Added simulated Interface Board (demo)",
+    "",
     "...on development...",
 };
 
@@ -349,6 +355,8 @@ TEST_F(HistoryDialogTest, StylesTitleHeadingsItemsAndNoteReadableInTheTheme) {
         {"CY7C64356", Colour::Text, 10, false, false, false},
         {"Displaytech", Colour::Text, 10, false, false, false},
         {"Version v1.0", Colour::Text, 10, true, false, true},
+        {"Version v1.1", Colour::Text, 10, true, false, true},
+        {"sweeps", Colour::Text, 10, false, false, false},
         {"low level display", Colour::Text, 10, false, false, false},
         {"on development", Colour::Red, 10, true, true, false},
     };
