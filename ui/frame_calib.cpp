@@ -16,6 +16,7 @@
 #include "ui/ids.h"
 #include "ui/keyboard_focus.h"
 #include "ui/theme_colours.h"
+#include "ui/accessible_names.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ public:
             GtkToolItem* tool = gtk_toolbar_get_nth_item(Toolbar(), item);
             if (GTK_IS_TOOL_BUTTON(tool)) gtk_widget_set_can_focus(gtk_bin_get_child(GTK_BIN(tool)), TRUE);
         }
+        NameToolsForAccessibility(*this);
         return true;
     }
 
@@ -242,6 +244,7 @@ frame_calib::frame_calib(wxWindow* parent, wxWindowID id, const wxString& title,
     mainSizer->Add(m_notebook, 1, wxEXPAND, kBorder);
     SetSizer(mainSizer);
     FitContent(size);
+    NameControlsForAccessibility(*this);
 
     BindEvents(true);
 }

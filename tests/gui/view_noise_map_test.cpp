@@ -675,6 +675,55 @@ TEST_F(NoiseMapView, LabelsAndCellNumbersAreReadable) {
               4.5);
 }
 
+// At the window's default size, in every mode, with the widest numbers each can have: every
+// number fits inside the worst cell's ring, at a font of 6 points at least, keeping its decimals
+// where the font allows and losing them, rounded, only where it does not.
+TEST_F(NoiseMapView, EveryCellsNumberFitsInsideTheWorstCellsRingAtTheDefaultSize) {
+    window->Show(true);
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->GetClientSize().x > 200; }));
+    const NoiseMapLayout layout = Layout();
+    const struct {
+        NoiseQuantity quantity;
+        double widest;  // a value with the most characters the quantity shows
+    } modes[] = {{NoiseQuantity::PeakToPeak, 1023.0}, {NoiseQuantity::StandardDeviation, 511.99}, {NoiseQuantity::Snr, 1023.4}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode.quantity));
+        NoiseMapPicture picture;
+        picture.quantity = mode.quantity;
+        picture.range = CellRange{0, kMatrixSize, 0, kMatrixSize};
+        for (auto& row : picture.values) row.fill(mode.widest);
+        picture.scaleTop = mode.widest;
+        picture.worstRow = 4;
+        picture.worstCol = 4;
+        wxBitmap bitmap(1, 1, 24);
+        wxMemoryDC dc(bitmap);
+        const NoiseCellLettering lettering = NoiseCellLetteringFor(dc, picture, layout.cell);
+        EXPECT_GE(lettering.font.GetFractionalPointSize(), 6.0);
+        dc.SetFont(lettering.font);
+        const wxString text = wxString::FromCDouble(mode.widest, lettering.decimals);
+        const wxSize extent = dc.GetTextExtent(text);
+        // Inside the ring: the cell less its one-pixel border, the black and the white ring.
+        const int inside = layout.cell - 2 * (1 + 3 + 2);
+        EXPECT_LE(extent.x, inside) << text << " in a cell of " << layout.cell;
+        EXPECT_LE(extent.y, layout.cell - 2) << text;
+        EXPECT_LE(lettering.decimals, NoiseCellDecimals(mode.quantity));
+    }
+    // A cell wide enough keeps every decimal at the full font.
+    NoiseMapPicture roomy;
+    roomy.quantity = NoiseQuantity::StandardDeviation;
+    roomy.range = CellRange{0, 1, 0, 1};
+    roomy.values[0][0] = 1.25;
+    wxBitmap bitmap(1, 1, 24);
+    wxMemoryDC dc(bitmap);
+    const NoiseCellLettering lettering = NoiseCellLetteringFor(dc, roomy, 200);
+    EXPECT_EQ(lettering.decimals, 2);
+    EXPECT_EQ(lettering.font.GetFractionalPointSize(),
+              wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize());
+    // A cell too small for decimals at 6 points shows whole numbers.
+    const NoiseCellLettering tiny = NoiseCellLetteringFor(dc, roomy, 18);
+    EXPECT_EQ(tiny.decimals, 0);
+}
+
 // The window the View menu opens reads every frame the controller's engine measures.
 TEST_F(ControllerTest, NoiseMapFromTheViewMenuCountsTheFramesTheBoardMeasuresWithTheSettingsInUse) {
     for (int value : {600, 604, 598, 602}) values->frames.push_back(ScriptedValues::Filled(value));
