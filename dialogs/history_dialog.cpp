@@ -7,6 +7,7 @@
 
 #include <wx/settings.h>
 
+#include "dialogs/centre_when_shown.h"
 #include "resources/resources.h"
 #include "ui/theme_colours.h"
 
@@ -31,6 +32,7 @@ CHistoryDialog::CHistoryDialog(wxWindow* parent)
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
     WriteHistoryText(m_textHistory);
+    CentreWhenShown(*this);
 }
 
 void CHistoryDialog::OnClose(wxCloseEvent&) { Finish(wxID_CLOSE); }

@@ -504,6 +504,32 @@ TEST_F(DialogsTest, DialogsAreCentredOverTheirParent) {
     }
 }
 
+// Each time a dialog shows, it is centred over its parent where the parent is then: the main
+// window may have moved since the dialog was built.
+TEST_F(DialogsTest, DialogsAreCentredOverTheirParentWhereItIsWhenTheyShow) {
+    const auto centredOverFrame = [this](wxDialog& dialog) {
+        const wxPoint parentCentre = frame->GetScreenRect().GetPosition() + frame->GetSize() / 2;
+        const wxPoint centre = dialog.GetScreenRect().GetPosition() + dialog.GetSize() / 2;
+        return std::abs(centre.x - parentCentre.x) <= 2 && std::abs(centre.y - parentCentre.y) <= 2;
+    };
+    TestAboutDialog about(frame);
+    TestHistoryDialog history(frame);
+    frame->Move(300, 160);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetScreenRect().GetPosition() == wxPoint(300, 160); }));
+    for (wxDialog* dialog : std::vector<wxDialog*>{&about, &history}) {
+        SCOPED_TRACE(dialog->GetTitle());
+        dialog->Show();
+        EXPECT_TRUE(WaitFor([&] { return centredOverFrame(*dialog); }))
+            << dialog->GetPosition().x << "," << dialog->GetPosition().y;
+        dialog->Hide();
+    }
+    frame->Move(100, 80);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetScreenRect().GetPosition() == wxPoint(100, 80); }));
+    about.Show();
+    EXPECT_TRUE(WaitFor([&] { return centredOverFrame(about); })) << "and again at the next showing";
+    about.Hide();
+}
+
 // Expects a modal dialog of type T over the given window and answers it with "OK".
 template <class T>
 class ExpectModalOver : public wxExpectModalBase<T, ExpectModalOver<T>> {
