@@ -546,6 +546,14 @@ void stripchart::OnSpan(wxSpinEvent&) {
 
 void stripchart::OnAutoScale(wxCommandEvent&) {
     m_autoScale = m_checkAutoScale->GetValue();
+    // Min and Max showed the automatic scale: turned off, it stays as it was shown.
+    long low = 0;
+    long high = 0;
+    if (!m_autoScale && m_textMin->GetValue().ToLong(&low) && m_textMax->GetValue().ToLong(&high) && low < high &&
+        low >= INT_MIN && high <= INT_MAX) {
+        m_fixedLow = static_cast<int>(low);
+        m_fixedHigh = static_cast<int>(high);
+    }
     m_canvas->Refresh(false);
 }
 

@@ -207,7 +207,7 @@ TEST_F(AutoTuneWindowTest, RowsAppearAsTheSettingsAreMeasured) {
 // heading and its widest text, the table reaching every column (it scrolls sideways when the
 // window is narrower), and the line under the buttons long enough for the longest reason a
 // sweep ends. The window fits a 1366 x 768 screen.
-TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreWholeAtTheDefaultSize) {
+TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtTheDefaultSize) {
     RunSweep("SINF=6:7,GCO=3:4", 8);
     wxListCtrl* results = Results();
     ASSERT_EQ(results->GetColumnCount(), 8);

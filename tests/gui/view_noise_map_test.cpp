@@ -678,7 +678,7 @@ TEST_F(NoiseMapView, LabelsAndCellNumbersAreReadable) {
 // At the window's default size, in every mode, with the widest numbers each can have: every
 // number fits inside the worst cell's ring, at a font of 6 points at least, keeping its decimals
 // where the font allows and losing them, rounded, only where it does not.
-TEST_F(NoiseMapView, EveryCellsNumberFitsInsideTheWorstCellsRingAtTheDefaultSize) {
+TEST_F(NoiseMapView, EveryCellsNumberIsReadableInsideTheWorstCellsRingAtTheDefaultSize) {
     window->Show(true);
     ASSERT_TRUE(WaitFor([&] { return window->Canvas()->GetClientSize().x > 200; }));
     const NoiseMapLayout layout = Layout();

@@ -439,6 +439,13 @@ TEST_F(StripChartView, AtTheDefaultSizeEveryLegendEntryTheScaleAndTheNoteAreRead
     EXPECT_GT(low, 500) << "the scale in use, not 0";
     EXPECT_GE(high, 745);
     EXPECT_LT(high, 800) << "the scale in use, not 1023";
+    // Turned off, the automatic scale stays as Min and Max showed it.
+    chart->m_checkAutoScale->SetValue(false);
+    wxCommandEvent untick(wxEVT_CHECKBOX, chart->m_checkAutoScale->GetId());
+    untick.SetEventObject(chart->m_checkAutoScale);
+    chart->m_checkAutoScale->ProcessWindowEvent(untick);
+    EXPECT_EQ(chart->Scale().low, low);
+    EXPECT_EQ(chart->Scale().high, high);
 
     Toggle(true);
     PumpEvents();

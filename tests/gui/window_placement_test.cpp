@@ -3,6 +3,7 @@
 
 #include "views/window_placement.h"
 #include "controller_fixture.h"
+#include "dialogs/dialog_autotune.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
@@ -110,6 +111,9 @@ TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPag
     ASSERT_GE(controls.size(), 20u);
 
     PlacementRoom room{wxRect(0, 24, 1366, 744), panel->GetRect(), ControlRects(*panel), {}};
+    Command(&calibpanel::OnAutoTune);
+    ASSERT_NE(panel->AutoTuneWindow(), nullptr);
+    panel->AutoTuneWindow()->Hide();
     const struct {
         wxWindow* window;
         bool scales;
@@ -117,12 +121,14 @@ TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPag
         {&panel->Displays().ValueTable(), false}, {&panel->Displays().ValueGrid(), true},
         {&panel->Displays().TouchPanel(), true},  {&panel->Displays().BarGraph(0), false},
         {&panel->Displays().NoiseMap(), true},    {&panel->Displays().StripChart(), false},
+        {panel->AutoTuneWindow(), false},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window->GetLabel().utf8_string());
         const wxRect place = DisplayWindowPlace(room, w.window->GetSize(), LeastSizeOf(*w.window), w.scales);
         EXPECT_TRUE(room.area.Contains(place)) << Text(place);
         for (const wxRect& control : controls) EXPECT_FALSE(place.Intersects(control)) << Text(place) << " covers " << Text(control);
+        for (const wxRect& shown : room.shownWindows) EXPECT_NE(place, shown) << "exactly over a shown window";
         room.shownWindows.push_back(place);
     }
 }
