@@ -56,6 +56,19 @@ protected:
         return reading.has_value();
     }
 
+    // Loads a preset that leaves entries out: the one message then names what it reset.
+    bool LoadPartial(const fs::path& path) {
+        const bool loaded = Load(path);
+        ExpectResetNamed();
+        return loaded;
+    }
+    void ExpectResetNamed() {
+        const std::vector<Alert> alerts = Alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].level, Alert::Level::Warning);
+        EXPECT_NE(alerts[0].message.find("which were reset to their defaults:\n"), std::string::npos) << alerts[0].message;
+    }
+
     fs::path directory;
 };
 
@@ -67,7 +80,7 @@ TEST_F(PresetTest, SavingTheInitialStateWritesTheThirteenEntriesInOrder) {
 
 TEST_F(PresetTest, SavingWritesTheSettingsInUseAndTheLoadedPaddle) {
     WriteText(PathOf("paddle.txt"), "paddle=1\n");
-    ASSERT_TRUE(Load(PathOf("paddle.txt")));
+    ASSERT_TRUE(LoadPartial(PathOf("paddle.txt")));
     RegisterSet registers;
     registers.COLSTART = 3;
     registers.ROWSTART = 2;
@@ -128,7 +141,7 @@ TEST_F(PresetTest, APresetInUtf16IsSavedInUtf8AndLoadsAgain) {
     const fs::path path = PathOf("utf16.txt");
     const std::u16string text = u"\uFEFFValue_SINA=20\r\nOpenWindow=0\r\nthresh=4\r\n";
     WriteText(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(LoadPartial(path));
     ASSERT_EQ(controller->Registers().SINA, 20);
     ASSERT_EQ(controller->Registers().thresh, 4);
 
@@ -252,6 +265,7 @@ TEST_F(PresetTest, TheSettingsHandedOverAreTheOnesInUse) {
     limited.thresh = 1023;
     controller->ApplyPreset(path.string(), *reading, limited);
     Take();
+    ExpectResetNamed();
     EXPECT_EQ(controller->Registers(), limited);
     Tick();
     EXPECT_EQ(board->Settings().sina, 63);
@@ -279,7 +293,7 @@ TEST_F(PresetTest, OpenWindowOneMeasuresAndAutoconnectKeepsAConnection) {
     Connect();
     const fs::path path = PathOf("table.txt");
     WriteText(path, "OpenWindow=1\nAutoconnect=1\n");
-    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(LoadPartial(path));
     EXPECT_TRUE(State().connected);
     EXPECT_FALSE(State().calibrated);
     EXPECT_EQ(State().mode, MeasurementMode::Continuous);
@@ -291,7 +305,7 @@ TEST_F(PresetTest, APresetWithoutInstructionsOnlyChangesSettings) {
     Connect();
     const fs::path path = PathOf("plain.txt");
     WriteText(path, "Value_SINA=20\nOpenWindow=0\n");
-    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(LoadPartial(path));
     EXPECT_EQ(controller->Registers().SINA, 20);
     EXPECT_TRUE(State().connected);
     EXPECT_FALSE(State().calibrated);

@@ -38,7 +38,7 @@ void ExpectEveryFocusableWidgetNamed(wxWindow& window) {
     CollectFocusable(window.GetHandle(), found);
     ASSERT_FALSE(found.empty());
     for (const auto& [widget, name] : found) {
-        EXPECT_FALSE(name.empty()) << G_OBJECT_TYPE_NAME(widget) << " in " << window.GetTitle().utf8_string()
+        EXPECT_FALSE(name.empty()) << G_OBJECT_TYPE_NAME(widget) << " in " << window.GetLabel().utf8_string()
                                    << " has no accessible name";
     }
 }
@@ -77,7 +77,7 @@ TEST_F(ControllerTest, EveryControlOfTheMainAndTuningWindowsHasAnAccessibleName)
     PumpEvents();
     for (wxWindow* window : std::initializer_list<wxWindow*>{panel, &panel->Displays().StripChart(),
                                                               &panel->Displays().NoiseMap(), panel->AutoTuneWindow()}) {
-        SCOPED_TRACE(window->GetTitle().utf8_string());
+        SCOPED_TRACE(window->GetLabel().utf8_string());
         ExpectEveryFocusableWidgetNamed(*window);
     }
     // A field is named by its tooltip or by the label before it; a slider and a choice as well.
