@@ -44,34 +44,59 @@ bool IsLabelOnly(const wxWindow* window) {
            dynamic_cast<const wxStaticLine*>(window) != nullptr || dynamic_cast<const wxStaticBitmap*>(window) != nullptr;
 }
 
-wxString NameOf(const wxControl& control) {
-    const bool labelled = dynamic_cast<const wxAnyButton*>(&control) != nullptr ||
-                          dynamic_cast<const wxCheckBox*>(&control) != nullptr ||
-                          dynamic_cast<const wxRadioButton*>(&control) != nullptr;
-    if (labelled && !LabelName(control.GetLabel()).empty()) return LabelName(control.GetLabel());
-    if (!control.GetToolTipText().empty()) return control.GetToolTipText();
-    // The label placed just before the control among its siblings names it.
-    const wxWindowList& siblings = control.GetParent()->GetChildren();
+// Names wx gives windows by default, which tell a listener nothing.
+bool IsGenericName(const wxString& name) {
+    return name.empty() || name == "panel" || name == "canvas" || name == "control" || name.Contains("window");
+}
+
+wxString NameOf(const wxWindow& window) {
+    const bool labelled = dynamic_cast<const wxAnyButton*>(&window) != nullptr ||
+                          dynamic_cast<const wxCheckBox*>(&window) != nullptr ||
+                          dynamic_cast<const wxRadioButton*>(&window) != nullptr;
+    if (labelled && !LabelName(window.GetLabel()).empty()) return LabelName(window.GetLabel());
+    if (!window.GetToolTipText().empty()) return window.GetToolTipText();
+    // The label placed just before the window among its siblings names it.
+    const wxWindowList& siblings = window.GetParent()->GetChildren();
     const wxStaticText* before = nullptr;
     for (const wxWindow* sibling : siblings) {
-        if (sibling == &control) break;
+        if (sibling == &window) break;
         const auto* text = dynamic_cast<const wxStaticText*>(sibling);
         before = text != nullptr ? text : (IsLabelOnly(sibling) ? before : nullptr);
     }
-    return before != nullptr ? LabelName(before->GetLabel()) : wxString();
+    if (before != nullptr) return LabelName(before->GetLabel());
+    // A window inside a control (a list's rows) is that control to the listener.
+    const wxWindow* parent = window.GetParent();
+    if (dynamic_cast<const wxControl*>(&window) == nullptr && dynamic_cast<const wxControl*>(parent) != nullptr)
+        return NameOf(*parent);
+    if (!IsGenericName(window.GetName())) return window.GetName();
+    // A picture of its own drawing is what its window shows.
+    const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(&window));
+    return top != nullptr ? top->GetLabel() : wxString();
+}
+
+void NameTree(wxWindow& window) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        const bool named = dynamic_cast<wxControl*>(child) != nullptr ? !IsLabelOnly(child) : child->AcceptsFocusFromKeyboard();
+        if (named && child->GetHandle() != nullptr) {
+            const wxString name = NameOf(*child);
+            if (!name.empty()) NameWidgetTree(child->GetHandle(), name.utf8_str());
+        }
+        NameTree(*child);
+    }
 }
 
 }  // namespace
 
 void NameControlsForAccessibility(wxWindow& window) {
-    for (wxWindow* child : window.GetChildren()) {
-        if (child->IsTopLevel()) continue;
-        auto* control = dynamic_cast<wxControl*>(child);
-        if (control != nullptr && !IsLabelOnly(control) && control->GetHandle() != nullptr) {
-            const wxString name = NameOf(*control);
-            if (!name.empty()) NameWidgetTree(control->GetHandle(), name.utf8_str());
-        }
-        NameControlsForAccessibility(*child);
+    NameTree(window);
+    // The toolkit makes some inner widgets (a choice's button) only when the window first shows:
+    // they are named then.
+    if (window.IsTopLevel()) {
+        window.Bind(wxEVT_SHOW, [&window](wxShowEvent& event) {
+            if (event.IsShown()) window.CallAfter([&window] { NameTree(window); });
+            event.Skip();
+        });
     }
 }
 

@@ -57,6 +57,7 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     // when the window is narrower.
     auto* results = new wxBoxSizer(wxHORIZONTAL);
     m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(600, 240), wxLC_REPORT | wxLC_SINGLE_SEL | wxHSCROLL);
+    m_listResults->SetToolTip("the settings measured, one a row; click a heading to sort by it");
     results->Add(m_listResults, 3, wxEXPAND | wxRIGHT, 6);
     m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 240), wxFULL_REPAINT_ON_RESIZE);
     m_chart->SetToolTip("SNR against the setting: worst cell and median of the cells; hollow marks: saturated or too slow");

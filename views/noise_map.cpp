@@ -22,8 +22,8 @@ namespace {
 constexpr int kMargin = 8;
 constexpr int kLegendBarWidth = 16;
 // The worst cell's ring: black outside, white inside, so that it shows on every colour.
-constexpr int kWorstRingOuter = 3;
-constexpr int kWorstRingInner = 2;
+constexpr int kWorstRingOuter = 2;
+constexpr int kWorstRingInner = 1;
 constexpr int kSmallestFontPoints = 6;
 
 struct ScaleStop {

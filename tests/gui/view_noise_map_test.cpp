@@ -702,8 +702,9 @@ TEST_F(NoiseMapView, EveryCellsNumberIsReadableInsideTheWorstCellsRingAtTheDefau
         dc.SetFont(lettering.font);
         const wxString text = wxString::FromCDouble(mode.widest, lettering.decimals);
         const wxSize extent = dc.GetTextExtent(text);
-        // Inside the ring: the cell less its one-pixel border, the black and the white ring.
-        const int inside = layout.cell - 2 * (1 + 3 + 2);
+        // Inside the ring: the cell less its one-pixel border, the black ring (2 pixels) and the
+        // white one (1 pixel).
+        const int inside = layout.cell - 2 * (1 + 2 + 1);
         EXPECT_LE(extent.x, inside) << text << " in a cell of " << layout.cell;
         EXPECT_LE(extent.y, layout.cell - 2) << text;
         EXPECT_LE(lettering.decimals, NoiseCellDecimals(mode.quantity));

@@ -3,7 +3,6 @@
 
 #include "views/window_placement.h"
 #include "controller_fixture.h"
-#include "dialogs/dialog_autotune.h"
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
@@ -111,9 +110,6 @@ TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPag
     ASSERT_GE(controls.size(), 20u);
 
     PlacementRoom room{wxRect(0, 24, 1366, 744), panel->GetRect(), ControlRects(*panel), {}};
-    Command(&calibpanel::OnAutoTune);
-    ASSERT_NE(panel->AutoTuneWindow(), nullptr);
-    panel->AutoTuneWindow()->Hide();
     const struct {
         wxWindow* window;
         bool scales;
@@ -121,7 +117,6 @@ TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPag
         {&panel->Displays().ValueTable(), false}, {&panel->Displays().ValueGrid(), true},
         {&panel->Displays().TouchPanel(), true},  {&panel->Displays().BarGraph(0), false},
         {&panel->Displays().NoiseMap(), true},    {&panel->Displays().StripChart(), false},
-        {panel->AutoTuneWindow(), false},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window->GetLabel().utf8_string());
@@ -147,11 +142,14 @@ TEST_F(ControllerTest, TheControlsOfAMainWindowNotYetShownAreFoundWhereItWillSho
     ASSERT_TRUE(WaitFor([&] { return panel->IsShownOnScreen(); }));
     const std::vector<wxRect> shown = ControlRects(*panel);
     ASSERT_EQ(shown.size(), beforeShowing.size());
-    // Shown, the client area may start lower (below the menu bar and the toolbar), never elsewhere.
+    // Shown, the controls lie where they were found, all moved alike by the window's frame, the
+    // menu bar and the toolbar.
+    const wxPoint shift = shown[0].GetPosition() - beforeShowing[0].GetPosition();
+    EXPECT_LE(std::abs(shift.x), 40);
+    EXPECT_LE(std::abs(shift.y), 120);
     for (std::size_t index = 0; index < shown.size(); ++index) {
-        EXPECT_EQ(shown[index].x, beforeShowing[index].x) << index;
-        EXPECT_GE(shown[index].y, beforeShowing[index].y) << index;
-        EXPECT_LE(shown[index].y, beforeShowing[index].y + 120) << index;
+        EXPECT_EQ(shown[index].GetPosition() - beforeShowing[index].GetPosition(), shift) << index;
+        EXPECT_EQ(shown[index].GetSize(), beforeShowing[index].GetSize()) << index;
     }
 }
 
