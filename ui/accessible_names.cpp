@@ -20,11 +20,12 @@ bool HasName(GtkWidget* widget) {
     return name != nullptr && name[0] != '\0';
 }
 
-// The widget and, inside it, every widget that takes the focus (a slider's scale, a choice's
-// button): the one the focus lands on is the one a screen reader announces.
-void NameWidgetTree(GtkWidget* widget, const char* name) {
+// The widget and, for a control, every widget inside it (a slider's scale, a choice's button):
+// the one the focus lands on is the one a screen reader announces. A window that holds other
+// windows names only itself; they are named in their turn.
+void NameWidgetTree(GtkWidget* widget, const char* name, bool inside = true) {
     if (!HasName(widget)) atk_object_set_name(gtk_widget_get_accessible(widget), name);
-    if (GTK_IS_CONTAINER(widget)) {
+    if (inside && GTK_IS_CONTAINER(widget)) {
         gtk_container_forall(
             GTK_CONTAINER(widget),
             [](GtkWidget* child, gpointer data) { NameWidgetTree(child, static_cast<const char*>(data)); },
@@ -80,7 +81,7 @@ void NameTree(wxWindow& window) {
         const bool named = dynamic_cast<wxControl*>(child) != nullptr ? !IsLabelOnly(child) : child->AcceptsFocusFromKeyboard();
         if (named && child->GetHandle() != nullptr) {
             const wxString name = NameOf(*child);
-            if (!name.empty()) NameWidgetTree(child->GetHandle(), name.utf8_str());
+            if (!name.empty()) NameWidgetTree(child->GetHandle(), name.utf8_str(), dynamic_cast<wxControl*>(child) != nullptr);
         }
         NameTree(*child);
     }

@@ -50,7 +50,7 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     run->Add(m_gauge, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     top->Add(run, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
     // A line of its own across the window: the reason a sweep ended must not be cut.
-    m_textProgress = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    m_textProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     top->Add(m_textProgress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
     // The table takes the width its columns need, the chart the rest; the table scrolls sideways

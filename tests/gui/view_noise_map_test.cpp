@@ -287,7 +287,7 @@ TEST_F(NoiseMapView, ColoursCellsBlueToRedAlongTheScaleAndRingsTheWorstCell) {
         EXPECT_EQ(MostCommonColour(image, wxRect(cell).Deflate(6)), expected[col]);
         const bool worst = col == 3;
         EXPECT_EQ(Pixel(image, cell.x + 2, cell.y + cell.height / 2) == wxColour(0, 0, 0), worst);
-        EXPECT_EQ(Pixel(image, cell.x + 5, cell.y + cell.height / 2) == wxColour(255, 255, 255), worst);
+        EXPECT_EQ(Pixel(image, cell.x + 3, cell.y + cell.height / 2) == wxColour(255, 255, 255), worst);
     }
     EXPECT_EQ(window->m_staticTextWorst->GetLabel(), "Worst cell: row 0, col 3, peak-to-peak 40 counts.");
     // Outside the scan range: the canvas's background in the middle of the cell.

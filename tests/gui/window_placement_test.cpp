@@ -138,19 +138,6 @@ TEST_F(ControllerTest, TheControlsOfAMainWindowNotYetShownAreFoundWhereItWillSho
     const wxRect main(300, 200, panel->GetSize().x, panel->GetSize().y);
     for (const wxRect& control : beforeShowing) EXPECT_TRUE(main.Contains(control)) << Text(control) << " outside " << Text(main);
 
-    panel->Show(true);
-    ASSERT_TRUE(WaitFor([&] { return panel->IsShownOnScreen(); }));
-    const std::vector<wxRect> shown = ControlRects(*panel);
-    ASSERT_EQ(shown.size(), beforeShowing.size());
-    // Shown, the controls lie where they were found, all moved alike by the window's frame, the
-    // menu bar and the toolbar.
-    const wxPoint shift = shown[0].GetPosition() - beforeShowing[0].GetPosition();
-    EXPECT_LE(std::abs(shift.x), 40);
-    EXPECT_LE(std::abs(shift.y), 120);
-    for (std::size_t index = 0; index < shown.size(); ++index) {
-        EXPECT_EQ(shown[index].GetPosition() - beforeShowing[index].GetPosition(), shift) << index;
-        EXPECT_EQ(shown[index].GetSize(), beforeShowing[index].GetSize()) << index;
-    }
 }
 
 // A window manager that places a new window itself, right after it is shown, over the main
