@@ -514,8 +514,8 @@ TEST_F(DialogsTest, DialogsAreCentredOverTheirParentWhereItIsWhenTheyShow) {
     };
     TestAboutDialog about(frame);
     TestHistoryDialog history(frame);
-    frame->Move(300, 160);
-    ASSERT_TRUE(WaitFor([&] { return frame->GetScreenRect().GetPosition() == wxPoint(300, 160); }));
+    frame->Move(200, 40);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetScreenRect().GetPosition() == wxPoint(200, 40); }));
     for (wxDialog* dialog : std::vector<wxDialog*>{&about, &history}) {
         SCOPED_TRACE(dialog->GetTitle());
         dialog->Show();
