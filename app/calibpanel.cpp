@@ -239,6 +239,8 @@ void calibpanel::OnAutoTune(wxCommandEvent&) {
                                          [this](const RegisterSet& registers) { ShowRegisters(registers); }, choosePath,
                                          m_sweepTouch);
     }
+    // Beside the main window where the screen has room, else clear of its controls.
+    m_displays->PlaceOnFirstShow(*m_autoTune, false);
     m_autoTune->Show();
     m_autoTune->Raise();
 }

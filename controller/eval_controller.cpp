@@ -237,10 +237,16 @@ void EvalController::ApplyPreset(const std::string& path, const PresetReading& r
     if (preset.calibrate) Calibrate();
     if (preset.openWindow == 1 || preset.openWindow == 2) m_engine->StartContinuous();
     m_engine->EndBatch();
-    if (!reading.unused.empty()) {
-        Raise(Alert::Level::Warning, kLoadCaption,
-              "The preset was loaded. These lines of\n" + path + "\nset nothing:\n" + UnusedLinesText(reading.unused));
+    // A partial preset is allowed, but what it put back to the defaults is said.
+    std::string message;
+    if (!reading.unused.empty())
+        message = "The preset was loaded. These lines of\n" + path + "\nset nothing:\n" + UnusedLinesText(reading.unused);
+    if (!reading.reset.empty()) {
+        message += message.empty() ? "The preset was loaded. " + path + "\ndoes not give these settings,"
+                                   : "\n\nThe file does not give these settings,";
+        message += " which were reset to their defaults:\n" + ResetEntriesText(reading.reset);
     }
+    if (!message.empty()) Raise(Alert::Level::Warning, kLoadCaption, message);
 }
 
 std::optional<DisplayUpdate> EvalController::TakeOutput() {

@@ -1,6 +1,7 @@
 #include "dialogs/about_dialog.h"
 
 #include "dialogs/browser_launcher.h"
+#include "dialogs/centre_when_shown.h"
 #include "resources/resources.h"
 #include "ui/application_identity.h"
 
@@ -11,6 +12,7 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
     if (icon.IsOk()) SetIcon(icon);
     m_staticAppName->SetLabel(kApplicationName);
     m_staticAppVersion->SetLabel(wxString("Version ") + kApplicationVersion);
+    CentreWhenShown(*this);
 }
 
 void CAboutDialog::OnClose(wxCloseEvent&) { Finish(wxID_CLOSE); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <wx/button.h>
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* kDefaultRanges = "SINF=0:7,GCO=0:7";
 constexpr const char* kDefaultMinRate = "50";
 constexpr int kDefinitionsWidth = 860;
+// Room beside a column's text for the table's own margins.
+constexpr int kColumnPadding = 16;
 
 wxString Number(double value, int decimals) { return wxString::FromDouble(value, decimals); }
 
@@ -146,6 +149,8 @@ void dialog_autotune::OnProgress(std::size_t done, std::size_t total, const Swee
     m_gauge->SetRange(static_cast<int>(std::max<std::size_t>(total, 1)));
     m_gauge->SetValue(static_cast<int>(std::min(done, total)));
     m_textProgress->SetLabel(wxString::Format("%zu of %zu settings", done, total));
+    // Each setting's row comes as it is measured; the ranking follows at the end.
+    FillTable();
     m_chart->Refresh();
 }
 
@@ -165,6 +170,7 @@ void dialog_autotune::OnFinished() {
         if (sweep.EndedEarly()) text += wxString(", ended early: ") + SweepEndName(sweep.end);
         if (!sweep.Best()) text += ", none meets the rate unsaturated";
         m_textProgress->SetLabel(text);
+        m_textProgress->SetToolTip(text);
         m_gauge->SetValue(sweep.EndedEarly() ? m_gauge->GetValue() : m_gauge->GetRange());
     }
     FillTable();
@@ -173,6 +179,9 @@ void dialog_autotune::OnFinished() {
 }
 
 void dialog_autotune::MakeColumns() {
+    // The table of columns, in the order shown: the step, the registers swept, then what ranks a
+    // setting (its worst SNR, whether it saturates, its rate) before the rest, so that a rank
+    // is explained by the columns next to it. A column is one line here.
     m_columns.clear();
     m_columns.push_back({"#", nullptr, nullptr});
     for (const SweepRange& range : m_ranges) {
@@ -182,28 +191,47 @@ void dialog_autotune::MakeColumns() {
     }
     m_columns.push_back({"Worst SNR", [](const SweepStep& s) { return s.worstSnr; },
                          [](const SweepStep& s) { return Number(s.worstSnr, 2); }});
-    m_columns.push_back({"Median SNR", [](const SweepStep& s) { return s.medianSnr; },
-                         [](const SweepStep& s) { return Number(s.medianSnr, 2); }});
-    m_columns.push_back({"Rate (frames/s)", [](const SweepStep& s) { return s.boardRate; },
-                         [](const SweepStep& s) { return Number(s.boardRate, 1) + (s.meetsRate ? "" : " (too slow)"); }});
     m_columns.push_back({"Saturated", [](const SweepStep& s) { return s.saturatedCells; },
                          [](const SweepStep& s) { return wxString::Format("%i", s.saturatedCells); }});
+    m_columns.push_back({"Rate (frames/s)", [](const SweepStep& s) { return s.boardRate; },
+                         [](const SweepStep& s) { return Number(s.boardRate, 1) + (s.meetsRate ? "" : " (too slow)"); }});
     m_columns.push_back({"Signal", [](const SweepStep& s) { return s.signal; },
                          [](const SweepStep& s) { return Number(s.signal, 1); }});
+    m_columns.push_back({"Median SNR", [](const SweepStep& s) { return s.medianSnr; },
+                         [](const SweepStep& s) { return Number(s.medianSnr, 2); }});
     m_listResults->ClearAll();
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         m_listResults->AppendColumn(m_columns[column].heading, column == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
-        // Wide enough for the heading from the start, before any row comes.
-        m_listResults->SetColumnWidth(static_cast<int>(column), wxLIST_AUTOSIZE_USEHEADER);
+    }
+    FitColumns();
+}
+
+void dialog_autotune::FitColumns() {
+    // Each column as wide as its heading or its widest text, whichever is wider; measured, since
+    // the toolkit's own fitting of the last column fills the table's width instead.
+    for (std::size_t column = 0; column < m_columns.size(); ++column) {
+        int width = m_listResults->GetTextExtent(m_columns[column].heading).x;
+        for (long row = 0; row < m_listResults->GetItemCount(); ++row) {
+            width = std::max(width, m_listResults->GetTextExtent(m_listResults->GetItemText(row, static_cast<int>(column))).x);
+        }
+        m_listResults->SetColumnWidth(static_cast<int>(column), width + kColumnPadding);
     }
 }
+
+const std::vector<SweepStep>& dialog_autotune::ShownSteps() const { return m_outcome ? m_outcome->sweep.steps : m_live; }
 
 void dialog_autotune::FillTable() {
     m_listResults->DeleteAllItems();
     m_rowOrder.clear();
-    if (!m_outcome) return;
-    const std::vector<SweepStep>& steps = m_outcome->sweep.steps;
-    if (m_sortColumn <= 0 || m_sortColumn >= static_cast<int>(m_columns.size())) {
+    const std::vector<SweepStep>& steps = ShownSteps();
+    if (steps.empty()) {
+        FitColumns();
+        return;
+    }
+    if (!m_outcome && m_sortColumn < 0) {
+        // While measuring: in the order measured, the newest last.
+        for (std::size_t index = 0; index < steps.size(); ++index) m_rowOrder.push_back(index);
+    } else if (m_sortColumn <= 0 || m_sortColumn >= static_cast<int>(m_columns.size())) {
         m_rowOrder = m_sortColumn == 0 ? std::vector<std::size_t>{} : m_outcome->sweep.Ranking();
         if (m_sortColumn == 0) {
             for (std::size_t index = 0; index < steps.size(); ++index) m_rowOrder.push_back(index);
@@ -216,7 +244,7 @@ void dialog_autotune::FillTable() {
             return m_sortAscending ? key(steps[a]) < key(steps[b]) : key(steps[a]) > key(steps[b]);
         });
     }
-    const std::optional<std::size_t> best = m_outcome->sweep.Best();
+    const std::optional<std::size_t> best = m_outcome ? m_outcome->sweep.Best() : std::nullopt;
     for (std::size_t row = 0; row < m_rowOrder.size(); ++row) {
         const std::size_t index = m_rowOrder[row];
         const SweepStep& step = steps[index];
@@ -227,9 +255,8 @@ void dialog_autotune::FillTable() {
             m_listResults->SetItem(item, static_cast<int>(column), m_columns[column].text(step));
         }
     }
-    for (std::size_t column = 0; column < m_columns.size(); ++column) {
-        m_listResults->SetColumnWidth(static_cast<int>(column), wxLIST_AUTOSIZE_USEHEADER);
-    }
+    FitColumns();
+    if (!m_outcome && !m_rowOrder.empty() && m_sortColumn < 0) m_listResults->EnsureVisible(static_cast<long>(m_rowOrder.size()) - 1);
 }
 
 void dialog_autotune::OnColumnClick(wxListEvent& event) {
@@ -295,7 +322,7 @@ void dialog_autotune::OnChartPaint(wxPaintEvent&) {
     dc.Clear();
     dc.SetTextForeground(text);
     dc.SetFont(m_chart->GetFont());
-    const std::vector<SweepStep>& steps = m_outcome ? m_outcome->sweep.steps : m_live;
+    const std::vector<SweepStep>& steps = ShownSteps();
     const wxSize size = m_chart->GetClientSize();
     const int textHeight = dc.GetCharHeight();
     // One swept register: against its value; otherwise against the order measured.
@@ -310,12 +337,12 @@ void dialog_autotune::OnChartPaint(wxPaintEvent&) {
     const auto xOf = [&](std::size_t index) {
         return byValue ? static_cast<double>(SweepField(steps[index].registers, m_ranges.front().reg)) : static_cast<double>(index + 1);
     };
-    double xMin = xOf(0), xMax = xOf(0), yMax = 1.0;
+    double xMin = xOf(0), xMax = xOf(0);
     for (std::size_t index = 0; index < steps.size(); ++index) {
         xMin = std::min(xMin, xOf(index));
         xMax = std::max(xMax, xOf(index));
-        yMax = std::max({yMax, steps[index].worstSnr, steps[index].medianSnr});
     }
+    const double yMax = ChartScaleTop(steps);
     if (xMax <= xMin) xMax = xMin + 1.0;
     const wxString yLabel = Number(yMax, 1);
     const int left = dc.GetTextExtent(yLabel).x + 10;
@@ -332,7 +359,8 @@ void dialog_autotune::OnChartPaint(wxPaintEvent&) {
 
     const auto point = [&](std::size_t index, double snr) {
         const double fx = (xOf(index) - xMin) / (xMax - xMin);
-        const double fy = snr / yMax;
+        // A setting above the scale (only an ineligible one can be) sits on its top edge.
+        const double fy = std::min(snr / yMax, 1.0);
         return wxPoint(plot.GetLeft() + static_cast<int>(std::lround(fx * plot.GetWidth())),
                        plot.GetBottom() - static_cast<int>(std::lround(fy * plot.GetHeight())));
     };
@@ -348,15 +376,41 @@ void dialog_autotune::OnChartPaint(wxPaintEvent&) {
                   {ReadableAccent(wxColour(30, 100, 200), background), "median", &SweepStep::medianSnr}};
     int legendX = plot.GetLeft() + 8;
     for (const auto& line : series) {
+        // The line joins the eligible settings only; a saturated or too slow one is a hollow
+        // mark apart from it, so that it neither sets the scale nor looks like a candidate.
         dc.SetPen(wxPen(line.colour, 2));
-        dc.SetBrush(wxBrush(line.colour));
-        for (std::size_t at = 0; at < order.size(); ++at) {
-            const wxPoint p = point(order[at], steps[order[at]].*line.value);
-            if (at > 0) dc.DrawLine(point(order[at - 1], steps[order[at - 1]].*line.value), p);
-            dc.DrawCircle(p, 2);
+        std::optional<wxPoint> previous;
+        for (const std::size_t index : order) {
+            if (!steps[index].Eligible()) continue;
+            const wxPoint p = point(index, steps[index].*line.value);
+            if (previous) dc.DrawLine(*previous, p);
+            previous = p;
+        }
+        for (const std::size_t index : order) {
+            const bool eligible = steps[index].Eligible();
+            dc.SetPen(wxPen(line.colour, eligible ? 2 : 1));
+            dc.SetBrush(eligible ? wxBrush(line.colour) : *wxTRANSPARENT_BRUSH);
+            dc.DrawCircle(point(index, steps[index].*line.value), eligible ? 2 : 4);
         }
         dc.SetTextForeground(line.colour);
         dc.DrawText(line.name, legendX, 4);
         legendX += dc.GetTextExtent(line.name).x + 16;
     }
+    dc.SetTextForeground(text);
+    dc.DrawText("o: saturated or too slow", legendX, 4);
+}
+
+double ChartScaleTop(const std::vector<SweepStep>& steps) {
+    // The eligible settings set the scale; only when there is none do the others.
+    double top = 0.0;
+    bool anyEligible = false;
+    for (const SweepStep& step : steps) {
+        if (!step.Eligible()) continue;
+        anyEligible = true;
+        top = std::max({top, step.worstSnr, step.medianSnr});
+    }
+    if (!anyEligible) {
+        for (const SweepStep& step : steps) top = std::max({top, step.worstSnr, step.medianSnr});
+    }
+    return std::max(top, 1.0);
 }

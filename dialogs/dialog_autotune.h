@@ -51,7 +51,7 @@ public:
     void OnChartPaint(wxPaintEvent& event) override;
 
 private:
-    // A column of the table: its heading and the number it sorts by.
+    // A column of the table: its heading, the number it sorts by and its text.
     struct Column {
         wxString heading;
         std::function<double(const SweepStep&)> key;
@@ -62,7 +62,11 @@ private:
     void OnFinished();
     void ShowRunning(bool running);
     void MakeColumns();
+    // Each column as wide as its heading and texts.
+    void FitColumns();
     void FillTable();
+    // The steps of the sweep shown: the finished one's, or those measured so far.
+    const std::vector<SweepStep>& ShownSteps() const;
     // The chosen row's step, or the best one when none is chosen.
     std::optional<std::size_t> ChosenStep() const;
 
@@ -82,3 +86,7 @@ private:
     int m_sortColumn = -1;
     bool m_sortAscending = false;
 };
+
+// The top of the chart's SNR scale: the largest worst or median SNR of the eligible settings
+// (those ranked first), or of all when none is eligible; at least 1.
+double ChartScaleTop(const std::vector<SweepStep>& steps);

@@ -7,6 +7,7 @@
 
 #include <wx/settings.h>
 
+#include "dialogs/centre_when_shown.h"
 #include "resources/resources.h"
 #include "ui/theme_colours.h"
 
@@ -31,6 +32,7 @@ CHistoryDialog::CHistoryDialog(wxWindow* parent)
     const wxIcon icon = ResourceIcon("APPICON");
     if (icon.IsOk()) SetIcon(icon);
     WriteHistoryText(m_textHistory);
+    CentreWhenShown(*this);
 }
 
 void CHistoryDialog::OnClose(wxCloseEvent&) { Finish(wxID_CLOSE); }
@@ -69,6 +71,11 @@ void WriteHistoryText(wxTextCtrl* text) {
     Append(text, item,
            {"  Added Firmware from PSOC v1.0\n", "  Added low level display and PC functions\n",
             "\n"});
+    // This version's entry: About names it, and History must not end a version earlier.
+    Append(text, heading, {"Version v1.1\n", "\n"});
+    Append(text, item,
+           {"  Added Strip Chart, Noise Map and Auto-tune window\n", "  Added register sweeps and capture files\n",
+            "  Added simulated Interface Board (demo)\n", "\n"});
     Append(text, note, {"...on development...\n"});
     text->ScrollLines(-1);
 }

@@ -77,6 +77,25 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// A line's text as a message can show it whole: a control character (a NUL among them) would end
+// the message or move its text, so each is written as an escape such as \x00.
+std::string Shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
 namespace fs = std::filesystem;
 
 constexpr const char* kNotTextInItsEncoding = "it is not text in the encoding its byte-order mark announces";
@@ -292,7 +311,7 @@ bool FindUnusedLines(const std::vector<std::string>& lines, std::vector<std::str
     bool anyPresetKey = false;
     const std::size_t end = RootGroupEnd(lines);
     const auto note = [&unused](std::size_t index, std::string_view text, const char* why) {
-        unused.push_back("line " + std::to_string(index + 1) + ": " + std::string(Trim(text)) + " (" + why + ")");
+        unused.push_back("line " + std::to_string(index + 1) + ": " + Shown(Trim(text)) + " (" + why + ")");
     };
     for (std::size_t index = 0; index < end; ++index) {
         const std::string& line = lines[index];
@@ -392,8 +411,8 @@ std::optional<std::string> LineProblem(std::string_view line) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return std::nullopt;
     const std::optional<Entry> entry = ParseEntry(line);
-    if (!entry) return "'" + std::string(trimmed) + "' is not a key=value entry; it is ignored";
-    const std::string shown = std::string(entry->key) + "=" + std::string(entry->value);
+    if (!entry) return "'" + Shown(trimmed) + "' is not a key=value entry; it is ignored";
+    const std::string shown = Shown(entry->key) + "=" + Shown(entry->value);
     int value = 0;
     const bool whole = ParseWholeDecimalInt(entry->value, value);
     for (const IntEntry& known : kRegisterEntries) {
@@ -445,11 +464,14 @@ PresetReading ReadPreset(const std::string& path) {
     const auto entries = RootEntries(*lines);
     Preset& preset = reading.preset;
     for (const IntEntry& entry : kRegisterEntries) {
+        if (entries.find(std::string_view(entry.key)) == entries.end())
+            reading.reset.push_back(std::string(entry.key) + "=" + std::to_string(kDefaults.*entry.field));
         int value = ReadInt(entries, entry.key, kDefaults.*entry.field);
         // Every scan-range choice must keep a selection.
         if (entry.scanRange) value = LimitTo(kScanRangeChoice, value);
         preset.registers.*entry.field = value;
     }
+    if (entries.find(std::string_view(kPaddleKey)) == entries.end()) reading.reset.push_back(std::string(kPaddleKey) + "=0");
     preset.paddle = ReadInt(entries, kPaddleKey, 0) != 0;
     preset.calibrate = ReadInt(entries, kCalibrateKey, 0) != 0;
     preset.openWindow = ReadInt(entries, kOpenWindowKey, 0);
@@ -491,5 +513,16 @@ std::string UnusedLinesText(const std::vector<std::string>& unused) {
         text += unused[index];
     }
     if (unused.size() > kListed) text += "\nand " + std::to_string(unused.size() - kListed) + " more";
+    return text;
+}
+
+std::string ResetEntriesText(const std::vector<std::string>& reset) {
+    // Four a line keep the message narrow; thirteen entries at most make four lines.
+    constexpr std::size_t kPerLine = 4;
+    std::string text;
+    for (std::size_t index = 0; index < reset.size(); ++index) {
+        if (index > 0) text += index % kPerLine == 0 ? ",\n" : ", ";
+        text += reset[index];
+    }
     return text;
 }

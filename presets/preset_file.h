@@ -66,6 +66,10 @@ struct PresetReading {
     // unknown keys, values that are not whole numbers, lines that are no entry, and a group
     // header (the lines after it are not read). Comments and blank lines are not listed.
     std::vector<std::string> unused;
+    // The saved entries a loaded file does not give, which therefore take their defaults, as
+    // "key=default" in the order the file format lists them. An entry given with a value that is
+    // no whole number is among the unused lines instead.
+    std::vector<std::string> reset;
 };
 
 // Reads a preset. An entry that is missing or whose value is not a whole decimal integer takes
@@ -82,3 +86,5 @@ Preset ReadPresetFile(const std::string& path, std::vector<PresetWarning>* warni
 
 // The unused lines as one text, one a line; past the first ten, a count of the rest.
 std::string UnusedLinesText(const std::vector<std::string>& unused);
+// The entries a loaded file reset to their defaults as one text, a few on a line.
+std::string ResetEntriesText(const std::vector<std::string>& reset);

@@ -12,6 +12,8 @@
 
 #include <utility>
 
+#include "ui/accessible_names.h"
+
 dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                            const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
@@ -46,15 +48,19 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     run->Add(m_buttonCancel, 0, wxRIGHT, 8);
     m_gauge = new wxGauge(this, wxID_ANY, 100);
     run->Add(m_gauge, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    m_textProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1), wxST_NO_AUTORESIZE);
-    run->Add(m_textProgress, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(run, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    // A line of its own across the window: the reason a sweep ended must not be cut.
+    m_textProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    top->Add(m_textProgress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
+    // The table takes the width its columns need, the chart the rest; the table scrolls sideways
+    // when the window is narrower.
     auto* results = new wxBoxSizer(wxHORIZONTAL);
-    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(520, 260), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(600, 240), wxLC_REPORT | wxLC_SINGLE_SEL | wxHSCROLL);
+    m_listResults->SetToolTip("the settings measured, one a row; click a heading to sort by it");
     results->Add(m_listResults, 3, wxEXPAND | wxRIGHT, 6);
-    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(360, 260), wxFULL_REPAINT_ON_RESIZE);
-    m_chart->SetToolTip("SNR against the setting: worst cell and median of the cells");
+    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 240), wxFULL_REPAINT_ON_RESIZE);
+    m_chart->SetToolTip("SNR against the setting: worst cell and median of the cells; hollow marks: saturated or too slow");
     results->Add(m_chart, 2, wxEXPAND);
     top->Add(results, 1, wxEXPAND | wxALL, 6);
 
@@ -73,6 +79,8 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     top->Add(m_textDefinitions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     SetSizerAndFit(top);
+    // Escape closes the window as its Close button does.
+    SetEscapeId(wxID_CLOSE);
 
     // Names for tests and accessibility tools.
     const std::pair<wxWindow*, const char*> names[] = {
@@ -82,6 +90,7 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
         {m_textProgress, "progress_text"}, {m_listResults, "results"},    {m_chart, "chart"},
         {m_buttonApply, "apply"},         {m_buttonSavePreset, "save_preset"}, {m_textDefinitions, "definitions"}};
     for (const auto& [window, name] : names) window->SetName(name);
+    NameControlsForAccessibility(*this);
 
     Bind(wxEVT_CLOSE_WINDOW, &dialog_autotune_base::OnClose, this);
     m_buttonRun->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnRun, this);

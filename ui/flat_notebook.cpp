@@ -96,9 +96,15 @@ wxFlatNotebook::wxFlatNotebook(wxWindow* parent, wxWindowID id, const wxPoint& p
     Bind(wxEVT_PAINT, &wxFlatNotebook::OnPaint, this);
     Bind(wxEVT_SIZE, &wxFlatNotebook::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &wxFlatNotebook::OnLeftDown, this);
-    Bind(wxEVT_CHAR_HOOK, &wxFlatNotebook::OnCharHook, this);
+    // The page keys work wherever the focus is in the notebook's window, its toolbar included, as
+    // they do in the toolkit's own notebook: the window's key hook sees every key first.
+    m_keyWindow = wxGetTopLevelParent(this);
+    if (m_keyWindow == nullptr) m_keyWindow = this;
+    m_keyWindow->Bind(wxEVT_CHAR_HOOK, &wxFlatNotebook::OnCharHook, this);
     LayoutTabs();
 }
+
+wxFlatNotebook::~wxFlatNotebook() { m_keyWindow->Unbind(wxEVT_CHAR_HOOK, &wxFlatNotebook::OnCharHook, this); }
 
 bool wxFlatNotebook::AddPage(wxWindow* page, const wxString& caption, bool select, int imageId) {
     wxCHECK_MSG(page != nullptr && page->GetParent() == this, false,
@@ -281,7 +287,8 @@ void wxFlatNotebook::SelectByUser(int page) {
 }
 
 void wxFlatNotebook::OnCharHook(wxKeyEvent& event) {
-    // Comes before the focused control sees the key, so a slider cannot take Ctrl+PgDn.
+    // Comes before the focused control sees the key, so a slider cannot take Ctrl+PgDn, nor the
+    // toolbar Ctrl+Tab.
     const int count = static_cast<int>(m_pages.size());
     const int key = event.GetKeyCode();
     const bool control = event.GetModifiers() == wxMOD_CONTROL || event.GetModifiers() == wxMOD_RAW_CONTROL;

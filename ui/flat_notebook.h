@@ -29,7 +29,8 @@ wxDECLARE_EVENT(wxEVT_COMMAND_FLATNOTEBOOK_PAGE_CHANGED, wxFlatNotebookEvent);
 // shown, sized to fill it. Pages are child windows of the notebook and owned by it. Clicking a
 // tab selects its page; when the tabs do not all fit, arrows at the right end of the strip scroll
 // them. By keyboard, as in the toolkit's own notebook: Ctrl+Tab and Ctrl+PgDn select the next
-// page, Ctrl+Shift+Tab and Ctrl+PgUp the previous one, from anywhere inside; the tab strip takes
+// page, Ctrl+Shift+Tab and Ctrl+PgUp the previous one, from anywhere in the notebook's top-level
+// window (its toolbar too; the focus then moves into the new page); the tab strip takes
 // the focus in the Tab order, shows it around the selected tab, and selects with the arrow keys,
 // Home and End. Every change by the user sends the page-changed event.
 class wxFlatNotebook : public wxPanel {
@@ -40,6 +41,7 @@ public:
     wxFlatNotebook(wxWindow* parent, wxWindowID id = wxID_ANY,
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                    long style = 0, const wxString& name = "Flat Notebook");
+    ~wxFlatNotebook() override;
 
     // Options of the tab strip's customise menu; this notebook offers none, so they are kept
     // only to be read back.
@@ -115,5 +117,7 @@ private:
     wxRect m_leftArrow;
     wxRect m_rightArrow;
     wxWindow* m_strip = nullptr;
+    // The top-level window whose keys switch the pages.
+    wxWindow* m_keyWindow = nullptr;
     friend class FlatNotebookStrip;
 };

@@ -16,6 +16,7 @@
 #include "ui/ids.h"
 #include "ui/keyboard_focus.h"
 #include "ui/theme_colours.h"
+#include "ui/accessible_names.h"
 
 namespace {
 
@@ -186,6 +187,24 @@ gboolean FocusNeighbourTool(GtkWidget* widget, GtkDirectionType direction, gpoin
     return FALSE;
 }
 
+// GTK's toolbar takes Ctrl+Tab and Ctrl+Shift+Tab to move along its tools, before the window
+// sees them; they switch the notebook's pages instead, as everywhere else in the window. The
+// window's key hook decides: a key it leaves goes on to GTK.
+gboolean OfferPageKeyToWindow(GtkWidget*, GdkEventKey* key, gpointer data) {
+    const bool control = (key->state & GDK_CONTROL_MASK) != 0;
+    const bool tab = key->keyval == GDK_KEY_Tab || key->keyval == GDK_KEY_ISO_Left_Tab || key->keyval == GDK_KEY_KP_Tab;
+    if (!control || !tab) return FALSE;
+    auto* toolbar = static_cast<wxWindow*>(data);
+    wxWindow* window = wxGetTopLevelParent(toolbar);
+    if (window == nullptr) return FALSE;
+    wxKeyEvent hook(wxEVT_CHAR_HOOK);
+    hook.m_keyCode = WXK_TAB;
+    hook.SetControlDown(true);
+    hook.SetShiftDown((key->state & GDK_SHIFT_MASK) != 0);
+    hook.SetEventObject(toolbar);
+    return window->HandleWindowEvent(hook) ? TRUE : FALSE;
+}
+
 // A toolbar whose tools the keyboard reaches.
 class KeyboardToolBar : public wxToolBar {
 public:
@@ -197,6 +216,7 @@ public:
         g_signal_handlers_disconnect_matched(GetHandle(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                              g_signal_lookup("focus", GTK_TYPE_WIDGET), 0, nullptr, nullptr, self);
         g_signal_connect(Toolbar(), "focus", G_CALLBACK(FocusNeighbourTool), nullptr);
+        g_signal_connect(Toolbar(), "key-press-event", G_CALLBACK(OfferPageKeyToWindow), static_cast<wxWindow*>(this));
     }
 
     // Tools added since the last call take the focus too.
@@ -206,6 +226,7 @@ public:
             GtkToolItem* tool = gtk_toolbar_get_nth_item(Toolbar(), item);
             if (GTK_IS_TOOL_BUTTON(tool)) gtk_widget_set_can_focus(gtk_bin_get_child(GTK_BIN(tool)), TRUE);
         }
+        NameToolsForAccessibility(*this);
         return true;
     }
 
@@ -242,6 +263,7 @@ frame_calib::frame_calib(wxWindow* parent, wxWindowID id, const wxString& title,
     mainSizer->Add(m_notebook, 1, wxEXPAND, kBorder);
     SetSizer(mainSizer);
     FitContent(size);
+    NameControlsForAccessibility(*this);
 
     BindEvents(true);
 }

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "ui/event_wiring.h"
+#include "ui/accessible_names.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ frame_noise::frame_noise(wxWindow* parent, wxWindowID id, const wxString& title,
     SetMinSize(frameSizer->ComputeFittingWindowSize(this));
     Layout();
 
+    NameControlsForAccessibility(*this);
     BindEvents(true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/value_matrix.h"
 #include "ui/event_wiring.h"
+#include "ui/accessible_names.h"
 
 namespace {
 
@@ -141,7 +142,10 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     // Lines whose text changes while the window is shown keep their size: a new text costs no
     // new layout of the window.
     m_staticTextReadout = Label(panel, wxEmptyString, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    m_staticTextNote = Label(panel, wxEmptyString, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    // Two lines: a note is wrapped to the window's width, never cut.
+    m_staticTextNote = Label(panel, "\n", wxST_NO_AUTORESIZE);
+    m_staticTextNote->SetMinSize(wxSize(-1, 2 * m_staticTextNote->GetCharHeight()));
+    m_staticTextNote->SetLabel(wxEmptyString);
 
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);
     mainSizer->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kBorder);
@@ -160,6 +164,7 @@ frame_stripchart::frame_stripchart(wxWindow* parent, wxWindowID id, const wxStri
     SetSize(std::max(size.x, needed.x), std::max(size.y, needed.y));
     Layout();
 
+    NameControlsForAccessibility(*this);
     BindEvents(true);
 }
 

@@ -167,9 +167,21 @@ void NumberTable::Select(int anchorRow, int anchorCol, int row, int col) {
 
 wxString NumberTable::SelectionText() const {
     const CellRange cells = Selection();
+    if (cells.Empty()) return {};
+    // Whole rows or columns carry their headings, so that a spreadsheet shows which they were.
+    const bool wholeRows = cells.firstCol == 0 && cells.endCol == kMatrixSize;
+    const bool wholeColumns = cells.firstRow == 0 && cells.endRow == kMatrixSize;
     wxString text;
+    if (wholeColumns) {
+        for (int col = cells.firstCol; col < cells.endCol; ++col) {
+            if (col > cells.firstCol || wholeRows) text += '\t';
+            text += ColumnHeader(col);
+        }
+        text += '\n';
+    }
     for (int row = cells.firstRow; row < cells.endRow; ++row) {
         if (row > cells.firstRow) text += '\n';
+        if (wholeRows) text += RowHeader(row) + '\t';
         for (int col = cells.firstCol; col < cells.endCol; ++col) {
             if (col > cells.firstCol) text += '\t';
             text += m_texts[row][col];

@@ -43,7 +43,8 @@ private:
 // Cells can be selected and copied: click, Shift+click or drag over cells, a header selects its
 // row or column and the corner the whole table; the arrow keys (with Shift to extend), Home, End,
 // Page Up, Page Down and Ctrl+A move the selection; Ctrl+C, Ctrl+Insert or the context menu's Copy
-// put the selection on the clipboard as tab-separated text, one line per row.
+// put the selection on the clipboard as tab-separated text, one line per row, whole rows and
+// columns with their headings.
 class NumberTable : public wxWindow {
 public:
     explicit NumberTable(wxWindow* parent, wxWindowID id = wxID_ANY);
@@ -69,8 +70,9 @@ public:
     // table); the current cell is the one the keys move.
     void Select(int anchorRow, int anchorCol, int row, int col);
     void SelectAll() { Select(0, 0, kMatrixSize - 1, kMatrixSize - 1); }
-    // The selected cells' texts, tab between cells, a line feed between rows; empty while
-    // nothing is selected.
+    // The selected cells' texts, tab between cells, a line feed between rows; whole rows start
+    // with their row heading and whole columns have a line of column headings first (after an
+    // empty corner field when the rows are whole too). Empty while nothing is selected.
     wxString SelectionText() const;
     // Puts the selection text on the clipboard; false when nothing is selected or the clipboard
     // could not be opened.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/toplevel.h>
+
 #include "views/bargraph.h"
 #include "views/draw.h"
 #include "views/noise_map.h"
@@ -75,7 +77,11 @@ void DisplayHub::ClearTable() {
 void DisplayHub::PlaceOnFirstShow(wxWindow& window, bool scales) {
     if (!m_placedWindows.insert(&window).second) return;
     PlacementRoom room{WorkAreaOf(&m_mainWindow), m_mainWindow.GetRect(), ControlRects(m_mainWindow), {}};
-    for (const wxWindow* shown : ShownWindows()) room.shownWindows.push_back(shown->GetRect());
+    // Every other window shown counts, not only the display windows: the Auto-tune window and
+    // the demo's simulated matrix are as much in the way.
+    for (const wxWindow* shown : wxTopLevelWindows) {
+        if (shown != &window && shown != &m_mainWindow && shown->IsShown()) room.shownWindows.push_back(shown->GetRect());
+    }
     const wxRect place = DisplayWindowPlace(room, window.GetSize(), LeastSizeOf(window), scales);
     window.SetSize(place);
     m_placing[&window] = {place, std::nullopt};

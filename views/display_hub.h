@@ -66,9 +66,11 @@ public:
     noise_map& NoiseMap() { return *m_noiseMap; }
     stripchart& StripChart() { return *m_stripChart; }
 
-private:
-    // Where the user moved a window before, it stays.
+    // Places a window the first time it shows, among the main window's other windows as a
+    // display window is (the Auto-tune window too); where the user moved it later, it stays.
     void PlaceOnFirstShow(wxWindow& window, bool scales);
+
+private:
     // Some window managers place a new window themselves once it is mapped, whatever position it
     // was given, often over the main window. Moves in the moment after it is mapped (its first
     // move) are theirs and are put right; the first move after that moment ends the watch.

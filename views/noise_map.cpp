@@ -22,8 +22,8 @@ namespace {
 constexpr int kMargin = 8;
 constexpr int kLegendBarWidth = 16;
 // The worst cell's ring: black outside, white inside, so that it shows on every colour.
-constexpr int kWorstRingOuter = 3;
-constexpr int kWorstRingInner = 2;
+constexpr int kWorstRingOuter = 2;
+constexpr int kWorstRingInner = 1;
 constexpr int kSmallestFontPoints = 6;
 
 struct ScaleStop {
@@ -107,26 +107,55 @@ void DrawCentred(wxDC& dc, TextWidths& widths, const wxString& text, const wxRec
     dc.DrawText(text, rect.x + (rect.width - widths.Of(text)) / 2, rect.y + (rect.height - widths.Height()) / 2);
 }
 
-// The cells' font: the GUI font in bold, whose strokes keep their full colour on every cell, made
-// smaller when the widest number would not fit a cell.
-wxFont CellFont(wxDC& dc, const NoiseMapPicture& picture, int cell) {
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
-    dc.SetFont(font);
-    TextWidths widths(dc);
-    int widest = 0;
-    for (int row = picture.range.firstRow; row < picture.range.endRow; ++row) {
-        for (int col = picture.range.firstCol; col < picture.range.endCol; ++col) {
-            const std::optional<double>& value = picture.values[row][col];
-            if (value) widest = std::max(widest, widths.Of(NoiseCellText(picture.quantity, *value)));
-        }
+}  // namespace
+
+int NoiseCellDecimals(NoiseQuantity quantity) {
+    switch (quantity) {
+        case NoiseQuantity::PeakToPeak: return 0;
+        case NoiseQuantity::StandardDeviation: return 2;
+        case NoiseQuantity::Snr: return 1;
     }
-    const int room = cell - 2 * kWorstRingOuter;
-    if (widest > room && widest > 0) {
-        const double points = font.GetFractionalPointSize() * room / widest;
-        font.SetFractionalPointSize(std::max<double>(points, kSmallestFontPoints));
-    }
-    return font;
+    return 0;
 }
+
+int NoiseCellTextRoom(int cell) { return std::max(0, cell - 2 * (1 + kWorstRingOuter + kWorstRingInner)); }
+
+NoiseCellLettering NoiseCellLetteringFor(wxDC& dc, const NoiseMapPicture& picture, int cell) {
+    const wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    const int room = NoiseCellTextRoom(cell);
+    // The widest number in the font at the size, with the decimals.
+    const auto widest = [&](double points, int decimals) {
+        wxFont font = bold;
+        font.SetFractionalPointSize(points);
+        dc.SetFont(font);
+        TextWidths widths(dc);
+        int width = 0;
+        for (int row = picture.range.firstRow; row < picture.range.endRow; ++row) {
+            for (int col = picture.range.firstCol; col < picture.range.endCol; ++col) {
+                const std::optional<double>& value = picture.values[row][col];
+                if (value) width = std::max(width, widths.Of(wxString::FromCDouble(*value, decimals)));
+            }
+        }
+        return width;
+    };
+    for (int decimals = NoiseCellDecimals(picture.quantity);; --decimals) {
+        // The font's width follows its size nearly in proportion: start there, then step down
+        // until the numbers fit.
+        const double full = bold.GetFractionalPointSize();
+        const int fullWidth = widest(full, decimals);
+        double points = fullWidth > room && fullWidth > 0 ? std::floor(2 * full * room / fullWidth) / 2 : full;
+        points = std::max<double>(points, kSmallestFontPoints);
+        while (points > kSmallestFontPoints && widest(points, decimals) > room) points -= 0.5;
+        points = std::max<double>(points, kSmallestFontPoints);
+        // Even the smallest font too wide: the numbers lose a decimal, rounded.
+        if (decimals > 0 && widest(points, decimals) > room) continue;
+        wxFont font = bold;
+        font.SetFractionalPointSize(points);
+        return {font, decimals};
+    }
+}
+
+namespace {
 
 void PaintLegend(wxDC& dc, TextWidths& widths, const NoiseMapPicture& picture, const NoiseMapLayout& layout,
                  bool hasValues, const wxColour& text) {
@@ -310,7 +339,8 @@ NoiseMapLayout PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focu
     }
 
     bool hasValues = false;
-    dc.SetFont(CellFont(dc, picture, layout.cell));
+    const NoiseCellLettering lettering = NoiseCellLetteringFor(dc, picture, layout.cell);
+    dc.SetFont(lettering.font);
     TextWidths cellWidths(dc);
     for (int row = 0; row < kMatrixSize; ++row) {
         for (int col = 0; col < kMatrixSize; ++col) {
@@ -327,7 +357,7 @@ NoiseMapLayout PaintNoiseMap(wxDC& dc, const NoiseMapPicture& picture, bool focu
             dc.SetBrush(wxBrush(fill));
             dc.DrawRectangle(cell);
             dc.SetTextForeground(NoiseTextColour(fill));
-            DrawCentred(dc, cellWidths, NoiseCellText(picture.quantity, *value), cell);
+            DrawCentred(dc, cellWidths, wxString::FromCDouble(*value, lettering.decimals), cell);
         }
     }
     if (picture.worstRow && picture.worstCol && InMatrix(*picture.worstRow, *picture.worstCol)) {

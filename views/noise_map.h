@@ -43,6 +43,19 @@ NoiseMapPicture BuildNoiseMap(const std::vector<CellStatistics::Cell>& cells, co
 // A cell's number as the map shows it: peak-to-peak in whole counts, the standard deviation with
 // two decimals, the SNR with one; a point for the decimals, whatever the locale.
 wxString NoiseCellText(NoiseQuantity quantity, double value);
+// The decimals NoiseCellText gives a quantity.
+int NoiseCellDecimals(NoiseQuantity quantity);
+// The width a cell's number may take in a cell of the side: inside the worst cell's ring, so
+// that the ring hides none of it.
+int NoiseCellTextRoom(int cell);
+// How the cells' numbers are lettered: the GUI font in bold, made smaller (down to 6 points) so
+// that the widest number fits NoiseCellTextRoom; where even 6 points are too wide, every number
+// loses a decimal, rounded, until it fits or is whole. A copy and the CSV keep every decimal.
+struct NoiseCellLettering {
+    wxFont font;
+    int decimals = 0;
+};
+NoiseCellLettering NoiseCellLetteringFor(wxDC& dc, const NoiseMapPicture& picture, int cell);
 // The numbers the map shows, row by row of the scan range: tab between cells, a newline after
 // each row.
 wxString NoiseMapText(const NoiseMapPicture& picture);

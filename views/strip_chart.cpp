@@ -129,6 +129,10 @@ stripchart::stripchart(wxWindow* parent)
     m_canvas->Bind(wxEVT_SIZE, &stripchart::OnCanvasSize, this);
     m_canvas->Bind(wxEVT_MOTION, &stripchart::OnMotion, this);
     m_canvas->Bind(wxEVT_LEAVE_WINDOW, &stripchart::OnLeave, this);
+    m_staticTextNote->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        WrapNote();
+        event.Skip();
+    });
 }
 
 stripchart::~stripchart() {
@@ -223,13 +227,35 @@ wxColour stripchart::TraceColour(int slot, const wxColour& background) {
     return wxColour(rgb[0], rgb[1], rgb[2]);
 }
 
+std::vector<wxRect> stripchart::LegendEntries(const wxSize& canvas) const {
+    const int line = m_canvas->GetCharHeight();
+    const int left = m_canvas->GetTextExtent("-0000000").x + 2 * kPad;
+    const int right = std::max(left + 1, canvas.x - kPad);
+    std::vector<wxRect> entries;
+    int x = left;
+    int y = kPad;
+    for (const Trace& trace : m_traces.Traces()) {
+        const int width = kSwatchWidth + kPad + m_canvas->GetTextExtent(CellName(trace.row, trace.col)).x;
+        if (x > left && x + width > right) {
+            x = left;
+            y += line;
+        }
+        entries.emplace_back(x, y, width, line);
+        x += width + kLegendGap;
+    }
+    return entries;
+}
+
 wxRect stripchart::PlotArea(const wxSize& canvas) const {
     const int line = m_canvas->GetCharHeight();
     // Room for the widest value label and half the widest time label: the plot does not move as
     // the scale changes.
     const int labels = m_canvas->GetTextExtent("-0000000").x;
     const int halfTime = m_canvas->GetTextExtent("-60 s").x / 2;
-    const int top = line + 3 * kPad;
+    // Room for the legend's lines; one at least, so that the first trace does not move the plot.
+    const std::vector<wxRect> legend = LegendEntries(canvas);
+    const int legendBottom = legend.empty() ? kPad + line : legend.back().GetBottom() + 1;
+    const int top = legendBottom + 2 * kPad;
     const int left = labels + 2 * kPad;
     return wxRect(left, top, std::max(0, canvas.x - left - halfTime - kPad),
                   std::max(0, canvas.y - top - line - 3 * kPad));
@@ -276,18 +302,16 @@ void stripchart::PaintPicture(wxDC& dc) const {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int line = dc.GetCharHeight();
 
-    // The legend: each trace's colour and cell.
+    // The legend: each trace's colour and cell, on as many lines as the width needs.
     const std::vector<Trace>& traces = m_traces.Traces();
-    int legendX = plot.x;
-    for (const Trace& trace : traces) {
+    const std::vector<wxRect> legend = LegendEntries(dc.GetSize());
+    for (std::size_t index = 0; index < traces.size() && index < legend.size(); ++index) {
+        const Trace& trace = traces[index];
         const wxColour colour = TraceColour(trace.slot, background);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
-        dc.DrawRectangle(legendX, kPad + line / 2 - 2, kSwatchWidth, 4);
-        legendX += kSwatchWidth + kPad;
-        const wxString name = CellName(trace.row, trace.col);
-        dc.DrawText(name, legendX, kPad);
-        legendX += dc.GetTextExtent(name).x + kLegendGap;
+        dc.DrawRectangle(legend[index].x, legend[index].y + line / 2 - 2, kSwatchWidth, 4);
+        dc.DrawText(CellName(trace.row, trace.col), legend[index].x + kSwatchWidth + kPad, legend[index].y);
     }
 
     // What each trace draws in each pixel column; the automatic scale fits them.
@@ -413,6 +437,16 @@ void stripchart::PaintPicture(wxDC& dc) const {
 void stripchart::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(m_canvas);
     PaintPicture(dc);
+    // The scale just drawn, as the paint computed it.
+    if (m_autoScale) ShowScaleInFields(ScaleOf(m_traceColumns));
+}
+
+void stripchart::ShowScaleInFields(const PlotScale& scale) {
+    // Whole numbers that hold the scale; not while the user types in a field.
+    const wxString low = wxString::Format("%.0f", std::floor(scale.low));
+    const wxString high = wxString::Format("%.0f", std::ceil(scale.high));
+    if (!m_textMin->HasFocus() && m_textMin->GetValue() != low) m_textMin->ChangeValue(low);
+    if (!m_textMax->HasFocus() && m_textMax->GetValue() != high) m_textMax->ChangeValue(high);
 }
 
 void stripchart::OnCanvasSize(wxSizeEvent& event) {
@@ -476,7 +510,15 @@ void stripchart::ShowHistoryNote() {
 }
 
 void stripchart::Note(const wxString& text) {
-    if (m_staticTextNote->GetLabelText() != text) m_staticTextNote->SetLabelText(text);
+    if (m_noteText == text) return;
+    m_noteText = text;
+    WrapNote();
+}
+
+void stripchart::WrapNote() {
+    m_staticTextNote->SetLabelText(m_noteText);
+    const int width = m_staticTextNote->GetClientSize().x;
+    if (width > 0) m_staticTextNote->Wrap(width);
 }
 
 void stripchart::ShowTraceList() {
@@ -504,6 +546,14 @@ void stripchart::OnSpan(wxSpinEvent&) {
 
 void stripchart::OnAutoScale(wxCommandEvent&) {
     m_autoScale = m_checkAutoScale->GetValue();
+    // Min and Max showed the automatic scale: turned off, it stays as it was shown.
+    long low = 0;
+    long high = 0;
+    if (!m_autoScale && m_textMin->GetValue().ToLong(&low) && m_textMax->GetValue().ToLong(&high) && low < high &&
+        low >= INT_MIN && high <= INT_MAX) {
+        m_fixedLow = static_cast<int>(low);
+        m_fixedHigh = static_cast<int>(high);
+    }
     m_canvas->Refresh(false);
 }
 

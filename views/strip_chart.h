@@ -69,6 +69,11 @@ public:
     // Where the traces are drawn on a canvas of the size: the value at the plot's top row is
     // Scale().high, at its bottom row Scale().low; its right edge is the newest frame taken.
     wxRect PlotArea(const wxSize& canvas) const;
+    // Where each trace's legend entry (its swatch and cell name) lies on a canvas of the size:
+    // as many a line as the width holds, on as many lines as the traces need.
+    std::vector<wxRect> LegendEntries(const wxSize& canvas) const;
+    // The note under the chart, whole (the window wraps it to its width).
+    const wxString& NoteText() const { return m_noteText; }
     PlotScale Scale() const;
     // The colour of a trace's slot on the background: readable in light and dark themes.
     static wxColour TraceColour(int slot, const wxColour& background);
@@ -116,6 +121,10 @@ private:
     void ShowReadout();
     void ShowHistoryNote();
     void Note(const wxString& text);
+    // The note wrapped to the width it has.
+    void WrapNote();
+    // With the automatic scale, Min and Max show the scale in use.
+    void ShowScaleInFields(const PlotScale& scale);
 
     const FrameHistory* m_history = nullptr;
     StripTraces m_traces;
@@ -133,4 +142,5 @@ private:
     mutable std::vector<std::vector<ColumnExtent>> m_traceColumns;
     mutable std::vector<PixelSpan> m_spans;
     mutable std::vector<std::pair<wxPoint, wxPoint>> m_joins;
+    wxString m_noteText;
 };

@@ -54,7 +54,7 @@ wxRect DisplayWindowPlace(const PlacementRoom& room, const wxSize& window, const
     };
     const int rightX = main.GetRight() + 1 + kGap;
     const int leftEnd = main.x - kGap;
-    const Spot spots[] = {
+    std::vector<Spot> spots = {
         {{rightX, area.y, area.GetRight() + 1 - rightX, area.height}, true, true},
         {{area.x, area.y, leftEnd - area.x, area.height}, true, false},
         {{rightX, area.y, area.GetRight() + 1 - rightX, area.height}, false, true},
@@ -62,6 +62,17 @@ wxRect DisplayWindowPlace(const PlacementRoom& room, const wxSize& window, const
         {area, false, false},
         {area, false, true},
     };
+    // Then the room beside and below each shown window, within the room beside the main window
+    // and in the whole area: places that may keep clear of that window where the others do not.
+    for (const wxRect& shown : room.shownWindows) {
+        const int right = shown.GetRight() + 1 + kGap;
+        const int below = shown.GetBottom() + 1 + kGap;
+        for (const wxRect& within : {wxRect(rightX, area.y, area.GetRight() + 1 - rightX, area.height), area}) {
+            spots.push_back({{right, within.y, within.GetRight() + 1 - right, within.height}, true, true});
+            spots.push_back({{within.x, below, within.width, within.GetBottom() + 1 - below}, true, true});
+            spots.push_back({{within.x, within.y, shown.x - kGap - within.x, within.height}, false, false});
+        }
+    }
     const auto placesAt = [&](bool atLeast) {
         std::vector<wxRect> places;
         for (const Spot& spot : spots) {
@@ -75,17 +86,32 @@ wxRect DisplayWindowPlace(const PlacementRoom& room, const wxSize& window, const
         }
         return places;
     };
-    // The window's size matters more than keeping clear of the other display windows.
+    // A place that covers no shown window comes first, at the largest size that has one; then,
+    // at the window's size, the place that covers the least of the shown windows, never one
+    // exactly over a shown window while another place is free of controls.
     std::vector<wxRect> places;
     for (const bool atLeast : {false, true}) {
         const std::vector<wxRect> sized = placesAt(atLeast);
         for (const wxRect& place : sized) {
             if (CoveredArea(place, room.controls) == 0 && CoveredArea(place, room.shownWindows) == 0) return place;
         }
-        for (const wxRect& place : sized) {
-            if (CoveredArea(place, room.controls) == 0) return place;
-        }
         places.insert(places.end(), sized.begin(), sized.end());
+    }
+    const auto exactlyOverAShownWindow = [&](const wxRect& place) {
+        return std::find(room.shownWindows.begin(), room.shownWindows.end(), place) != room.shownWindows.end();
+    };
+    for (const bool allowExactlyOver : {false, true}) {
+        std::optional<wxRect> leastCovering;
+        std::int64_t leastCovered = 0;
+        for (const wxRect& place : places) {
+            if (CoveredArea(place, room.controls) != 0 || (!allowExactlyOver && exactlyOverAShownWindow(place))) continue;
+            const std::int64_t covered = CoveredArea(place, room.shownWindows);
+            if (!leastCovering || covered < leastCovered) {
+                leastCovering = place;
+                leastCovered = covered;
+            }
+        }
+        if (leastCovering) return *leastCovering;
     }
     // No place clear of the controls: the one covering the least of them, or where nothing fits
     // the area's top left corner at the window's least size.

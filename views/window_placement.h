@@ -17,11 +17,13 @@ struct PlacementRoom {
 
 // Where a display window opens, inside the work area. The places tried: beside the main window
 // (to its right, then its left, top edges level, then bottom edges at the area's foot), then the
-// work area's lower right and lower left corners; each at the window's size or smaller, down to
-// its least size (a window whose picture scales keeps its proportions and shrinks to a third at
-// most). At the largest size each place has room for, the first place that covers no control
-// and no shown display window wins, else the first that covers no control; then the same at the
-// least size. Where every place covers a control, the one that covers the least of them.
+// work area's lower right and lower left corners, then right of, below and left of each shown
+// window; each at the window's size or smaller, down to its least size (a window whose picture
+// scales keeps its proportions and shrinks to a third at most). At the largest size each place
+// has room for, the first place that covers no control and no shown window wins; then the same
+// at the least size. Else, of the places that cover no control, the one covering the least of
+// the shown windows, one exactly over a shown window only where no other is left. Where every
+// place covers a control, the one that covers the least of them.
 wxRect DisplayWindowPlace(const PlacementRoom& room, const wxSize& window, const wxSize& least, bool scales);
 
 // The least size the window may be given: its own least size, or where it has none its size.

@@ -573,6 +573,43 @@ TEST_F(CaptureTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.out, "tq3620-capture 1.1.0\n");
 }
 
+// The text about one option: from the line that names it to the next option's line.
+std::string OptionParagraph(const std::string& text, const std::string& option, const std::string& nextOption) {
+    const std::size_t start = text.find(option);
+    if (start == std::string::npos) return {};
+    const std::size_t end = text.find(nextOption, start + option.size());
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST_F(CaptureTest, HelpAndManualPageGiveTheDefaultOfEveryOptionWithAValue) {
+    const std::string help = Run({"--help"}).out;
+    std::ifstream manualFile(TQ_CAPTURE_MANUAL);
+    ASSERT_TRUE(manualFile.good());
+    const std::string manual((std::istreambuf_iterator<char>(manualFile)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* helpOption;
+        const char* manualOption;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        {"--seed N", "\\-\\-seed \"", "default 13856"},
+        {"--pwri 0|1", "\\-\\-pwri \"", "default 1"},
+        {"--wait-row N", "\\-\\-wait\\-row \"", "default 1"},
+        {"--wait-col N", "\\-\\-wait\\-col \"", "default 5"},
+        {"--rate MS", "\\-\\-rate \"", "default 2"},
+        {"--frames-per-step N", "\\-\\-frames\\-per\\-step \"", "default 64"},
+        {"--settle-frames N", "\\-\\-settle\\-frames \"", "default 3"},
+        {"--min-rate HZ", "\\-\\-min\\-rate \"", "default 0: every rate qualifies"},
+        {"--format csv|jsonl", "\\-\\-format \"", "default"},
+    };
+    for (const Case& option : cases) {
+        EXPECT_THAT(OptionParagraph(help, option.helpOption, "\n      --"), HasSubstr(option.defaultText))
+            << "--help, " << option.helpOption;
+        EXPECT_THAT(OptionParagraph(manual, option.manualOption, ".TP"), HasSubstr(option.defaultText))
+            << "manual page, " << option.helpOption;
+    }
+}
+
 }  // namespace
 
 namespace {

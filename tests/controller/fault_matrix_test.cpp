@@ -138,7 +138,10 @@ protected:
         controller = std::make_unique<EvalController>(bus, EngineThreading::Manual,
                                                       sharedClock ? std::shared_ptr<Clock>(clock) : SteadyClock());
         presetPath = fs::temp_directory_path() / ("tq3620-controller-fault-matrix-" + std::to_string(getpid()) + ".txt");
-        std::ofstream(presetPath) << "calibrate=1\nOpenWindow=2\nAutoconnect=1\n";
+        // A whole preset: one that leaves entries out says which it reset, a message of its own.
+        std::ofstream(presetPath) << "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINF=7\n"
+                                     "Value_SINA=63\nValue_PCO=151\nValue_DACREF=2\nValue_GCO=2\nthresh=0\nstretch=1\n"
+                                     "filt=1\npaddle=0\ncalibrate=1\nOpenWindow=2\nAutoconnect=1\n";
 
         // Every row starts with a baseline in force, so that it shows whether one is kept.
         ASSERT_NO_FATAL_FAILURE(Connect());

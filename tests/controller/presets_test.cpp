@@ -56,6 +56,19 @@ protected:
         return reading.has_value();
     }
 
+    // Loads a preset that leaves entries out: the one message then names what it reset.
+    bool LoadPartial(const fs::path& path) {
+        const bool loaded = Load(path);
+        ExpectResetNamed();
+        return loaded;
+    }
+    void ExpectResetNamed() {
+        const std::vector<Alert> alerts = Alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].level, Alert::Level::Warning);
+        EXPECT_NE(alerts[0].message.find("which were reset to their defaults:\n"), std::string::npos) << alerts[0].message;
+    }
+
     fs::path directory;
 };
 
@@ -67,7 +80,7 @@ TEST_F(PresetTest, SavingTheInitialStateWritesTheThirteenEntriesInOrder) {
 
 TEST_F(PresetTest, SavingWritesTheSettingsInUseAndTheLoadedPaddle) {
     WriteText(PathOf("paddle.txt"), "paddle=1\n");
-    ASSERT_TRUE(Load(PathOf("paddle.txt")));
+    ASSERT_TRUE(LoadPartial(PathOf("paddle.txt")));
     RegisterSet registers;
     registers.COLSTART = 3;
     registers.ROWSTART = 2;
@@ -128,7 +141,7 @@ TEST_F(PresetTest, APresetInUtf16IsSavedInUtf8AndLoadsAgain) {
     const fs::path path = PathOf("utf16.txt");
     const std::u16string text = u"\uFEFFValue_SINA=20\r\nOpenWindow=0\r\nthresh=4\r\n";
     WriteText(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(LoadPartial(path));
     ASSERT_EQ(controller->Registers().SINA, 20);
     ASSERT_EQ(controller->Registers().thresh, 4);
 
@@ -207,9 +220,35 @@ TEST_F(PresetTest, TheLinesThatSetNothingAreNamedOnceThePresetIsLoaded) {
                                                 "line 3: this line means nothing (not a key=value entry)\n"
                                                 "line 7: Value_PCO=12abc (not a whole number; the default is used)\n"
                                                 "line 9: stretch=$TQ3620_TEST_NUMBER (not a whole number; the "
-                                                "default is used)"}));
+                                                "default is used)\n\n"
+                                                "The file does not give these settings, which were reset to "
+                                                "their defaults:\n"
+                                                "Value_ROWSTART=1, Value_SINF=7, Value_DACREF=2, filt=1,\n"
+                                                "paddle=0"}));
     EXPECT_EQ(controller->Registers().COLEND, 10);
     EXPECT_EQ(controller->Registers().PCO, 151);
+}
+
+// A partial preset is loaded as the format says, the entries it lacks taking their defaults; the
+// message names them, so that a register put back without a word cannot surprise.
+TEST_F(PresetTest, APartialPresetNamesTheSettingsItResetToTheirDefaults) {
+    RegisterSet registers;
+    registers.SINF = 3;
+    registers.GCO = 6;
+    registers.filt = 9;
+    controller->SetRegisters(registers);
+    const fs::path path = PathOf("partial.txt");
+    WriteText(path, "Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINA=40\n"
+                    "Value_PCO=200\nValue_DACREF=2\nthresh=3\nstretch=1\npaddle=1\n");
+    ASSERT_TRUE(Load(path));
+    EXPECT_THAT(Alerts(), ElementsAre(Alert{Alert::Level::Warning, "Load Preset Data",
+                                            "The preset was loaded. " + path.string() +
+                                                "\ndoes not give these settings, which were reset to their "
+                                                "defaults:\nValue_SINF=7, Value_GCO=2, filt=1"}));
+    EXPECT_EQ(controller->Registers().SINF, 7);
+    EXPECT_EQ(controller->Registers().GCO, 2);
+    EXPECT_EQ(controller->Registers().filt, 1);
+    EXPECT_EQ(controller->Registers().SINA, 40);
 }
 
 // The window shows the preset in its controls, which limit the values; the settings it hands over
@@ -226,6 +265,7 @@ TEST_F(PresetTest, TheSettingsHandedOverAreTheOnesInUse) {
     limited.thresh = 1023;
     controller->ApplyPreset(path.string(), *reading, limited);
     Take();
+    ExpectResetNamed();
     EXPECT_EQ(controller->Registers(), limited);
     Tick();
     EXPECT_EQ(board->Settings().sina, 63);
@@ -253,7 +293,7 @@ TEST_F(PresetTest, OpenWindowOneMeasuresAndAutoconnectKeepsAConnection) {
     Connect();
     const fs::path path = PathOf("table.txt");
     WriteText(path, "OpenWindow=1\nAutoconnect=1\n");
-    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(LoadPartial(path));
     EXPECT_TRUE(State().connected);
     EXPECT_FALSE(State().calibrated);
     EXPECT_EQ(State().mode, MeasurementMode::Continuous);
@@ -265,7 +305,7 @@ TEST_F(PresetTest, APresetWithoutInstructionsOnlyChangesSettings) {
     Connect();
     const fs::path path = PathOf("plain.txt");
     WriteText(path, "Value_SINA=20\nOpenWindow=0\n");
-    ASSERT_TRUE(Load(path));
+    ASSERT_TRUE(LoadPartial(path));
     EXPECT_EQ(controller->Registers().SINA, 20);
     EXPECT_TRUE(State().connected);
     EXPECT_FALSE(State().calibrated);
@@ -276,7 +316,7 @@ TEST_F(PresetTest, APresetWithoutInstructionsOnlyChangesSettings) {
 TEST_F(PresetTest, InstructionsWithoutABoardRaiseTheAlarmOnce) {
     board->Unplug();
     const fs::path path = PathOf("noboard.txt");
-    WriteText(path, "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
+    WriteText(path, std::string(kInitialPreset) + "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
     // The calibration and the measurement both find no board: one alarm says it.
     ASSERT_TRUE(Load(path));
     EXPECT_THAT(Alerts(), ElementsAre(kPleaseConnect));

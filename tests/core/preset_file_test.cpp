@@ -157,6 +157,45 @@ TEST_F(PresetFileTest, ReadingNamesTheLinesThatSetNothing) {
                               }));
 }
 
+// A control character would end or scramble the message that shows the line: each is an escape,
+// and the text after it is still there.
+TEST_F(PresetFileTest, ALineIsNamedToItsEndWithControlCharactersAsEscapes) {
+    WriteBytes(std::string("Value_SINA=9\nab\0cd=1\nfilt=\x01x\x7F\n", 30));
+    const PresetReading reading = ReadPreset(Path());
+    EXPECT_EQ(reading.unused, (std::vector<std::string>{
+                                  "line 2: ab\\x00cd=1 (unknown key)",
+                                  "line 3: filt=\\x01x\\x7F (not a whole number; the default is used)",
+                              }));
+    std::vector<PresetWarning> warnings;
+    ReadPresetFile(Path(), &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "filt=\\x01x\\x7F is not a whole number; the default 1 is used");
+    WriteBytes(std::string("junk\0 and more\n", 15));
+    ReadPresetFile(Path(), &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "'junk\\x00 and more' is not a key=value entry; it is ignored");
+}
+
+// A partial preset puts what it does not give back to the defaults, and says which.
+TEST_F(PresetFileTest, ReadingNamesTheEntriesAPartialPresetResetsToTheirDefaults) {
+    WriteBytes("Value_SINA=9\nValue_PCO=oops\nthresh=4\nstretch=2\nfilt=3\npaddle=1\nValue_COLSTART=1\n"
+               "Value_ROWSTART=1\nValue_COLEND=10\nWAITCOL=3\n");
+    const PresetReading reading = ReadPreset(Path());
+    EXPECT_EQ(reading.reset, (std::vector<std::string>{"Value_ROWEND=10", "Value_SINF=7", "Value_DACREF=2",
+                                                       "Value_GCO=2"}))
+        << "Value_PCO is given, though unusable: it is among the unused lines";
+    EXPECT_EQ(ResetEntriesText(reading.reset), "Value_ROWEND=10, Value_SINF=7, Value_DACREF=2, Value_GCO=2");
+
+    WriteBytes("Value_SINA=9\n");
+    EXPECT_EQ(ResetEntriesText(ReadPreset(Path()).reset),
+              "Value_COLSTART=1, Value_ROWSTART=1, Value_COLEND=10, Value_ROWEND=10,\n"
+              "Value_SINF=7, Value_PCO=151, Value_DACREF=2, Value_GCO=2,\n"
+              "thresh=0, stretch=1, filt=1, paddle=0");
+    WriteBytes("Value_COLSTART=1\nValue_ROWSTART=1\nValue_COLEND=10\nValue_ROWEND=10\nValue_SINF=7\nValue_SINA=63\n"
+               "Value_PCO=151\nValue_DACREF=2\nValue_GCO=2\nthresh=0\nstretch=1\nfilt=1\npaddle=0\n");
+    EXPECT_TRUE(ReadPreset(Path()).reset.empty()) << "a whole preset resets nothing";
+}
+
 TEST_F(PresetFileTest, AFileWithoutAPresetEntryIsNoPreset) {
     for (const char* text : {"", "\n\n", "; only a comment\n", "volume=3\n", "[group]\nthresh=1\n"}) {
         SCOPED_TRACE(text);

@@ -10,6 +10,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "contrast.h"
 #include "controller_fixture.h"
@@ -17,6 +18,7 @@
 #include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/touch_model.h"
 #include "ui/ids.h"
+#include "views/window_placement.h"
 // Last: the X headers define None, a name the simulated board uses too.
 #include "screen_pixels.h"
 #undef None
@@ -131,7 +133,7 @@ TEST_F(AutoTuneWindowTest, RunsFillsASortableTableAndAppliesAndSavesTheChosenRow
     // Ranked first: the best eligible, then the other eligible, then the saturated one.
     EXPECT_EQ(Column(1), (std::vector<wxString>{"3", "2", "4"}));
     EXPECT_EQ(Column(0)[0], "2 (best)");
-    EXPECT_EQ(Column(5)[2] != "0", true) << "GCO 4 saturates";
+    EXPECT_EQ(Column(3)[2] != "0", true) << "GCO 4 saturates";
 
     ClickHeader(1);
     EXPECT_EQ(Column(1), (std::vector<wxString>{"4", "3", "2"}));
@@ -185,6 +187,98 @@ TEST_F(AutoTuneWindowTest, CancelKeepsTheSettingsMeasuredSoFarMarkedAsEndedEarly
     EXPECT_NE(Find<wxStaticText>("progress_text")->GetLabel().Find("ended early: cancelled"), wxNOT_FOUND);
     EXPECT_TRUE(Find<wxButton>("apply")->IsEnabled());
     EXPECT_EQ(panel->Controller().Registers().SINA, 30);
+}
+
+// The rows come as the settings are measured, not only when the run ends.
+TEST_F(AutoTuneWindowTest, RowsAppearAsTheSettingsAreMeasured) {
+    Find<wxTextCtrl>("ranges")->ChangeValue("GCO=0:7");
+    Find<wxSpinCtrl>("frames_per_step")->SetValue(64);
+    Click("run");
+    ASSERT_TRUE(WaitFor([this] { return Results()->GetItemCount() >= 2; }, 60s));
+    EXPECT_TRUE(window->Running()) << "two rows shown while the sweep goes on";
+    // In the order measured while running: the first row is GCO 0.
+    EXPECT_EQ(Column(1)[0], "0");
+    EXPECT_EQ(Column(1)[1], "1");
+    Click("cancel");
+    ASSERT_TRUE(WaitFor([this] { return !window->Running(); }, 60s));
+}
+
+// Headings and texts whole at the window's default size: each column at least as wide as its
+// heading and its widest text, the table reaching every column (it scrolls sideways when the
+// window is narrower), and the line under the buttons long enough for the longest reason a
+// sweep ends. The window fits a 1366 x 768 screen.
+TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtTheDefaultSize) {
+    RunSweep("SINF=6:7,GCO=3:4", 8);
+    wxListCtrl* results = Results();
+    ASSERT_EQ(results->GetColumnCount(), 8);
+    for (int column = 0; column < results->GetColumnCount(); ++column) {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        results->GetColumn(column, heading);
+        SCOPED_TRACE(heading.GetText().utf8_string());
+        int widest = results->GetTextExtent(heading.GetText()).x;
+        for (long row = 0; row < results->GetItemCount(); ++row)
+            widest = std::max(widest, results->GetTextExtent(results->GetItemText(row, column)).x);
+        EXPECT_GE(results->GetColumnWidth(column), widest);
+    }
+    wxListItem last;
+    last.SetMask(wxLIST_MASK_TEXT);
+    results->GetColumn(results->GetColumnCount() - 1, last);
+    EXPECT_EQ(last.GetText(), "Median SNR");
+    std::vector<wxString> headings;
+    for (int column = 0; column < results->GetColumnCount(); ++column) {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        results->GetColumn(column, heading);
+        headings.push_back(heading.GetText());
+    }
+    // What ranks a setting stands beside its worst SNR.
+    EXPECT_EQ(headings, (std::vector<wxString>{"#", "SINF", "GCO", "Worst SNR", "Saturated", "Rate (frames/s)", "Signal",
+                                               "Median SNR"}));
+
+    auto* progress = Find<wxStaticText>("progress_text");
+    const wxString longest = "140 of 140 settings measured, ended early: board-gone, none meets the rate unsaturated";
+    EXPECT_GE(progress->GetSize().x, progress->GetTextExtent(longest).x) << "the reason a sweep ended is not cut";
+    EXPECT_LE(window->GetSize().x, 1366);
+    EXPECT_LE(window->GetSize().y, 744);
+}
+
+// The chart's scale is set by the settings ranked first; a saturated or too slow one lies apart.
+TEST(AutoTuneChartScale, IsSetByTheEligibleSettings) {
+    const auto step = [](double worst, double median, int saturated, bool meetsRate) {
+        SweepStep s;
+        s.worstSnr = worst;
+        s.medianSnr = median;
+        s.saturatedCells = saturated;
+        s.meetsRate = meetsRate;
+        return s;
+    };
+    EXPECT_EQ(ChartScaleTop({step(12, 30, 0, true), step(123, 200, 4, true), step(90, 150, 0, false)}), 30.0);
+    EXPECT_EQ(ChartScaleTop({step(123, 200, 4, true), step(90, 150, 0, false)}), 200.0) << "none eligible: all";
+    EXPECT_EQ(ChartScaleTop({}), 1.0);
+    EXPECT_EQ(ChartScaleTop({step(0.2, 0.5, 0, true)}), 1.0);
+}
+
+// Escape closes the window, as its Close button does; pressed for real.
+TEST_F(AutoTuneWindowTest, EscapeClosesTheWindowByKeyboard) {
+    window->Raise();
+    Find<wxButton>("run")->SetFocus();
+    ASSERT_TRUE(WaitFor([this] { return Find<wxButton>("run")->HasFocus(); }));
+    wxUIActionSimulator keyboard;
+    keyboard.Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitFor([this] { return !window->IsShown(); }));
+}
+
+// Opened beside the main window where the screen has room, else clear of its controls; never
+// over them.
+TEST_F(AutoTuneWindowTest, OpensClearOfTheMainWindowsControls) {
+    const wxRect screen = WorkAreaOf(panel);
+    const wxRect place = window->GetRect();
+    EXPECT_TRUE(screen.Contains(place)) << place.x << "," << place.y << " " << place.width << "x" << place.height;
+    for (const wxRect& control : ControlRects(*panel)) EXPECT_FALSE(place.Intersects(control));
+    if (screen.GetRight() - panel->GetRect().GetRight() >= window->GetSize().x + 8) {
+        EXPECT_GT(place.x, panel->GetRect().GetRight()) << "beside the main window where there is room";
+    }
 }
 
 class AutoTunePromptTest : public AutoTuneWindowTest {

@@ -302,7 +302,7 @@ TEST_F(PresetTest, ALoadedPresetConnectsCalibratesOpensTheGridAndMeasures) {
 TEST_F(PresetTest, OpenWindowOneShowsTheTable) {
     Connect();
     const wxString path = PathOf("table.txt");
-    WriteText(path.utf8_string(), "OpenWindow=1\nAutoconnect=1\n");
+    WriteText(path.utf8_string(), std::string(kInitialPreset) + "OpenWindow=1\nAutoconnect=1\n");
     panel->LoadPreset(path);
     EXPECT_TRUE(panel->Displays().ValueTable().IsShown());
     EXPECT_FALSE(panel->Displays().ValueGrid().IsShown());
@@ -313,7 +313,7 @@ TEST_F(PresetTest, OpenWindowOneShowsTheTable) {
 TEST_F(PresetTest, InstructionsWithoutABoardShowTheAlarmOnce) {
     board->Unplug();
     const wxString path = PathOf("noboard.txt");
-    WriteText(path.utf8_string(), "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
+    WriteText(path.utf8_string(), std::string(kInitialPreset) + "calibrate=1\nOpenWindow=2\nAutoconnect=1\n");
     wxTEST_DIALOG(panel->LoadPreset(path), ExpectMessage("Please connect TQ3620 Interface Board !!!!"));
     EXPECT_TRUE(panel->Displays().ValueGrid().IsShown());
     EXPECT_EQ(StatusField(0), "TQ3620 Interface Board disconnected");

@@ -57,6 +57,12 @@ const std::vector<wxString> kHistoryLines = {
     "  Added Firmware from PSOC v1.0",
     "  Added low level display and PC functions",
     "",
+    "Version v1.1",
+    "",
+    "  Added Strip Chart, Noise Map and Auto-tune window",
+    "  Added register sweeps and capture files",
+    "  Added simulated Interface Board (demo)",
+    "",
     "...on development...",
 };
 
@@ -349,6 +355,8 @@ TEST_F(HistoryDialogTest, StylesTitleHeadingsItemsAndNoteReadableInTheTheme) {
         {"CY7C64356", Colour::Text, 10, false, false, false},
         {"Displaytech", Colour::Text, 10, false, false, false},
         {"Version v1.0", Colour::Text, 10, true, false, true},
+        {"Version v1.1", Colour::Text, 10, true, false, true},
+        {"sweeps", Colour::Text, 10, false, false, false},
         {"low level display", Colour::Text, 10, false, false, false},
         {"on development", Colour::Red, 10, true, true, false},
     };
@@ -494,6 +502,32 @@ TEST_F(DialogsTest, DialogsAreCentredOverTheirParent) {
         EXPECT_NEAR(centre.x, parentCentre.x, 2);
         EXPECT_NEAR(centre.y, parentCentre.y, 2);
     }
+}
+
+// Each time a dialog shows, it is centred over its parent where the parent is then: the main
+// window may have moved since the dialog was built.
+TEST_F(DialogsTest, DialogsAreCentredOverTheirParentWhereItIsWhenTheyShow) {
+    const auto centredOverFrame = [this](wxDialog& dialog) {
+        const wxPoint parentCentre = frame->GetScreenRect().GetPosition() + frame->GetSize() / 2;
+        const wxPoint centre = dialog.GetScreenRect().GetPosition() + dialog.GetSize() / 2;
+        return std::abs(centre.x - parentCentre.x) <= 2 && std::abs(centre.y - parentCentre.y) <= 2;
+    };
+    TestAboutDialog about(frame);
+    TestHistoryDialog history(frame);
+    frame->Move(200, 40);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetScreenRect().GetPosition() == wxPoint(200, 40); }));
+    for (wxDialog* dialog : std::vector<wxDialog*>{&about, &history}) {
+        SCOPED_TRACE(dialog->GetTitle());
+        dialog->Show();
+        EXPECT_TRUE(WaitFor([&] { return centredOverFrame(*dialog); }))
+            << dialog->GetPosition().x << "," << dialog->GetPosition().y;
+        dialog->Hide();
+    }
+    frame->Move(100, 80);
+    ASSERT_TRUE(WaitFor([&] { return frame->GetScreenRect().GetPosition() == wxPoint(100, 80); }));
+    about.Show();
+    EXPECT_TRUE(WaitFor([&] { return centredOverFrame(about); })) << "and again at the next showing";
+    about.Hide();
 }
 
 // Expects a modal dialog of type T over the given window and answers it with "OK".

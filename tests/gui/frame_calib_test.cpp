@@ -2,12 +2,14 @@
 // pages, and the binding of each event to its handler.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/settings.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -790,6 +792,51 @@ TEST_F(FrameCalibTest, EveryToolReachedByTabAndPressedByKeyboard) {
     // Shift+Tab from the first tool leaves the toolbar for the end of the page.
     keyboard.Char(WXK_TAB, wxMOD_SHIFT);
     EXPECT_TRUE(WaitFor([&] { return frame->m_panelMainControl->IsDescendant(wxWindow::FindFocus()); }));
+}
+
+// The page keys work wherever the focus is in the main window: on a tool of the toolbar (where
+// the focus is at start), in a page, on the tab strip. Pressed for real.
+TEST_F(FrameCalibTest, PagesSwitchByKeyboardFromTheToolbarAndEverywhereElse) {
+    frame->Raise();
+    GtkToolbar* toolbar = GTK_TOOLBAR(gtk_bin_get_child(GTK_BIN(frame->m_toolBar->GetHandle())));
+    GtkWidget* connectTool = gtk_bin_get_child(GTK_BIN(gtk_toolbar_get_nth_item(toolbar, 0)));
+    wxUIActionSimulator keyboard;
+    const struct {
+        const char* name;
+        int key;
+        int modifiers;
+        int selection;
+    } presses[] = {
+        {"Ctrl+PgDn", WXK_PAGEDOWN, wxMOD_CONTROL, 1},
+        {"Ctrl+PgUp", WXK_PAGEUP, wxMOD_CONTROL, 0},
+        {"Ctrl+Tab", WXK_TAB, wxMOD_CONTROL, 1},
+        {"Ctrl+Shift+Tab", WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT, 0},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> focus;
+        std::function<bool()> focused;
+    } places[] = {
+        {"a tool", [&] { gtk_widget_grab_focus(connectTool); }, [&] { return gtk_widget_has_focus(connectTool); }},
+        {"a field of a page", [&] { frame->m_textFilter->SetFocus(); },
+         [&] { return frame->m_panelMainControl->IsDescendant(wxWindow::FindFocus()) ||
+                      frame->m_panelConfigRegister->IsDescendant(wxWindow::FindFocus()); }},
+        {"the tab strip", [&] { frame->m_notebook->TabStrip()->SetFocus(); },
+         [&] { return frame->m_notebook->TabStrip()->HasFocus(); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        for (const auto& press : presses) {
+            SCOPED_TRACE(press.name);
+            frame->m_notebook->SetSelection(press.selection == 1 ? 0 : 1);
+            place.focus();
+            ASSERT_TRUE(WaitFor(place.focused));
+            keyboard.Char(press.key, press.modifiers);
+            EXPECT_TRUE(WaitFor([&] { return frame->m_notebook->GetSelection() == press.selection; }));
+            EXPECT_TRUE(frame->m_notebook->GetPage(press.selection)->IsShown());
+        }
+    }
+    frame->m_notebook->SetSelection(0);
 }
 
 // The icons stand out from the toolbar in a light and a dark theme (the dark run picks "Readable"

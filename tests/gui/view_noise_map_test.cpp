@@ -287,7 +287,7 @@ TEST_F(NoiseMapView, ColoursCellsBlueToRedAlongTheScaleAndRingsTheWorstCell) {
         EXPECT_EQ(MostCommonColour(image, wxRect(cell).Deflate(6)), expected[col]);
         const bool worst = col == 3;
         EXPECT_EQ(Pixel(image, cell.x + 2, cell.y + cell.height / 2) == wxColour(0, 0, 0), worst);
-        EXPECT_EQ(Pixel(image, cell.x + 5, cell.y + cell.height / 2) == wxColour(255, 255, 255), worst);
+        EXPECT_EQ(Pixel(image, cell.x + 3, cell.y + cell.height / 2) == wxColour(255, 255, 255), worst);
     }
     EXPECT_EQ(window->m_staticTextWorst->GetLabel(), "Worst cell: row 0, col 3, peak-to-peak 40 counts.");
     // Outside the scan range: the canvas's background in the middle of the cell.
@@ -673,6 +673,56 @@ TEST_F(NoiseMapView, LabelsAndCellNumbersAreReadable) {
     EXPECT_GE(ContrastRatio(window->m_staticTextCounted->GetForegroundColour(), window->m_panel->GetBackgroundColour()), 4.5);
     EXPECT_GE(ContrastRatio(window->m_textDefinitions->GetForegroundColour(), window->m_textDefinitions->GetBackgroundColour()),
               4.5);
+}
+
+// At the window's default size, in every mode, with the widest numbers each can have: every
+// number fits inside the worst cell's ring, at a font of 6 points at least, keeping its decimals
+// where the font allows and losing them, rounded, only where it does not.
+TEST_F(NoiseMapView, EveryCellsNumberIsReadableInsideTheWorstCellsRingAtTheDefaultSize) {
+    window->Show(true);
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->GetClientSize().x > 200; }));
+    const NoiseMapLayout layout = Layout();
+    const struct {
+        NoiseQuantity quantity;
+        double widest;  // a value with the most characters the quantity shows
+    } modes[] = {{NoiseQuantity::PeakToPeak, 1023.0}, {NoiseQuantity::StandardDeviation, 511.99}, {NoiseQuantity::Snr, 1023.4}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode.quantity));
+        NoiseMapPicture picture;
+        picture.quantity = mode.quantity;
+        picture.range = CellRange{0, kMatrixSize, 0, kMatrixSize};
+        for (auto& row : picture.values) row.fill(mode.widest);
+        picture.scaleTop = mode.widest;
+        picture.worstRow = 4;
+        picture.worstCol = 4;
+        wxBitmap bitmap(1, 1, 24);
+        wxMemoryDC dc(bitmap);
+        const NoiseCellLettering lettering = NoiseCellLetteringFor(dc, picture, layout.cell);
+        EXPECT_GE(lettering.font.GetFractionalPointSize(), 6.0);
+        dc.SetFont(lettering.font);
+        const wxString text = wxString::FromCDouble(mode.widest, lettering.decimals);
+        const wxSize extent = dc.GetTextExtent(text);
+        // Inside the ring: the cell less its one-pixel border, the black ring (2 pixels) and the
+        // white one (1 pixel).
+        const int inside = layout.cell - 2 * (1 + 2 + 1);
+        EXPECT_LE(extent.x, inside) << text << " in a cell of " << layout.cell;
+        EXPECT_LE(extent.y, layout.cell - 2) << text;
+        EXPECT_LE(lettering.decimals, NoiseCellDecimals(mode.quantity));
+    }
+    // A cell wide enough keeps every decimal at the full font.
+    NoiseMapPicture roomy;
+    roomy.quantity = NoiseQuantity::StandardDeviation;
+    roomy.range = CellRange{0, 1, 0, 1};
+    roomy.values[0][0] = 1.25;
+    wxBitmap bitmap(1, 1, 24);
+    wxMemoryDC dc(bitmap);
+    const NoiseCellLettering lettering = NoiseCellLetteringFor(dc, roomy, 200);
+    EXPECT_EQ(lettering.decimals, 2);
+    EXPECT_EQ(lettering.font.GetFractionalPointSize(),
+              wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize());
+    // A cell too small for decimals at 6 points shows whole numbers.
+    const NoiseCellLettering tiny = NoiseCellLetteringFor(dc, roomy, 18);
+    EXPECT_EQ(tiny.decimals, 0);
 }
 
 // The window the View menu opens reads every frame the controller's engine measures.

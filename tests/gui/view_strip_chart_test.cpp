@@ -377,15 +377,15 @@ TEST_F(StripChartView, ANinthCellIsRefusedWithANoteAndOneCellIsChartedOnce) {
 
     EXPECT_FALSE(chart->AddTrace(9, 9));
     EXPECT_EQ(chart->Traces().Traces().size(), 8u);
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("At most 8"))
-        << chart->m_staticTextNote->GetLabelText();
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("R9 C9"));
+    EXPECT_TRUE(chart->NoteText().Contains("At most 8"))
+        << chart->NoteText();
+    EXPECT_TRUE(chart->NoteText().Contains("R9 C9"));
 
     // The Add button and the list work alike.
     Choose(chart->m_choiceRow, 2);
     Choose(chart->m_choiceCol, 7);
     Press(chart->m_buttonAdd);
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("R2 C7 is charted already"));
+    EXPECT_TRUE(chart->NoteText().Contains("R2 C7 is charted already"));
     chart->m_listTraces->SetSelection(2);
     Press(chart->m_buttonRemove);
     EXPECT_EQ(chart->m_listTraces->GetCount(), 7u);
@@ -401,6 +401,66 @@ TEST_F(StripChartView, ANinthCellIsRefusedWithANoteAndOneCellIsChartedOnce) {
     for (const auto& [row, col] : {std::pair{-1, 0}, {0, 10}, {INT_MIN, INT_MAX}}) {
         EXPECT_FALSE(chart->AddTrace(row, col));
     }
+}
+
+// At the window's default size, eight traces: every legend entry lies whole on the canvas above
+// the plot, none over another; Min and Max show the automatic scale in use; the pause note is
+// whole, wrapped to the window's width.
+TEST_F(StripChartView, AtTheDefaultSizeEveryLegendEntryTheScaleAndTheNoteAreReadable) {
+    for (int i = 0; i <= 100; ++i) {
+        ValueMatrix frame = Filled(600);
+        frame[9][9] = 560 + i;
+        frame[0][0] = 745;
+        Measure(Frame(10 * i, frame));
+    }
+    const int cells[8][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 8}, {9, 9}};
+    for (const auto& cell : cells) ASSERT_TRUE(chart->AddTrace(cell[0], cell[1]));
+    Flush();
+    chart->Canvas()->Refresh();
+    chart->Canvas()->Update();
+    PumpEvents();
+
+    const wxSize canvas = chart->Canvas()->GetClientSize();
+    const std::vector<wxRect> legend = chart->LegendEntries(canvas);
+    ASSERT_EQ(legend.size(), 8u);
+    for (std::size_t index = 0; index < legend.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(wxRect(canvas).Contains(legend[index])) << legend[index].x << "," << legend[index].y << " "
+                                                             << legend[index].width << " of " << canvas.x;
+        EXPECT_LT(legend[index].GetBottom(), Plot().y);
+        for (std::size_t other = 0; other < index; ++other) EXPECT_FALSE(legend[index].Intersects(legend[other]));
+    }
+
+    ASSERT_TRUE(chart->m_checkAutoScale->GetValue());
+    long low = 0, high = 0;
+    ASSERT_TRUE(chart->m_textMin->GetValue().ToLong(&low)) << chart->m_textMin->GetValue();
+    ASSERT_TRUE(chart->m_textMax->GetValue().ToLong(&high)) << chart->m_textMax->GetValue();
+    EXPECT_LE(low, 560);
+    EXPECT_GT(low, 500) << "the scale in use, not 0";
+    EXPECT_GE(high, 745);
+    EXPECT_LT(high, 800) << "the scale in use, not 1023";
+    // Turned off, the automatic scale stays as Min and Max showed it.
+    chart->m_checkAutoScale->SetValue(false);
+    wxCommandEvent untick(wxEVT_CHECKBOX, chart->m_checkAutoScale->GetId());
+    untick.SetEventObject(chart->m_checkAutoScale);
+    chart->m_checkAutoScale->ProcessWindowEvent(untick);
+    EXPECT_EQ(chart->Scale().low, low);
+    EXPECT_EQ(chart->Scale().high, high);
+
+    Toggle(true);
+    PumpEvents();
+    const wxString note = chart->m_staticTextNote->GetLabel();
+    wxString joined = note;
+    joined.Replace("\n", " ");
+    EXPECT_EQ(joined, chart->NoteText()) << "the whole note, wrapped at spaces";
+    wxClientDC dc(chart->m_staticTextNote);
+    dc.SetFont(chart->m_staticTextNote->GetFont());
+    const wxSize room = chart->m_staticTextNote->GetClientSize();
+    wxCoord width = 0, height = 0;
+    dc.GetMultiLineTextExtent(note, &width, &height);
+    EXPECT_LE(width, room.x) << note;
+    EXPECT_LE(height, room.y) << note;
+    Toggle(false);
 }
 
 // Pause holds the picture while the engine goes on measuring; Pause again shows the frames
@@ -520,8 +580,8 @@ TEST_F(StripChartFile, SaveWritesEveryFrameOfTheSpanAsPlotted) {
               "0.002000,1212,\n"
               "0.003000,1312,1334\n"
               "0.004000,1412,1434\n");
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().StartsWith("Saved 5 frames"))
-        << chart->m_staticTextNote->GetLabelText();
+    EXPECT_TRUE(chart->NoteText().StartsWith("Saved 5 frames"))
+        << chart->NoteText();
 
     // The file holds what the plot shows: the span's frames, in the quantity chosen.
     SetSpan(1);
@@ -566,7 +626,7 @@ TEST_F(StripChartFile, AFailedSaveIsReportedAndLeavesNothingBehind) {
         wxTEST_DIALOG(saved = chart->SaveCsv(c.path),
                       wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the write error"));
         EXPECT_FALSE(saved);
-        EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().StartsWith("Could not write"));
+        EXPECT_TRUE(chart->NoteText().StartsWith("Could not write"));
         EXPECT_EQ(FilesIn(folder), before) << "no temporary file left";
     }
     EXPECT_TRUE(wxDirExists(folder + "/taken"));
@@ -576,7 +636,7 @@ TEST_F(StripChartFile, AFailedSaveIsReportedAndLeavesNothingBehind) {
     chart->RemoveTrace(0);
     EXPECT_FALSE(chart->SaveCsv(folder + "/empty.csv"));
     EXPECT_FALSE(wxFileExists(folder + "/empty.csv"));
-    EXPECT_TRUE(chart->m_staticTextNote->GetLabelText().Contains("nothing to save"));
+    EXPECT_TRUE(chart->NoteText().Contains("nothing to save"));
 }
 
 // The span asked for reaches further back than the history holds at the rate the frames come:

@@ -385,6 +385,17 @@ TEST_F(ValueTableView, SelectedCellsAreCopiedAsTabSeparatedRows) {
     EXPECT_EQ(cells->SelectionText(), "0505\t0506\t\t");
     cells->Select(9, 9, 9, 9);
     EXPECT_EQ(cells->SelectionText(), "");
+    // Whole columns start with a line of their headings; the whole table has both headings.
+    cells->Select(0, 5, 9, 6);
+    EXPECT_EQ(cells->SelectionText(),
+              "Col5\tCol6\n0005\t0006\n0105\t0106\n0205\t0206\n0305\t0306\n0405\t0406\n"
+              "0505\t0506\n0605\t0606\n0705\t0706\n0805\t0806\n0905\t0906");
+    cells->SelectAll();
+    const wxArrayString all = wxSplit(cells->SelectionText(), '\n', '\0');
+    ASSERT_EQ(all.size(), 11u);
+    EXPECT_EQ(all[0], "\tCol0\tCol1\tCol2\tCol3\tCol4\tCol5\tCol6\tCol7\tCol8\tCol9");
+    EXPECT_EQ(all[1], "Row0\t0000\t0001\t0002\t0003\t0004\t0005\t0006\t\t\t");
+    EXPECT_EQ(all[10], "Row9\t0900\t0901\t0902\t0903\t0904\t0905\t0906\t\t\t");
 
     const struct {
         const char* name;
@@ -399,17 +410,19 @@ TEST_F(ValueTableView, SelectedCellsAreCopiedAsTabSeparatedRows) {
         cells->Select(1, 0, 8, kMatrixSize - 1);
         PutOnClipboard("stale");
         way.copy();
-        // What a spreadsheet reads from the clipboard: 8 rows of 10 fields, each the text shown.
+        // What a spreadsheet reads from the clipboard: 8 whole rows, each its heading and 10
+        // fields, each the text shown.
         const wxArrayString rows = wxSplit(ClipboardText(), '\n', '\0');
         ASSERT_EQ(rows.size(), 8u) << ClipboardText();
         for (int row = 0; row < 8; ++row) {
             const wxArrayString fields = wxSplit(rows[row], '\t', '\0');
-            ASSERT_EQ(fields.size(), static_cast<size_t>(kMatrixSize)) << rows[row];
+            ASSERT_EQ(fields.size(), static_cast<size_t>(kMatrixSize + 1)) << rows[row];
+            EXPECT_EQ(fields[0], wxString::Format("Row%d", row + 1));
             for (int col = 0; col < kMatrixSize; ++col) {
-                EXPECT_EQ(fields[col], Text(row + 1, col)) << "row " << row + 1 << ", column " << col;
+                EXPECT_EQ(fields[col + 1], Text(row + 1, col)) << "row " << row + 1 << ", column " << col;
             }
         }
-        EXPECT_EQ(rows[0].BeforeFirst('\t'), "0100");
+        EXPECT_EQ(rows[0].BeforeFirst('\t'), "Row1");
         EXPECT_EQ(rows[7].AfterLast('\t'), "");
     }
 }

@@ -40,7 +40,13 @@ TEST(DisplayWindowPlace, BesideTheMainWindowOrInALowerCornerClearOfItsControls) 
         {"left of the main window where only there is room", {kSmallArea, {500, 24, 860, 560}, {}, {}}, {400, 400}, {200, 200}, true, {92, 24, 400, 400}},
         {"below a display window already shown beside",
          {kSmallArea, kMain, kControls, {{868, 24, 400, 400}}}, {300, 300}, {100, 100}, true, {868, 468, 300, 300}},
-        {"over a shown display window rather than smaller", {kSmallArea, kMain, kControls, {{868, 24, 498, 744}}}, {400, 400}, {100, 100}, true, {868, 24, 400, 400}},
+        {"clear of a shown window, over the main window's empty part, rather than over the shown window",
+         {kSmallArea, kMain, kControls, {{868, 24, 498, 744}}}, {400, 400}, {100, 100}, true, {460, 368, 400, 400}},
+        {"below a shown window, smaller, rather than over it",
+         {kSmallArea, kMain, kControls, {{868, 24, 498, 498}}}, {498, 498}, {200, 200}, true, {868, 530, 238, 238}},
+        {"where every place overlaps a shown window: the least overlap, not exactly over it",
+         {{0, 0, 1000, 600}, {0, 0, 600, 560}, {{0, 0, 600, 560}}, {{608, 0, 392, 392}}}, {392, 392}, {392, 392}, false,
+         {608, 208, 392, 392}},
         {"too little room beside: a third of the picture in the corner", {{0, 0, 1000, 600}, {0, 0, 860, 560}, kControls, {}}, {900, 900}, {100, 100}, true, {700, 300, 300, 300}},
         {"every place covers a control: the one covering the least",
          {{0, 0, 900, 600}, {0, 0, 860, 560}, {{0, 0, 900, 150}}, {}}, {500, 500}, {500, 500}, false, {400, 100, 500, 500}},
@@ -117,8 +123,21 @@ TEST_F(ControllerTest, OnASmallScreenDisplayWindowsAreGivenPlacesClearOfEveryPag
         const wxRect place = DisplayWindowPlace(room, w.window->GetSize(), LeastSizeOf(*w.window), w.scales);
         EXPECT_TRUE(room.area.Contains(place)) << Text(place);
         for (const wxRect& control : controls) EXPECT_FALSE(place.Intersects(control)) << Text(place) << " covers " << Text(control);
+        for (const wxRect& shown : room.shownWindows) EXPECT_NE(place, shown) << "exactly over a shown window";
         room.shownWindows.push_back(place);
     }
+}
+
+// A main window not shown yet has no client area on the screen to ask the toolkit about: its
+// controls are found from its position, where they will show.
+TEST_F(ControllerTest, TheControlsOfAMainWindowNotYetShownAreFoundWhereItWillShowThem) {
+    panel->Move(300, 200);
+    ASSERT_FALSE(panel->IsShownOnScreen());
+    const std::vector<wxRect> beforeShowing = ControlRects(*panel);
+    ASSERT_GE(beforeShowing.size(), 20u);
+    const wxRect main(300, 200, panel->GetSize().x, panel->GetSize().y);
+    for (const wxRect& control : beforeShowing) EXPECT_TRUE(main.Contains(control)) << Text(control) << " outside " << Text(main);
+
 }
 
 // A window manager that places a new window itself, right after it is shown, over the main

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/control_ranges.h"
+#include "sim/touch_model.h"
 #include "sweep/register_sweep.h"
 
 namespace {
@@ -279,7 +280,7 @@ Board and settings:
                            is (the frame time follows the wait settings)
       --simulate-fast    the simulated board unpaced: each frame comes at once, so the
                            same seed gives the same session whatever the machine
-      --seed N           seed of the simulated board
+      --seed N           seed of the simulated board (default )" + number(TouchMatrixModel::kDefaultSeed) + R"()
       --finger off       the simulated board's finger script switched off
       --finger ROW,COL[,STRENGTH]
                          a simulated finger held on that cell (0..9 as the windows number
@@ -312,6 +313,7 @@ Sweeps (instead of capturing frames; one CSV row per setting, stating its defini
       --frames-per-step N  untouched frames per setting, and as many touched (default )" + number(sweepDefaults.framesPerStep) + R"()
       --settle-frames N  frames dropped after each change of settings or touch (default )" + number(sweepDefaults.settleFrames) + R"()
       --min-rate HZ      least board frame rate a setting must reach to rank first
+                           (default )" + number(static_cast<int>(sweepDefaults.minRate)) + R"(: every rate qualifies)
       --best-preset FILE write the best setting as a preset (needed with --auto-tune)
       --signal-delta D   take D counts as the signal instead of measuring a touch
   The touch: the simulated board holds a finger (--finger ROW,COL[,STRENGTH], default
