@@ -167,7 +167,7 @@ wxString Definitions() {
                             "the button was pressed.\n",
                             RecentNoise::kSignalFrames) +
            "A frame has a touch when touch location finds one in its display values, processed with its own "
-           "threshold.";
+           "threshold and a baseline; without a baseline no touch is looked for and every frame counts.";
 }
 
 // The most characters a cell's number has: a longer number may need a smaller font in every cell.
@@ -551,7 +551,9 @@ void noise_map::ShowNoise() {
         counted = "No frames measured yet.";
     } else {
         counted = wxString::Format("%zu of %d frames counted", m_noise.FramesCounted(), m_noise.FrameCount());
-        if (m_noise.LeavesOutTouched()) {
+        if (m_noise.LeavesOutTouched() && !m_noise.Calibrated()) {
+            counted += "; no baseline: none left out";
+        } else if (m_noise.LeavesOutTouched()) {
             counted += wxString::Format("; %llu with a touch left out",
                                         static_cast<unsigned long long>(m_noise.TouchedLeftOut()));
         }

@@ -21,7 +21,9 @@ void RecentNoise::Add(const MeasuredFrame& frame) {
         StartAgain(frame);
     }
     m_calibrated = frame.calibrated;
-    const bool touched = HasTouch(frame);
+    // Without a baseline the display values are raw values: at a low gain every cell would look
+    // touched. No touch is looked for then, and every frame counts.
+    const bool touched = frame.calibrated && HasTouch(frame);
     if (touched && MeasuringSignal()) TakeSignalFrame(frame.raw);
     if (touched && m_leaveOutTouched) {
         ++m_touchedLeftOut;

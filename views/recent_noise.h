@@ -25,8 +25,9 @@ struct NoiseSignal {
 // Per-cell noise of the raw values over the last frames measured with one set of settings: the
 // noise map's numbers. Frames come in the order they were measured. A frame of another settings
 // generation or scan range than the frames counted starts the statistics again, so that frames
-// of different settings never count together. A frame counts as touched when touch location
-// finds a touch in its display values, which were processed with its own threshold.
+// of different settings never count together. A frame counts as touched when it was processed
+// with a baseline and touch location finds a touch in its display values, which were processed
+// with its own threshold; without a baseline no touch is looked for and every frame counts.
 class RecentNoise {
 public:
     static constexpr int kFewestFrames = 2;
