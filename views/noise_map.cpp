@@ -521,12 +521,16 @@ void noise_map::ShowRecordedInput() {
 
 void noise_map::ReadNewFrames() {
     if (m_history == nullptr) return;
-    m_newFrames.clear();
     // Older frames than these would not count anyway.
-    const std::size_t limit = static_cast<std::size_t>(m_noise.FrameCount()) +
-                              (m_noise.MeasuringSignal() ? RecentNoise::kSignalFrames : 0);
-    m_lastSequence = m_history->CopySince(m_lastSequence, m_newFrames, limit);
-    for (const MeasuredFrame& frame : m_newFrames) m_noise.Add(frame);
+    const std::uint64_t limit = static_cast<std::uint64_t>(m_noise.FrameCount()) +
+                                (m_noise.MeasuringSignal() ? RecentNoise::kSignalFrames : 0);
+    const std::uint64_t newest = m_history->NewestSequence();
+    if (newest > limit) m_lastSequence = std::max(m_lastSequence, newest - limit);
+    // A frame at a time: the engine waits for one frame's copy at most.
+    while (m_lastSequence < newest && m_history->CopyNext(m_lastSequence, m_newFrame)) {
+        m_lastSequence = m_newFrame.sequence;
+        m_noise.Add(m_newFrame);
+    }
 }
 
 NoiseQuantity noise_map::SelectedQuantity() const {

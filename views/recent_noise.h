@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/cell_range.h"
@@ -74,14 +76,29 @@ public:
     int SignalFramesTaken() const { return static_cast<int>(m_touchedRaw.size()); }
 
 private:
+    // The statistics of one cell over the frames counted, kept up to date frame by frame, so
+    // that the numbers cost the same at any frame count: integer sums, exact at any count, and
+    // the values that may yet be the largest or the smallest, with the frame that brought them.
+    struct RunningCell {
+        std::int64_t sum = 0;
+        std::int64_t squares = 0;
+        std::deque<std::pair<std::uint64_t, int>> highest;  // values falling, oldest first
+        std::deque<std::pair<std::uint64_t, int>> lowest;   // values rising, oldest first
+    };
+
     void StartAgain(const MeasuredFrame& frame);
     void TakeSignalFrame(const ValueMatrix& raw);
+    void Count(const ValueMatrix& raw);
+    void DropOldest();
+    void ClearCounted();
 
     int m_frameCount = kDefaultFrames;
     bool m_leaveOutTouched = true;
     std::optional<RegisterSet> m_registers;
     std::uint64_t m_generation = 0;
     std::deque<ValueMatrix> m_raw;  // the frames counted, oldest first
+    std::uint64_t m_framesTaken = 0;  // counted since the statistics started: the number of the next
+    std::array<std::array<RunningCell, kMatrixSize>, kMatrixSize> m_running{};
     std::uint64_t m_touchedLeftOut = 0;
     bool m_calibrated = false;
     std::optional<NoiseSignal> m_signal;
