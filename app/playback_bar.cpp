@@ -39,12 +39,12 @@ void PlaybackBar::OnClose(wxCloseEvent&) { m_closeRecording(); }
 void PlaybackBar::OnCloseButton(wxCommandEvent&) { m_closeRecording(); }
 
 void PlaybackBar::OnPause(wxCommandEvent&) {
-    if (PlaybackValues* playback = m_controller.Playback()) playback->SetPaused(m_buttonPause->GetValue());
+    m_controller.PausePlayback(m_buttonPause->GetValue());
     ShowPosition();
 }
 
 void PlaybackBar::OnStep(wxCommandEvent&) {
-    if (PlaybackValues* playback = m_controller.Playback()) playback->Step();
+    m_controller.StepPlayback();
     ShowPosition();
 }
 
@@ -55,8 +55,6 @@ void PlaybackBar::OnSpeed(wxCommandEvent&) {
 }
 
 void PlaybackBar::OnPosition(wxScrollEvent&) {
-    if (PlaybackValues* playback = m_controller.Playback()) {
-        playback->Seek(static_cast<std::size_t>(std::max(m_sliderPosition->GetValue(), 0)));
-    }
+    m_controller.SeekPlayback(static_cast<std::size_t>(std::max(m_sliderPosition->GetValue(), 0)));
     ShowPosition();
 }

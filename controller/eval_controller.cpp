@@ -96,8 +96,7 @@ void EvalController::ReplaceEngine(std::shared_ptr<HidBackend> backend) {
     // The old engine stops its board and joins its thread before the new one starts.
     m_engine.reset();
     // The history goes on: windows reading it see the replay's frames after the board's.
-    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, FrameKeeping::NewestOnly, m_clock,
-                                                   m_history);
+    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, m_frameKeeping, m_clock, m_history);
     if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
     m_engine->SetRegisters(m_registers, ++m_registersGeneration);
     m_firstShownGeneration = m_registersGeneration;
@@ -105,6 +104,15 @@ void EvalController::ReplaceEngine(std::shared_ptr<HidBackend> backend) {
     m_snapshot = EngineSnapshot{};
     m_state.connected = false;
     m_state.mode = MeasurementMode::Idle;
+}
+
+void EvalController::UpdateFrameKeeping() {
+    const FrameKeeping keeping =
+        m_recorder.Active() || m_playback ? FrameKeeping::EveryFrame : FrameKeeping::NewestOnly;
+    if (keeping == m_frameKeeping) return;
+    m_frameKeeping = keeping;
+    // A sweep keeps every frame anyway, and sets the keeping again when it ends.
+    if (m_sweepCancel == nullptr) m_engine->SetFrameKeeping(keeping);
 }
 
 bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) {
@@ -121,13 +129,22 @@ bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) 
         m_registersBeforePlayback = m_registers;
         m_connectedTextBeforePlayback = m_connectedText;
         m_boardNameBeforePlayback = m_boardName;
+        m_stateBeforePlayback = m_state;
+        m_measurementStateBeforePlayback = m_measurementState;
+        // The board's engine waits, stopped, with its connection and baseline.
+        m_boardWasMeasuring = m_state.connected && m_state.mode == MeasurementMode::Continuous;
+        m_engine->Stop();
+        m_engine->SetOutputListener(nullptr);
+        m_boardEngine = std::move(m_engine);
     }
     m_playback = std::make_shared<PlaybackValues>(*recording);
+    m_recordingCalibrated = recording->header.calibrated;
     m_refusalTold = false;
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(std::make_shared<SimInterfaceBoard>(m_playback, pacing,
                                                        pacing == BoardPacing::RealTime ? m_clock : nullptr));
     m_registers = recording->header.registers;
+    m_frameKeeping = FrameKeeping::EveryFrame;
     ReplaceEngine(bus);
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -139,20 +156,60 @@ bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) 
     m_engine->EndBatch();
     UpdateMeasurementField(false);
     ShowConnectionField();
+    ShowRecordedCalibration();
     return true;
 }
 
 void EvalController::CloseRecording() {
     if (!m_playback) return;
     StopRecording();
+    // The playback's engine stops and joins its thread; the board's takes over where it was.
+    m_engine.reset();
     m_playback.reset();
+    m_engine = std::move(m_boardEngine);
     m_registers = m_registersBeforePlayback;
-    ReplaceEngine(m_boardBackend);
+    m_engine->SetRegisters(m_registers, ++m_registersGeneration);
+    m_firstShownGeneration = m_registersGeneration;
+    m_framesShown = 0;
     m_connectedText = m_connectedTextBeforePlayback;
     m_boardName = m_boardNameBeforePlayback;
-    m_measurementState = kStopped;
+    m_state.connected = m_stateBeforePlayback.connected;
+    m_state.calibrated = m_stateBeforePlayback.calibrated;
+    m_state.mode = MeasurementMode::Idle;
+    m_state.statusFields[2] = m_stateBeforePlayback.statusFields[2];
+    m_measurementState = m_stateBeforePlayback.connected ? kStopped : m_measurementStateBeforePlayback;
+    UpdateFrameKeeping();
+    if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
+    if (m_boardWasMeasuring) m_engine->StartContinuous();
     UpdateMeasurementField(false);
     ShowConnectionField();
+}
+
+void EvalController::PausePlayback(bool paused) {
+    if (!m_playback) return;
+    m_playback->SetPaused(paused);
+    if (paused) {
+        m_engine->Stop();
+    } else if (m_state.mode != MeasurementMode::Continuous) {
+        m_engine->StartContinuous();
+    }
+}
+
+void EvalController::StepPlayback() {
+    if (!m_playback) return;
+    m_playback->Step();
+    if (m_state.mode == MeasurementMode::Continuous) m_engine->Stop();
+    m_engine->StartSingle();
+}
+
+void EvalController::SeekPlayback(std::size_t frame) {
+    if (!m_playback) return;
+    m_playback->Seek(frame);
+    if (m_playback->Paused()) m_engine->StartSingle();
+}
+
+void EvalController::ShowRecordedCalibration() {
+    m_state.statusFields[2] = m_recordingCalibrated ? kRecordedWithBaseline : kRecordedWithoutBaseline;
 }
 
 bool EvalController::CancelSweep() {
@@ -170,7 +227,7 @@ std::uint64_t EvalController::BeginSweep(std::atomic<bool>* cancel) {
 
 void EvalController::EndSweep(std::uint64_t lastGeneration) {
     m_sweepCancel = nullptr;
-    m_engine->SetFrameKeeping(FrameKeeping::NewestOnly);
+    m_engine->SetFrameKeeping(m_frameKeeping);
     std::vector<MeasuredFrame> unused;
     m_engine->TakeMeasuredFrames(unused);
     // The sweep's generations are used up; the held settings go out under a newer one.
@@ -265,6 +322,10 @@ std::optional<DisplayUpdate> EvalController::TakeOutput() {
         }
     }
     for (const EngineEvent& event : m_takenEvents) HandleEngineEvent(event);
+    // Kept for a recording, the frames are read from the history; while a sweep runs they are its.
+    if (m_frameKeeping == FrameKeeping::EveryFrame && m_sweepCancel == nullptr) m_engine->TakeMeasuredFrames(m_unusedFrames);
+    // A playback pauses itself after its last frame: the board stops there.
+    if (m_playback && m_playback->Paused() && m_state.mode == MeasurementMode::Continuous) m_engine->Stop();
     RecordFrames();
     ShowConnectionField();
     return update;
@@ -302,6 +363,8 @@ bool EvalController::StartRecording(const std::string& path) {
         Raise(Alert::Level::Error, kRecordCaption, "Could not create the recording:\n" + path + "\n" + reason + ".");
         return false;
     }
+    // Every frame the board measures, as the capture program keeps them, not the newest of each cycle.
+    UpdateFrameKeeping();
     ShowConnectionField();
     return true;
 }
@@ -310,6 +373,7 @@ void EvalController::StopRecording() {
     if (!m_recorder.Active()) return;
     RecordFrames();
     m_recorder.End("complete");
+    UpdateFrameKeeping();
     ShowConnectionField();
 }
 

@@ -101,15 +101,24 @@ public:
     // Where recordings say their frames came from.
     void SetBoardName(std::string name) { m_boardName = std::move(name); }
 
-    // Open recording: the engine measures a simulated board that plays the capture file, with
-    // the settings it was recorded with, until CloseRecording gives the engine its own back end
-    // and the settings from before (not connected). The file is read whole first: one that is no
-    // capture changes nothing and raises an alert; a capture cut short plays its whole frames
-    // with a warning naming the line. Settings cannot change while a recording plays.
+    // Open recording: an engine of its own measures a simulated board that plays the capture
+    // file frame for frame (PlaybackValues), with the settings it was recorded with, every frame
+    // handed on; the board's engine waits meanwhile, stopped. CloseRecording gives the board's
+    // engine back as it was: connected if it was, with its baseline and settings, measuring if it
+    // was. The file is read whole first: one that is no capture changes nothing and raises an
+    // alert; a capture cut short plays its whole frames with a warning naming the line. Settings
+    // cannot change while a recording plays.
     bool OpenRecording(const std::string& path, BoardPacing pacing = BoardPacing::RealTime);
     void CloseRecording();
-    // The playing recording's controls; null when none plays.
+    // The playing recording's position and speed; null when none plays.
     PlaybackValues* Playback() { return m_playback.get(); }
+    // A paused playback is a stopped board: no frame comes, the frame counter stands. Playing on
+    // from the end starts again from the first frame.
+    void PausePlayback(bool paused);
+    // Pauses, and measures the next recorded frame once.
+    void StepPlayback();
+    // Goes on from the frame; paused, measures that frame once.
+    void SeekPlayback(std::size_t frame);
 
 private:
     // Cancels a running sweep; false when none runs.
@@ -126,6 +135,10 @@ private:
     // A new engine over the back end, with the registers and the output listener of the old one.
     void ReplaceEngine(std::shared_ptr<HidBackend> backend);
     void ShowConnectionField();
+    // Every frame the board measures, while a recording is made or played; the newest otherwise.
+    void UpdateFrameKeeping();
+    // Status field 2 while a recording plays: the baseline the recording was measured with.
+    void ShowRecordedCalibration();
 
     // Before the engine: every engine the controller makes adds to this one history.
     const std::shared_ptr<FrameHistory> m_history;
@@ -152,7 +165,15 @@ private:
     EngineThreading m_threading;
     std::shared_ptr<Clock> m_clock;
     std::function<void()> m_outputListener;
+    FrameKeeping m_frameKeeping = FrameKeeping::NewestOnly;
+    std::vector<MeasuredFrame> m_unusedFrames;  // the frames kept for a recording, read from the history
     std::shared_ptr<PlaybackValues> m_playback;
+    bool m_recordingCalibrated = false;  // the playing recording was measured with a baseline
+    // The board's engine while a recording plays, and what it was doing.
+    std::unique_ptr<MeasurementEngine> m_boardEngine;
+    bool m_boardWasMeasuring = false;
+    ViewState m_stateBeforePlayback;
+    std::string m_measurementStateBeforePlayback;
     RegisterSet m_registersBeforePlayback;
     std::string m_connectedTextBeforePlayback;
     std::string m_boardNameBeforePlayback;

@@ -68,10 +68,10 @@ void FrameRecorder::WriteHeaderOnce() {
 
 FrameRecorder::Outcome FrameRecorder::Take(const FrameHistory& history) {
     if (!Active()) return Outcome::Recording;
-    m_taken.clear();
-    const std::uint64_t newest = history.CopySince(m_lastSequence, m_taken);
+    const std::uint64_t newest = history.NewestSequence();
     Outcome outcome = Outcome::Recording;
-    for (const MeasuredFrame& frame : m_taken) {
+    MeasuredFrame& frame = m_taken;
+    while (m_lastSequence < newest && history.CopyNext(m_lastSequence, frame) && frame.sequence <= newest) {
         // The history gave way to newer frames before these were looked at.
         m_historyOverrun += frame.sequence - m_lastSequence - 1;
         m_lastSequence = frame.sequence;
@@ -104,7 +104,6 @@ FrameRecorder::Outcome FrameRecorder::Take(const FrameHistory& history) {
         m_writer->WriteFrame(record);
         ++m_frames;
     }
-    if (outcome == Outcome::Recording) m_lastSequence = std::max(m_lastSequence, newest);
     if (!Flush()) return Outcome::WriteFailed;
     return outcome;
 }

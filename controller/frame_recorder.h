@@ -79,5 +79,5 @@ private:
     std::uint64_t m_lostAtLastFrame = 0;
     std::int64_t m_firstMicros = 0;
     std::string m_failure;
-    std::vector<MeasuredFrame> m_taken;
+    MeasuredFrame m_taken;  // the frame being written, kept for its storage
 };

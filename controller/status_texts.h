@@ -22,12 +22,15 @@ inline constexpr const char* kCalibrationFinished = "calibration finished: new b
 inline constexpr const char* kStoppedKeepingBaseline = "calibration stopped: old baseline in use";
 inline constexpr const char* kStoppedWithoutBaseline = "calibration stopped: no baseline in use";
 inline constexpr const char* kTouched = "panel touched during calibration";
+inline constexpr const char* kRecordedWithBaseline = "recorded with a baseline: raw values play";
+inline constexpr const char* kRecordedWithoutBaseline = "recorded without a baseline";
 
-// The longest texts of fields 0, 1 and 2 (the counter, "stopped" and "measuring" are shorter).
+// The longest texts of fields 0, 1 and 2 (the counter, "stopped", "measuring" and the shorter
+// baseline texts take less room).
 inline constexpr const char* kLongestOfField[3][4] = {
     {kConnectHint, kConnectedViaUsb, kDisconnected, "Recording: 99999999 frames, 9999.9 MB"},
     {kNoFrame, "calibrating: 20 of 20 frames", kEmptyScanRange, kReadFailed},
-    {kNoBaseline, kCalibrationFinished, kStoppedKeepingBaseline, kStoppedWithoutBaseline},
+    {kRecordedWithBaseline, kCalibrationFinished, kStoppedKeepingBaseline, kStoppedWithoutBaseline},
 };
 
 }  // namespace status_text

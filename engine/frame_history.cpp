@@ -29,6 +29,15 @@ std::uint64_t FrameHistory::CopySince(std::uint64_t after, std::vector<MeasuredF
     return m_newest;
 }
 
+bool FrameHistory::CopyNext(std::uint64_t after, MeasuredFrame& frame) const {
+    std::lock_guard lock(m_mutex);
+    if (after >= m_newest) return false;
+    const std::uint64_t oldestHeld = m_newest - m_frames.size() + 1;
+    const std::uint64_t sequence = std::max(after + 1, oldestHeld);
+    frame = m_frames[static_cast<std::size_t>((sequence - 1) % m_capacity)];
+    return true;
+}
+
 std::uint64_t FrameHistory::NewestSequence() const {
     std::lock_guard lock(m_mutex);
     return m_newest;

@@ -166,7 +166,7 @@ struct SimInterfaceBoard::State {
         ValueMatrix cells{};
         if (source) {
             const BoardSettings measured = settings;
-            source->Measure(measured, std::chrono::duration<double>(start - epoch).count(), cells);
+            source->Measure(measured, BoardSeconds(start), cells);
         }
         pendingReports = PackFrame(settings, cells);
         pendingStale = staleBeforeNextFrame;
@@ -210,6 +210,22 @@ struct SimInterfaceBoard::State {
         if (lost > 0) nextFrameStart += lost * frame;
     }
 
+    double BoardSeconds(TimePoint time) const { return std::chrono::duration<double>(time - epoch).count(); }
+
+    // When the next frame starts, if one will: when the board is free, or later when the source
+    // sets the pace.
+    std::optional<TimePoint> NextFrameStart(TimePoint now) const {
+        if (!settings.run) return std::nullopt;
+        if (!source) return nextFrameStart;
+        const std::optional<double> due = source->NextFrameDue(BoardSeconds(now));
+        if (!due) return std::nullopt;
+        // Beyond a day ahead is as good as never for a read; the limit keeps the conversion in range.
+        const double latest = BoardSeconds(now) + 86400.0;
+        const double seconds = *due > 0.0 ? std::min(*due, latest) : 0.0;  // NaN too: at once
+        const TimePoint sourceStart = epoch + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+        return std::max(nextFrameStart, sourceStart);
+    }
+
     // Brings the production up to now: every report due by then is on the host's queue or lost.
     void Advance(TimePoint now) {
         for (;;) {
@@ -217,6 +233,9 @@ struct SimInterfaceBoard::State {
                 // A stopped board lets the frame on the wire finish and starts no other.
                 if (!settings.run || nextFrameStart >= now) return;
                 if (queue.size() >= static_cast<size_t>(kHostQueueCapacity) && staleBeforeNextFrame == 0) SkipLostFrames(now);
+                const std::optional<TimePoint> start = NextFrameStart(now);
+                if (!start || *start >= now) return;
+                nextFrameStart = *start;
                 StartFrame();
                 continue;
             }
@@ -230,9 +249,10 @@ struct SimInterfaceBoard::State {
     }
 
     // When the next report will arrive, if one will.
-    std::optional<TimePoint> NextDue() const {
+    std::optional<TimePoint> NextDue(TimePoint now) const {
         if (FrameOnWire()) return pendingDue;
-        if (settings.run) return nextFrameStart + ScanTime(settings) + kReportTime;
+        const std::optional<TimePoint> start = NextFrameStart(now);
+        if (start) return *start + ScanTime(settings) + kReportTime;
         return std::nullopt;
     }
 };
@@ -330,7 +350,7 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
                 state.queue.pop_front();
                 return ERROR_SUCCESS_CODE;
             }
-            due = state.NextDue();
+            due = state.NextDue(now);
         }
         if (!paced) {
             // A zero time limit takes only what has arrived; the unpaced board produces on demand.

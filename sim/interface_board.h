@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/report.h"
@@ -34,6 +35,13 @@ public:
     virtual ~ValueSource() = default;
     // Fills every cell of cells (10-bit values); the firmware sends the scan range's cells.
     virtual void Measure(const BoardSettings& settings, double boardTimeSeconds, ValueMatrix& cells) = 0;
+    // The earliest board time at which the next frame may start, for a source that sets the
+    // board's pace (a recording played back); nothing while it has no frame to give, and then no
+    // frame starts. The default lets the board measure at its own pace.
+    virtual std::optional<double> NextFrameDue(double boardNowSeconds) {
+        (void)boardNowSeconds;
+        return 0.0;
+    }
 };
 
 // How the board paces its reports.

@@ -5,26 +5,50 @@
 
 PlaybackValues::PlaybackValues(const Recording& recording) : m_timeline(recording) {}
 
+std::optional<double> PlaybackValues::NextFrameDue(double boardNowSeconds) {
+    std::lock_guard lock(m_mutex);
+    if (m_next >= m_timeline.frames.size() || (m_paused && !m_oneFrame)) {
+        m_anchored = false;
+        return std::nullopt;
+    }
+    if (!m_anchored) {
+        m_anchored = true;
+        m_anchorSeconds = boardNowSeconds;
+        m_anchorMicros = m_timeline.times[m_next];
+    }
+    if (m_oneFrame) return m_anchorSeconds;
+    const double recorded = static_cast<double>(m_timeline.times[m_next] - m_anchorMicros) * 1e-6;
+    return m_anchorSeconds + recorded / m_speed;
+}
+
 void PlaybackValues::Measure(const BoardSettings&, double boardTimeSeconds, ValueMatrix& cells) {
     std::lock_guard lock(m_mutex);
-    const double elapsed = m_started ? std::max(boardTimeSeconds - m_lastBoardSeconds, 0.0) : 0.0;
-    m_started = true;
-    m_lastBoardSeconds = boardTimeSeconds;
-    if (!m_paused) {
-        m_micros += elapsed * 1e6 * m_speed;
-        // The last frame whose time has come.
-        const std::vector<std::int64_t>& times = m_timeline.times;
-        const auto after = std::upper_bound(times.begin() + static_cast<std::ptrdiff_t>(m_index), times.end(), m_micros,
-                                            [](double time, std::int64_t at) { return time < static_cast<double>(at); });
-        m_index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - times.begin() - 1, 0));
-        if (m_index + 1 >= m_timeline.frames.size()) m_paused = true;
+    const std::size_t last = m_timeline.frames.size() - 1;
+    // The board asked when the frame is due first; a pause that came in between lets this one go.
+    const std::size_t frame = std::min(m_next, last);
+    cells = m_timeline.frames[frame];
+    m_shown = frame;
+    m_next = frame + 1;
+    ++m_played;
+    m_lastGivenSeconds = boardTimeSeconds;
+    if (m_oneFrame) {
+        m_oneFrame = false;
+        m_anchored = false;
     }
-    cells = m_timeline.frames[m_index];
+    if (m_next > last) {
+        m_paused = true;
+        m_anchored = false;
+    }
 }
 
 std::size_t PlaybackValues::Position() const {
     std::lock_guard lock(m_mutex);
-    return m_index;
+    return m_oneFrame ? m_next : m_shown;
+}
+
+std::uint64_t PlaybackValues::FramesPlayed() const {
+    std::lock_guard lock(m_mutex);
+    return m_played;
 }
 
 bool PlaybackValues::Paused() const {
@@ -39,28 +63,33 @@ double PlaybackValues::Speed() const {
 
 void PlaybackValues::SetPaused(bool paused) {
     std::lock_guard lock(m_mutex);
-    // Playing on from the end starts again from the first frame.
-    if (!paused && m_index + 1 >= m_timeline.frames.size() && m_timeline.frames.size() > 1) {
-        m_index = 0;
-        m_micros = 0.0;
-    }
+    if (!paused && m_next >= m_timeline.frames.size()) m_next = 0;
     m_paused = paused;
+    m_oneFrame = false;
+    m_anchored = false;
 }
 
 void PlaybackValues::Step() {
     std::lock_guard lock(m_mutex);
     m_paused = true;
-    m_index = std::min(m_index + 1, m_timeline.frames.size() - 1);
-    m_micros = static_cast<double>(m_timeline.times[m_index]);
+    m_oneFrame = m_next < m_timeline.frames.size();
+    m_anchored = false;
 }
 
 void PlaybackValues::Seek(std::size_t frame) {
     std::lock_guard lock(m_mutex);
-    m_index = std::min(frame, m_timeline.frames.size() - 1);
-    m_micros = static_cast<double>(m_timeline.times[m_index]);
+    m_next = std::min(frame, m_timeline.frames.size() - 1);
+    m_shown = m_next;
+    m_oneFrame = m_paused;
+    m_anchored = false;
 }
 
 void PlaybackValues::SetSpeed(double speed) {
     std::lock_guard lock(m_mutex);
     m_speed = std::isfinite(speed) ? std::clamp(speed, kLeastSpeed, kMostSpeed) : 1.0;
+    // The next frame keeps its gap from the last one given, at the new speed.
+    if (m_anchored && m_next > 0 && m_next < m_timeline.frames.size() && m_lastGivenSeconds >= m_anchorSeconds) {
+        m_anchorSeconds = m_lastGivenSeconds;
+        m_anchorMicros = m_timeline.times[m_next - 1];
+    }
 }

@@ -196,7 +196,7 @@ wxString Definitions() {
                             "the button was pressed.\n",
                             RecentNoise::kSignalFrames) +
            "A frame has a touch when touch location finds one in its display values, processed with its own "
-           "threshold.";
+           "threshold and a baseline; without a baseline no touch is looked for and every frame counts.";
 }
 
 // The most characters a cell's number has: a longer number may need a smaller font in every cell.
@@ -551,12 +551,16 @@ void noise_map::ShowRecordedInput() {
 
 void noise_map::ReadNewFrames() {
     if (m_history == nullptr) return;
-    m_newFrames.clear();
     // Older frames than these would not count anyway.
-    const std::size_t limit = static_cast<std::size_t>(m_noise.FrameCount()) +
-                              (m_noise.MeasuringSignal() ? RecentNoise::kSignalFrames : 0);
-    m_lastSequence = m_history->CopySince(m_lastSequence, m_newFrames, limit);
-    for (const MeasuredFrame& frame : m_newFrames) m_noise.Add(frame);
+    const std::uint64_t limit = static_cast<std::uint64_t>(m_noise.FrameCount()) +
+                                (m_noise.MeasuringSignal() ? RecentNoise::kSignalFrames : 0);
+    const std::uint64_t newest = m_history->NewestSequence();
+    if (newest > limit) m_lastSequence = std::max(m_lastSequence, newest - limit);
+    // A frame at a time: the engine waits for one frame's copy at most.
+    while (m_lastSequence < newest && m_history->CopyNext(m_lastSequence, m_newFrame)) {
+        m_lastSequence = m_newFrame.sequence;
+        m_noise.Add(m_newFrame);
+    }
 }
 
 NoiseQuantity noise_map::SelectedQuantity() const {
@@ -581,7 +585,9 @@ void noise_map::ShowNoise() {
         counted = "No frames measured yet.";
     } else {
         counted = wxString::Format("%zu of %d frames counted", m_noise.FramesCounted(), m_noise.FrameCount());
-        if (m_noise.LeavesOutTouched()) {
+        if (m_noise.LeavesOutTouched() && !m_noise.Calibrated()) {
+            counted += "; no baseline: none left out";
+        } else if (m_noise.LeavesOutTouched()) {
             counted += wxString::Format("; %llu with a touch left out",
                                         static_cast<unsigned long long>(m_noise.TouchedLeftOut()));
         }

@@ -152,7 +152,7 @@ private:
 
     const FrameHistory* m_history = nullptr;
     std::uint64_t m_lastSequence = 0;
-    std::vector<MeasuredFrame> m_newFrames;
+    MeasuredFrame m_newFrame;  // the frame being read, kept for its storage
     RecentNoise m_noise;
     std::vector<CellStatistics::Cell> m_cells;
     NoiseMapPicture m_picture;

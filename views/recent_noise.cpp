@@ -21,20 +21,67 @@ void RecentNoise::Add(const MeasuredFrame& frame) {
         StartAgain(frame);
     }
     m_calibrated = frame.calibrated;
-    const bool touched = HasTouch(frame);
+    // Without a baseline the display values are raw values: at a low gain every cell would look
+    // touched. No touch is looked for then, and every frame counts.
+    const bool touched = frame.calibrated && HasTouch(frame);
     if (touched && MeasuringSignal()) TakeSignalFrame(frame.raw);
     if (touched && m_leaveOutTouched) {
         ++m_touchedLeftOut;
         return;
     }
-    m_raw.push_back(frame.raw);
-    while (m_raw.size() > static_cast<std::size_t>(m_frameCount)) m_raw.pop_front();
+    Count(frame.raw);
+    while (m_raw.size() > static_cast<std::size_t>(m_frameCount)) DropOldest();
+}
+
+void RecentNoise::Count(const ValueMatrix& raw) {
+    const std::uint64_t number = m_framesTaken++;
+    const CellRange range = Range();
+    for (int row = range.firstRow; row < range.endRow; ++row) {
+        for (int col = range.firstCol; col < range.endCol; ++col) {
+            RunningCell& cell = m_running[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            const int value = raw[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            cell.sum += value;
+            cell.squares += static_cast<std::int64_t>(value) * value;
+            // A value no newer one can outlast is never the largest (or smallest) again.
+            while (!cell.highest.empty() && cell.highest.back().second <= value) cell.highest.pop_back();
+            cell.highest.emplace_back(number, value);
+            while (!cell.lowest.empty() && cell.lowest.back().second >= value) cell.lowest.pop_back();
+            cell.lowest.emplace_back(number, value);
+        }
+    }
+    m_raw.push_back(raw);
+}
+
+void RecentNoise::DropOldest() {
+    if (m_raw.empty()) return;
+    const ValueMatrix& raw = m_raw.front();
+    const std::uint64_t oldest = m_framesTaken - m_raw.size();
+    const CellRange range = Range();
+    for (int row = range.firstRow; row < range.endRow; ++row) {
+        for (int col = range.firstCol; col < range.endCol; ++col) {
+            RunningCell& cell = m_running[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            const int value = raw[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            cell.sum -= value;
+            cell.squares -= static_cast<std::int64_t>(value) * value;
+            if (!cell.highest.empty() && cell.highest.front().first == oldest) cell.highest.pop_front();
+            if (!cell.lowest.empty() && cell.lowest.front().first == oldest) cell.lowest.pop_front();
+        }
+    }
+    m_raw.pop_front();
+}
+
+void RecentNoise::ClearCounted() {
+    m_raw.clear();
+    m_framesTaken = 0;
+    for (auto& row : m_running) {
+        for (RunningCell& cell : row) cell = RunningCell{};
+    }
 }
 
 void RecentNoise::StartAgain(const MeasuredFrame& frame) {
+    ClearCounted();
     m_registers = frame.registers;
     m_generation = frame.generation;
-    m_raw.clear();
     m_touchedLeftOut = 0;
     // A measured signal belongs to the settings it was measured with; a given one stays.
     if (m_signal && m_signal->measured) m_signal.reset();
@@ -43,23 +90,36 @@ void RecentNoise::StartAgain(const MeasuredFrame& frame) {
 
 void RecentNoise::SetFrameCount(int frames) {
     m_frameCount = std::clamp(frames, kFewestFrames, kMostFrames);
-    while (m_raw.size() > static_cast<std::size_t>(m_frameCount)) m_raw.pop_front();
+    while (m_raw.size() > static_cast<std::size_t>(m_frameCount)) DropOldest();
 }
 
 void RecentNoise::SetLeaveOutTouched(bool leaveOut) {
     if (leaveOut == m_leaveOutTouched) return;
     m_leaveOutTouched = leaveOut;
-    m_raw.clear();
+    ClearCounted();
     m_touchedLeftOut = 0;
 }
 
 CellRange RecentNoise::Range() const { return m_registers ? ScanRangeOf(*m_registers) : CellRange{}; }
 
 std::vector<CellStatistics::Cell> RecentNoise::Cells() const {
-    if (!m_registers) return {};
-    CellStatistics statistics(*m_registers);
-    for (const ValueMatrix& raw : m_raw) statistics.Add(raw);
-    return statistics.Cells();
+    std::vector<CellStatistics::Cell> cells;
+    if (!m_registers || m_raw.empty()) return cells;
+    const auto frames = static_cast<std::int64_t>(m_raw.size());
+    const CellRange range = Range();
+    for (int row = range.firstRow; row < range.endRow; ++row) {
+        for (int col = range.firstCol; col < range.endCol; ++col) {
+            const RunningCell& cell = m_running[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            // N * sum of squares - sum^2 is N^2 times the variance, exact in integers (at most
+            // 10000 frames of 10-bit values: below 2^47).
+            const std::int64_t spread = std::max<std::int64_t>(frames * cell.squares - cell.sum * cell.sum, 0);
+            const double count = static_cast<double>(frames);
+            cells.push_back({row, col, static_cast<double>(cell.sum) / count,
+                             std::sqrt(static_cast<double>(spread)) / count,
+                             cell.highest.front().second - cell.lowest.front().second});
+        }
+    }
+    return cells;
 }
 
 void RecentNoise::SetGivenSignal(std::optional<double> counts) {

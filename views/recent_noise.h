@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/cell_range.h"
@@ -25,8 +27,9 @@ struct NoiseSignal {
 // Per-cell noise of the raw values over the last frames measured with one set of settings: the
 // noise map's numbers. Frames come in the order they were measured. A frame of another settings
 // generation or scan range than the frames counted starts the statistics again, so that frames
-// of different settings never count together. A frame counts as touched when touch location
-// finds a touch in its display values, which were processed with its own threshold.
+// of different settings never count together. A frame counts as touched when it was processed
+// with a baseline and touch location finds a touch in its display values, which were processed
+// with its own threshold; without a baseline no touch is looked for and every frame counts.
 class RecentNoise {
 public:
     static constexpr int kFewestFrames = 2;
@@ -73,14 +76,29 @@ public:
     int SignalFramesTaken() const { return static_cast<int>(m_touchedRaw.size()); }
 
 private:
+    // The statistics of one cell over the frames counted, kept up to date frame by frame, so
+    // that the numbers cost the same at any frame count: integer sums, exact at any count, and
+    // the values that may yet be the largest or the smallest, with the frame that brought them.
+    struct RunningCell {
+        std::int64_t sum = 0;
+        std::int64_t squares = 0;
+        std::deque<std::pair<std::uint64_t, int>> highest;  // values falling, oldest first
+        std::deque<std::pair<std::uint64_t, int>> lowest;   // values rising, oldest first
+    };
+
     void StartAgain(const MeasuredFrame& frame);
     void TakeSignalFrame(const ValueMatrix& raw);
+    void Count(const ValueMatrix& raw);
+    void DropOldest();
+    void ClearCounted();
 
     int m_frameCount = kDefaultFrames;
     bool m_leaveOutTouched = true;
     std::optional<RegisterSet> m_registers;
     std::uint64_t m_generation = 0;
     std::deque<ValueMatrix> m_raw;  // the frames counted, oldest first
+    std::uint64_t m_framesTaken = 0;  // counted since the statistics started: the number of the next
+    std::array<std::array<RunningCell, kMatrixSize>, kMatrixSize> m_running{};
     std::uint64_t m_touchedLeftOut = 0;
     bool m_calibrated = false;
     std::optional<NoiseSignal> m_signal;

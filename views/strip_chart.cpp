@@ -201,10 +201,23 @@ bool stripchart::TakeFrames() {
     const std::uint64_t after = m_traces.WantedAfter();
     // Paused with every trace up to the pause: nothing to copy, however much the history holds.
     if (after >= upTo) return false;
-    std::vector<MeasuredFrame> frames;
-    m_history->CopySince(after, frames);
-    m_traces.Take(frames, upTo);
-    return !frames.empty();
+    // In batches of frames copied one at a time: the engine waits for one frame's copy at most,
+    // and a new trace never copies the whole history at once.
+    const std::uint64_t newest = std::min(m_history->NewestSequence(), upTo);
+    std::uint64_t position = after;
+    bool took = false;
+    while (position < newest) {
+        m_batch.clear();
+        MeasuredFrame frame;
+        while (m_batch.size() < kReadBatch && position < newest && m_history->CopyNext(position, frame)) {
+            position = frame.sequence;
+            m_batch.push_back(frame);
+        }
+        if (m_batch.empty()) break;
+        m_traces.Take(m_batch, upTo);
+        took = true;
+    }
+    return took;
 }
 
 EngineClock::duration stripchart::Span() const {

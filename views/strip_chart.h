@@ -127,6 +127,9 @@ private:
     void ShowScaleInFields(const PlotScale& scale);
 
     const FrameHistory* m_history = nullptr;
+    // Frames read from the history at a time; the batch keeps its storage between reads.
+    static constexpr std::size_t kReadBatch = 256;
+    std::vector<MeasuredFrame> m_batch;
     StripTraces m_traces;
     TraceQuantity m_quantity = TraceQuantity::Raw;
     bool m_autoScale = true;

@@ -1,6 +1,6 @@
 // The demo program: the application with a simulated Interface Board plugged in, whose touch
-// matrix the user can touch in the "Simulated Touch Matrix" window. With --replay FILE the board
-// plays a capture of tq3620-capture back instead, at the recorded pace.
+// matrix the user can touch in the "Simulated Touch Matrix" window. With --replay FILE it starts
+// by playing a capture back as File > Open Recording does.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -8,17 +8,13 @@
 #include <string>
 
 #include <wx/display.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
 #include "app/calibpanel.h"
 #include "app/tq3620_main.h"
-#include "recording/capture_file.h"
 #include "sim/gui/sim_touch_window.h"
 #include "sim/interface_board.h"
-#include "sim/replay_source.h"
 #include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/sim_bus.h"
 #include "sim/touch_model.h"
@@ -34,7 +30,8 @@ The TQ3620 evaluation application with a simulated Interface Board plugged in. D
 in the "Simulated Touch Matrix" window to place a finger (left button) and a second one (right
 button); left alone, the simulated board moves fingers by itself.
 
-      --replay FILE   play a capture of tq3620-capture back as the board, at the recorded pace
+      --replay FILE   play a capture back as File > Open Recording does, frame for frame at
+                      the recorded pace, pausing after the last frame
       --interference  switch on the simulated interference source (also in the touch window)
   -h, --help          show this help and exit
 
@@ -86,63 +83,41 @@ public:
     bool OnInit() override {
         if (!RefuseOtherArguments()) return false;
         m_touchModel->SetInterference(g_options.interference);
-        const std::optional<std::string>& replayPath = g_options.replayPath;
-        std::string replayProblem;
-        if (replayPath) {
-            m_recording = ReadCaptureFile(*replayPath, replayProblem);
-            if (!m_recording) std::cerr << kProgram << ": " << replayProblem << "; starting without the recording\n";
-        }
-
         if (!TQ3620_main::OnInit()) return false;
         wxWindow* mainWindow = GetTopWindow();
         auto* panel = dynamic_cast<calibpanel*>(mainWindow);
-        if (m_recording) {
-            // The recording decides what the board measures: no fingers to place.
-            std::cerr << kProgram << ": playing " << *replayPath << " (" << m_recording->frames.size() << " frames) as the board\n";
-            if (panel) {
-                panel->Controller().SetConnectedText(
-                    ("Replaying " + wxFileName(wxString::FromUTF8(*replayPath)).GetFullName()).utf8_string());
-            }
-        } else {
-            // The automatic fingers keep off the panel until a baseline is taken and during every
-            // calibration, which would otherwise keep a finger in the baseline.
-            m_touchModel->HoldScriptOff(true);
-            if (panel) panel->Controller().SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
-            if (panel) panel->SetSweepTouch([model = m_touchModel] { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
-            ShowTouchWindow(mainWindow, false);
-            // Closed, the window comes back from the menu.
-            if (panel && panel->GetMenuBar()) {
-                auto* menu = new wxMenu;
-                const int item = menu->Append(wxID_ANY, "Simulated &Touch Matrix\tCtrl+M")->GetId();
-                panel->GetMenuBar()->Insert(1, menu, "&Demo");
-                panel->Bind(wxEVT_MENU, [this, mainWindow](wxCommandEvent&) { ShowTouchWindow(mainWindow, true); }, item);
-            }
+        // The automatic fingers keep off the panel until a baseline is taken and during every
+        // calibration, which would otherwise keep a finger in the baseline.
+        m_touchModel->HoldScriptOff(true);
+        if (panel) panel->Controller().SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
+        if (panel) panel->SetSweepTouch([model = m_touchModel] { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
+        // Closed, the window comes back from the menu.
+        if (panel && panel->GetMenuBar()) {
+            auto* menu = new wxMenu;
+            const int item = menu->Append(wxID_ANY, "Simulated &Touch Matrix\tCtrl+M")->GetId();
+            panel->GetMenuBar()->Insert(1, menu, "&Demo");
+            panel->Bind(wxEVT_MENU, [this, mainWindow](wxCommandEvent&) { ShowTouchWindow(mainWindow, true); }, item);
         }
-        if (!replayProblem.empty() && m_recording) {
-            std::cerr << kProgram << ": warning: " << replayProblem << "\n";
-            wxMessageBox("The recording was cut short; its whole frames are played:\n" +
-                             wxString::FromUTF8(replayProblem),
-                         "Replay", wxOK | wxICON_WARNING, mainWindow);
-        } else if (!replayProblem.empty()) {
-            wxMessageBox("The recording cannot be played back:\n" + wxString::FromUTF8(replayProblem) +
-                             "\n\nThe demo starts without it.",
-                         "Replay", wxOK | wxICON_WARNING, mainWindow);
+        if (g_options.replayPath && panel) {
+            // As File > Open Recording plays it, with its Playback window; a file that cannot be
+            // played is named in a message, and the demo goes on with its own board.
+            std::cerr << kProgram << ": playing " << *g_options.replayPath << "\n";
+            if (panel->OpenRecording(wxString::FromUTF8(*g_options.replayPath))) return true;
+            std::cerr << kProgram << ": " << *g_options.replayPath << " cannot be played; the demo's own board is used\n";
         }
+        ShowTouchWindow(mainWindow, false);
         return true;
     }
 
 protected:
     std::shared_ptr<HidBackend> CreateHidBackend() override {
         auto bus = std::make_shared<SimBus>();
-        std::shared_ptr<ValueSource> source = m_touchModel;
-        if (m_recording) source = std::make_shared<ReplayValues>(*m_recording);
-        bus->AddDevice(std::make_shared<SimInterfaceBoard>(source, BoardPacing::RealTime));
+        bus->AddDevice(std::make_shared<SimInterfaceBoard>(m_touchModel, BoardPacing::RealTime));
         return bus;
     }
 
 private:
     std::shared_ptr<TouchMatrixModel> m_touchModel = std::make_shared<TouchMatrixModel>();
-    std::optional<Recording> m_recording;
     wxWeakRef<SimTouchWindow> m_touchWindow;
 
     // What the toolkit left of the command line: the demo's own options, read before it started,

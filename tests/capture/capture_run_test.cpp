@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/board_identity.h"
-#include "sim/replay_source.h"
+#include "sim/playback_values.h"
 #include "support/temp_path.h"
 
 namespace {
@@ -493,7 +493,7 @@ TEST_F(CaptureTest, ACaptureReplayedAndCapturedAgainGivesTheSameValues) {
     ASSERT_EQ(recorded.status, kExitSuccess) << recorded.err;
     const Recording first = Parse(recorded);
 
-    const CaptureResult replayed = RunWith({"--frames", "300"}, BusWith(std::make_shared<ReplayValues>(first)));
+    const CaptureResult replayed = RunWith({"--frames", "300"}, BusWith(std::make_shared<PlaybackValues>(first)));
     ASSERT_EQ(replayed.status, kExitSuccess) << replayed.err;
     const Recording second = Parse(replayed);
     ASSERT_EQ(second.frames.size(), first.frames.size());

@@ -1,5 +1,6 @@
 // Open recording: a capture file played through the controller's engine, stepped and sought,
 // with the settings it was recorded with and no others; files that cannot be played.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "controller_fixture.h"
 #include "recording/capture_file.h"
+#include "support/board_doubles.h"
 #include "support/temp_path.h"
 
 namespace {
@@ -57,30 +59,33 @@ TEST_F(PlaybackTest, StepShowsEachRecordedFrameWithTheRecordedSettings) {
     ASSERT_TRUE(controller->OpenRecording(path, BoardPacing::None));
     Take();
     EXPECT_EQ(State().statusFields[0], "Replaying " + std::filesystem::path(path).filename().string());
+    EXPECT_EQ(State().statusFields[2], "recorded without a baseline");
     EXPECT_EQ(controller->Registers().SINF, 9);
     EXPECT_EQ(controller->Registers().COLSTART, 3);
     PlaybackValues& playback = *controller->Playback();
     EXPECT_EQ(playback.FrameTotal(), static_cast<size_t>(kFrames));
-    playback.SetPaused(true);
-    playback.Seek(0);
-    for (int k = 1; k < kFrames; ++k) {
+    controller->PausePlayback(true);
+    Take();
+    for (int k = 0; k < kFrames; ++k) {
         SCOPED_TRACE(k);
-        playback.Step();
+        controller->StepPlayback();
         EXPECT_EQ(playback.Position(), static_cast<size_t>(k));
         Tick();
         // Column 3 (1-based) of row 1 lies in the recorded scan range.
         EXPECT_EQ(controller->Snapshot().raw[0][2], 200 + 10 * k);
         EXPECT_EQ(controller->Snapshot().registers.SINF, 9);
+        EXPECT_EQ(playback.FramesPlayed(), static_cast<std::uint64_t>(k + 1)) << "each step measures one frame";
     }
-    playback.Step();
+    controller->StepPlayback();
+    Tick();
     EXPECT_EQ(playback.Position(), static_cast<size_t>(kFrames - 1)) << "the last frame stays";
+    EXPECT_EQ(playback.FramesPlayed(), static_cast<std::uint64_t>(kFrames)) << "no frame after the last";
 
     controller->CloseRecording();
     Take();
     EXPECT_EQ(controller->Registers(), before);
-    EXPECT_FALSE(State().connected);
+    EXPECT_FALSE(State().connected) << "the board was not connected before";
     EXPECT_EQ(controller->Playback(), nullptr);
-    EXPECT_EQ(State().statusFields[0], "TQ3620 Interface Board disconnected");
     // The real back end is the engine's again.
     Command(&EvalController::ToggleConnection);
     EXPECT_TRUE(State().connected);
@@ -149,10 +154,8 @@ TEST_F(PlaybackTest, FaultyFilesAreRefusedOrPlayedWithAWarning) {
             EXPECT_THAT(alerts[0].message, HasSubstr(path + c.message));
         }
         if (c.plays) {
-            PlaybackValues& playback = *controller->Playback();
-            playback.SetPaused(true);
-            playback.Seek(playback.FrameTotal() - 1);
-            Tick();
+            controller->PausePlayback(true);
+            controller->SeekPlayback(controller->Playback()->FrameTotal() - 1);
             Tick();
             EXPECT_EQ(controller->Snapshot().raw[0][2], c.lastValue);
             controller->CloseRecording();
@@ -161,6 +164,165 @@ TEST_F(PlaybackTest, FaultyFilesAreRefusedOrPlayedWithAWarning) {
         }
         Take();
     }
+}
+
+
+// A board frame takes 5.1 ms of scan and three 1 ms reports with the default settings.
+constexpr auto kBoardFrame = std::chrono::microseconds(8100);
+
+// A recording whose frame k holds 300 + k in every cell, at the given times: gaps as a board at
+// another update rate leaves them, a repeated time stamp, and a long gap.
+std::string TimedCaptureText(const std::vector<std::int64_t>& times) {
+    CaptureHeader header;
+    header.program = "tq3620-eval 1.1.0";
+    header.board = "TQ3620 Interface Board";
+    header.registers.updateRate = 100;
+    std::ostringstream out;
+    const std::unique_ptr<CaptureWriter> writer = MakeCaptureWriter(CaptureFormat::Csv, out);
+    writer->WriteHeader(header);
+    for (size_t k = 0; k < times.size(); ++k) {
+        CaptureFrame frame;
+        frame.frame = k;
+        frame.timeMicros = times[k];
+        frame.raw = ScriptedValues::Filled(300 + static_cast<int>(k));
+        writer->WriteFrame(frame);
+    }
+    writer->WriteEnd(CaptureEnd{times.size(), {}, "complete"});
+    return out.str();
+}
+
+// The one way a recording is played, from File > Open Recording and from the demo's --replay:
+// every recorded frame reaches the history once, in order, at its recorded time scaled by the
+// speed (or as soon as the board has measured the frame before, where it cannot measure faster); stepped, one
+// frame a step. The engine runs at the recording's 100 ms update rate, which took one frame in
+// twelve before.
+TEST(PlaybackPace, EveryRecordedFrameIsPlayedOnceInOrderAtItsTimeScaledByTheSpeed) {
+    const std::vector<std::int64_t> times = {0, 8100, 16200, 48000, 48000, 90000, 98100, 140000, 150000, 160000};
+    const std::string path = UniqueTempPath("controller_playback_pace.csv");
+    std::ofstream(path, std::ios::binary) << TimedCaptureText(times);
+    const struct {
+        const char* name;
+        double speed;  // 0: by Step
+    } cases[] = {{"0.25x", 0.25}, {"1x", 1.0}, {"4x", 4.0}, {"Step", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<ManualClock>();
+        auto bus = std::make_shared<SimBus>();
+        bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<ScriptedValues>()));
+        EvalController controller(bus, EngineThreading::Manual, clock);
+        const std::uint64_t before = controller.History().NewestSequence();
+        ASSERT_TRUE(controller.OpenRecording(path, BoardPacing::RealTime));
+        PlaybackValues& playback = *controller.Playback();
+        if (c.speed > 0) {
+            playback.SetSpeed(c.speed);
+        } else {
+            controller.PausePlayback(true);
+        }
+        controller.TakeOutput();
+        for (int cycle = 0; cycle < 200 && playback.FramesPlayed() < times.size(); ++cycle) {
+            if (c.speed == 0) controller.StepPlayback();
+            controller.RunMeasurementCycle();
+            controller.TakeOutput();
+        }
+        // Once more: the end is reached and the board stops.
+        controller.RunMeasurementCycle();
+        controller.TakeOutput();
+        EXPECT_TRUE(playback.Paused());
+        EXPECT_EQ(controller.State().mode, MeasurementMode::Idle);
+
+        std::vector<MeasuredFrame> played;
+        controller.History().CopySince(before, played);
+        ASSERT_EQ(played.size(), times.size());
+        std::chrono::microseconds expected{0};
+        for (size_t k = 0; k < played.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(played[k].raw, ScriptedValues::Filled(300 + static_cast<int>(k)));
+            if (c.speed == 0 || k == 0) continue;
+            // On time, or as soon as the board has measured the frame before.
+            const std::chrono::microseconds scheduled(std::llround(static_cast<double>(times[k]) / c.speed));
+            expected = std::max(scheduled, expected + kBoardFrame);
+            const auto at = std::chrono::duration_cast<std::chrono::microseconds>(played[k].readAt - played[0].readAt);
+            EXPECT_NEAR(static_cast<double>(at.count()), static_cast<double>(expected.count()), 1.0);
+        }
+        controller.CloseRecording();
+    }
+    std::remove(path.c_str());
+}
+
+// A paused playback is a stopped board: the frame counter stands, nothing reaches the history,
+// and a recording made meanwhile holds no frame.
+TEST(PlaybackPace, APausedPlaybackMeasuresNothing) {
+    const std::string path = UniqueTempPath("controller_playback_paused.csv");
+    const std::string recordingPath = UniqueTempPath("controller_playback_paused_recording.csv");
+    std::ofstream(path, std::ios::binary) << TimedCaptureText({0, 10000, 20000});
+    auto clock = std::make_shared<ManualClock>();
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<ScriptedValues>()));
+    EvalController controller(bus, EngineThreading::Manual, clock);
+    ASSERT_TRUE(controller.OpenRecording(path, BoardPacing::RealTime));
+    for (int cycle = 0; cycle < 20 && !controller.Playback()->Paused(); ++cycle) {
+        controller.RunMeasurementCycle();
+        controller.TakeOutput();
+    }
+    ASSERT_TRUE(controller.Playback()->Paused()) << "paused after its last frame";
+    controller.TakeOutput();
+    const std::uint64_t newest = controller.History().NewestSequence();
+    const int nextCount = controller.State().nextFrameCount;
+
+    ASSERT_TRUE(controller.StartRecording(recordingPath));
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        clock->now += std::chrono::milliseconds(100);
+        controller.RunMeasurementCycle();
+        controller.TakeOutput();
+    }
+    controller.StopRecording();
+    EXPECT_EQ(controller.History().NewestSequence(), newest);
+    EXPECT_EQ(controller.State().nextFrameCount, nextCount);
+    EXPECT_EQ(controller.Playback()->FramesPlayed(), 3u);
+    std::string message;
+    const std::optional<Recording> recorded = ReadCaptureFile(recordingPath, message);
+    EXPECT_FALSE(recorded) << "a file without a frame is no capture";
+    std::ifstream in(recordingPath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_THAT(text.str(), HasSubstr("# end: frames=0"));
+
+    // Played on from the end, the recording starts again from its first frame.
+    controller.PausePlayback(false);
+    controller.RunMeasurementCycle();
+    controller.TakeOutput();
+    EXPECT_EQ(controller.Snapshot().raw[4][4], 300);
+    EXPECT_EQ(controller.History().NewestSequence(), newest + 1);
+    controller.CloseRecording();
+    std::remove(path.c_str());
+    std::remove(recordingPath.c_str());
+}
+
+// Closing a recording gives the board back as it was: connected, measuring, with its baseline.
+TEST_F(PlaybackTest, ClosingARecordingGivesTheBoardBackAsItWas) {
+    values->last = ScriptedValues::Filled(500);
+    Connect();
+    Command(&EvalController::Calibrate);
+    Command(&EvalController::StartContinuous);
+    Tick();
+    ASSERT_TRUE(State().calibrated);
+    const std::string baselineText = State().statusFields[2];
+    WriteFile(CaptureText());
+    ASSERT_TRUE(controller->OpenRecording(path, BoardPacing::None));
+    Tick();
+    EXPECT_EQ(State().statusFields[2], "recorded without a baseline");
+    EXPECT_FALSE(State().calibrated) << "the recording plays as it was recorded";
+    controller->CloseRecording();
+    Take();
+    values->last = ScriptedValues::Filled(520);
+    Tick();
+    EXPECT_TRUE(State().connected);
+    EXPECT_EQ(State().mode, MeasurementMode::Continuous);
+    EXPECT_TRUE(State().calibrated);
+    EXPECT_EQ(State().statusFields[2], baselineText);
+    EXPECT_EQ(State().statusFields[0], "TQ3620 Interface Board connected via USB");
+    EXPECT_EQ(controller->Snapshot().raw[0][0], 520);
+    EXPECT_EQ(controller->Snapshot().baseline[0][0], 500);
 }
 
 }  // namespace

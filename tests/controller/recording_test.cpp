@@ -10,6 +10,7 @@
 #include "controller/frame_recorder.h"
 #include "controller_fixture.h"
 #include "recording/capture_file.h"
+#include "support/board_doubles.h"
 #include "support/temp_path.h"
 
 namespace {
@@ -200,6 +201,55 @@ TEST_F(RecordingTest, AWriteThatFailsHalfwayLeavesWholeLines) {
     EXPECT_FALSE(recording->cutShort);
     EXPECT_THAT(alerts[0].message, HasSubstr("holds the " + std::to_string(recording->frames.size()) + " frames"));
     EXPECT_GE(recording->frames.size(), 1u);
+    // The end line says why the file ends there, and counts its frames.
+    ASSERT_TRUE(recording->end);
+    EXPECT_EQ(recording->end->ended, "write-failed");
+    EXPECT_EQ(recording->end->frames, recording->frames.size());
+}
+
+// At a 100 ms update rate the paced board measures about 12 frames a cycle: the recording keeps
+// every one, as the capture program does, and loses none.
+TEST(RecordEveryFrame, ASlowUpdateRateRecordsEveryFrameTheBoardMeasured) {
+    auto clock = std::make_shared<ManualClock>();
+    auto values = std::make_shared<NumberedFrames>();
+    auto board = std::make_shared<SimInterfaceBoard>(values, BoardPacing::RealTime, clock);
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(board);
+    EvalController controller(bus, EngineThreading::Manual, clock);
+    RegisterSet registers = controller.Registers();
+    registers.updateRate = 100;
+    controller.SetRegisters(registers);
+    controller.ToggleConnection();
+    controller.StartContinuous();
+    const auto cycle = [&] {
+        controller.Engine().PollReportsUntil(clock->now + std::chrono::milliseconds(100));
+        controller.RunMeasurementCycle();
+        controller.TakeOutput();
+    };
+    cycle();
+    const std::string path = UniqueTempPath("controller_recording_every_frame.csv");
+    ASSERT_TRUE(controller.StartRecording(path));
+    const int sentBefore = board->FramesSent();
+    for (int i = 0; i < 100; ++i) cycle();  // 10 s
+    controller.StopRecording();
+    const int sent = board->FramesSent() - sentBefore;
+    controller.Stop();
+
+    std::string message;
+    const std::optional<Recording> recording = ReadCaptureFile(path, message);
+    std::remove(path.c_str());
+    ASSERT_TRUE(recording) << message;
+    ASSERT_GT(sent, 1200) << "a frame every 8.1 ms";
+    // The frame on the wire when the recording began or ended may fall on either side.
+    EXPECT_GE(static_cast<int>(recording->frames.size()), sent - 2);
+    EXPECT_LE(static_cast<int>(recording->frames.size()), sent + 1);
+    for (size_t k = 1; k < recording->frames.size(); ++k) {
+        ASSERT_EQ(recording->frames[k].raw[0][0], (recording->frames[k - 1].raw[0][0] + 1) % 1024) << k;
+        ASSERT_EQ(recording->frames[k].missedBefore, 0u) << k;
+    }
+    ASSERT_TRUE(recording->end);
+    EXPECT_EQ(recording->end->losses.FramesLost(), 0u);
+    EXPECT_EQ(recording->end->frames, recording->frames.size());
 }
 
 TEST_F(RecordingTest, AFileThatCannotBeCreatedIsAnAlertAndNoRecording) {

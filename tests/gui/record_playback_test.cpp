@@ -75,25 +75,31 @@ TEST_F(RecordPlaybackTest, RecordTogglesAFileOfEveryFrameThatPlaysBackStepByStep
     ASSERT_NE(panel->Playback(), nullptr);
     EXPECT_TRUE(panel->Playback()->IsShown());
     EXPECT_EQ(StatusField(0), "Replaying made.csv");
-    PlaybackValues& playback = *panel->Controller().Playback();
-    playback.SetPaused(true);
-    playback.Seek(0);
+    panel->Controller().PausePlayback(true);
+    panel->Controller().SeekPlayback(0);
+    const std::uint64_t played = panel->Controller().Playback()->FramesPlayed();
+    for (int cycle = 0; cycle < 3 && panel->Controller().Snapshot().raw[4][4] != 300; ++cycle) panel->RunMeasurementCycle();
+    EXPECT_EQ(panel->Controller().Snapshot().raw[4][4], 300);
     wxCommandEvent click;
     for (int k = 1; k < 6; ++k) {
         SCOPED_TRACE(k);
         panel->Playback()->OnStep(click);
         EXPECT_NE(wxWindow::FindWindowByLabel(wxString::Format("frame %d of 6", k + 1), panel->Playback()), nullptr);
-        // The paced board may have measured one more frame before the step: it comes first.
         for (int cycle = 0; cycle < 3 && panel->Controller().Snapshot().raw[4][4] != 300 + 20 * k; ++cycle) {
             panel->RunMeasurementCycle();
         }
         EXPECT_EQ(panel->Controller().Snapshot().raw[4][4], 300 + 20 * k);
     }
+    // One frame a step, and none more: the seek's and the five steps'.
+    EXPECT_EQ(panel->Controller().Playback()->FramesPlayed(), played + 6);
     wxCloseEvent close(wxEVT_CLOSE_WINDOW);
     panel->Playback()->OnClose(close);
     ASSERT_TRUE(WaitFor([&] { return panel->Playback() == nullptr; }));
     EXPECT_EQ(panel->Controller().Playback(), nullptr);
-    EXPECT_FALSE(panel->Controller().State().connected);
+    // The board as it was before the playback: connected, not measuring.
+    panel->ShowOutput();
+    EXPECT_TRUE(panel->Controller().State().connected);
+    EXPECT_EQ(StatusField(0), "TQ3620 Interface Board connected via USB");
 }
 
 // The Playback window's texts stand out from its background in the theme (run again in a dark
@@ -114,8 +120,8 @@ TEST_F(RecordPlaybackTest, PlaybackWindowIsReadable) {
     }
     ASSERT_TRUE(panel->OpenRecording(wxString(path)));
     PlaybackBar& bar = *panel->Playback();
-    panel->Controller().Playback()->SetPaused(true);
-    panel->Controller().Playback()->Seek(1232);
+    panel->Controller().PausePlayback(true);
+    panel->Controller().SeekPlayback(1232);
     bar.ShowPosition();
     ASSERT_TRUE(WaitFor([&] { return bar.IsShownOnScreen(); }));
     wxStaticText* position = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByLabel("frame 1233 of 1234", &bar));

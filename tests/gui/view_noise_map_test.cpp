@@ -1,6 +1,7 @@
 // The "Noise Map" window: per-cell noise of the frames in the engine's history, its colours, the
 // worst cell, the SNR, and the numbers it copies and saves.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <array>
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -347,6 +350,40 @@ TEST_F(NoiseMapView, ANewValueRepaintsItsCellAndTheScreenShowsTheNewPicture) {
     EXPECT_TRUE(WaitFor(screenShowsPicture));
 }
 
+// The worst cell's ring moves to another cell of the same row while the scale and the old cell's
+// number stay: the old cell is painted again, without its ring.
+TEST_F(NoiseMapView, AWorstCellRingMovingWithinARowLeavesNoOldRingBehind) {
+    window->Move(0, 0);
+    window->Show(true);
+    window->m_textSignal->SetValue("100");
+    Choose(frame_noise::kSnrItem);
+    // Row by row: (0,1) (0,2) (0,3) (1,1) (1,2) (1,3).
+    const auto frame = [&](std::array<int, 6> cells) {
+        ValueMatrix raw = Filled(0);
+        for (int i = 0; i < 6; ++i) raw[i / 3][1 + i % 3] = cells[static_cast<size_t>(i)];
+        return Frame(1, SmallRange(), raw);
+    };
+    // Peak-to-peak 6, 0, 4, 2, 1, 3: the least SNR (16.7) at (0,1), the largest (100) at (0,2).
+    Measure({frame({100, 500, 10, 50, 7, 200}), frame({106, 500, 14, 52, 8, 203})});
+    ASSERT_EQ(window->Picture().worstRow, 0);
+    ASSERT_EQ(window->Picture().worstCol, 1);
+    ASSERT_TRUE(WaitFor([&] { return window->Canvas()->IsShownOnScreen(); }));
+    PumpEvents();
+
+    wxRegion repainted;
+    window->Canvas()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        repainted.Union(window->Canvas()->GetUpdateRegion());
+        event.Skip();
+    });
+    // (0,3) goes to a peak-to-peak of 14, the worst now; no other cell's number changes.
+    Measure({frame({103, 500, 24, 51, 7, 201})});
+    ASSERT_EQ(window->Picture().worstRow, 0);
+    ASSERT_EQ(window->Picture().worstCol, 3);
+    ASSERT_TRUE(WaitFor([&] { return repainted.Contains(Layout().CellRect(0, 3)) == wxInRegion; }));
+    EXPECT_EQ(repainted.Contains(Layout().CellRect(0, 1)), wxInRegion) << "the old ring stays on the screen";
+    EXPECT_EQ(repainted.Contains(Layout().CellRect(1, 2)), wxOutRegion) << "an unchanged cell is not painted again";
+}
+
 TEST_F(NoiseMapView, ChangedSettingsOrScanRangeStartTheStatisticsAgain) {
     const struct {
         const char* name;
@@ -397,6 +434,22 @@ TEST_F(NoiseMapView, LeavesOutFramesWithATouchWhenAsked) {
     EXPECT_EQ(window->Noise().FramesCounted(), 3u);
     EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "200");
     EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames counted.");
+}
+
+// Without a baseline the display values are the raw ones: at a low gain (raw below 460) touch
+// location would find a touch in every frame. No touch is looked for then: every frame counts,
+// and the window says so.
+TEST_F(NoiseMapView, WithoutABaselineEveryFrameCountsAtAnyGain) {
+    std::vector<MeasuredFrame> frames;
+    for (const int raw : {300, 304, 298}) {
+        MeasuredFrame frame = Frame(1, SmallRange(), Filled(raw), Filled(raw));
+        frame.calibrated = false;
+        frames.push_back(frame);
+    }
+    Measure(frames);
+    EXPECT_EQ(window->Noise().FramesCounted(), 3u);
+    EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "6");
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames counted; no baseline: none left out.");
 }
 
 TEST_F(NoiseMapView, CountsOnlyTheNewestFramesOfTheNumberSet) {
