@@ -215,21 +215,31 @@ int MeasurementSession::ReadReport(int timeoutMs) {
         m_reportsSinceEmpty = 0;
         return result;
     }
-    if (result != ERROR_SUCCESS_CODE) return result;
+    if (result != ERROR_SUCCESS_CODE) {
+        // A failed or broken transfer may have taken a report with it: the reports that follow
+        // must not complete the frame under way.
+        if (IsMeasuring() && m_assembler.Received() > 0) ++m_snapshot.losses.partialFrames;
+        m_assembler.LoseStep();
+        return result;
+    }
 
     // A read that waits is made only on a queue just found empty (see ReadFreshFrame): it returns
     // as the report arrives, and leaves the queue as empty as it found it. One that does not wait
     // knows only that its report came after the queue was last seen empty, and counts towards a
     // full queue.
+    // A read that woke up late says only that the report came after the wait began; the boundary
+    // of old frames needs that earliest time, the gap between reports the wake-up.
     TimePoint arrivedAfter = m_lastEmptyAt;
+    TimePoint earliestArrival = m_lastEmptyAt;
     if (timeoutMs > 0) {
         m_lastEmptyAt = std::max(m_lastEmptyAt, start);
+        earliestArrival = m_lastEmptyAt;
         arrivedAfter = readAt;
         m_reportsSinceEmpty = 0;
     } else {
         ++m_reportsSinceEmpty;
     }
-    TakeReport(report, arrivedAfter, readAt);
+    TakeReport(report, earliestArrival, arrivedAfter, readAt);
     if (m_reportsSinceEmpty == kHostQueueCapacity) {
         // A full queue may have lost the reports that came after this one, and with them the
         // rest of the frame under way: the reports that follow must not complete it. Only a
@@ -248,11 +258,12 @@ int MeasurementSession::ReadReport(int timeoutMs) {
     return result;
 }
 
-bool MeasurementSession::TakeReport(const InputReport& report, TimePoint arrivedAfter, TimePoint readAt) {
+bool MeasurementSession::TakeReport(const InputReport& report, TimePoint earliestArrival, TimePoint arrivedAfter,
+                                    TimePoint readAt) {
     const bool afterGap = arrivedAfter - m_lastReportAt >= kFrameGap;
     m_lastReportAt = readAt;
     // Possibly begun with the settings before the last change.
-    if (arrivedAfter < m_oldFramesUntil) return false;
+    if (earliestArrival < m_oldFramesUntil) return false;
 
     const std::uint64_t skippedBefore = m_assembler.SkippedReports();
     const std::uint64_t abandonedBefore = m_assembler.AbandonedFrames();
@@ -316,7 +327,14 @@ MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimit
         if (Interrupted()) return ReadOutcome::Interrupted;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now()).count();
         if (left <= 0) return ReadOutcome::NoFrame;
-        const int result = ReadReport(static_cast<int>(std::min<long long>(left, kReadSliceMs)));
+        long long slice = std::min<long long>(left, kReadSliceMs);
+        // A wait that ends at the boundary of old frames leaves the next one to begin after it, so
+        // that a report it gets is known to be new however late it wakes.
+        const auto oldFramesLeft = m_oldFramesUntil - m_clock->Now();
+        if (oldFramesLeft > Clock::Duration::zero()) {
+            slice = std::min<long long>(slice, std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft).count());
+        }
+        const int result = ReadReport(static_cast<int>(slice));
         if (result == ERROR_DEVICE_NOT_CONNECTED) return ReadOutcome::BoardLost;
         // Any other failure would fail again at once: the frame is not coming.
         if (result != ERROR_SUCCESS_CODE && result != ERROR_TIMEOUT_CODE) return ReadOutcome::TransferFailed;
@@ -488,10 +506,9 @@ void MeasurementSession::ClearCalibration() {
 
 void MeasurementSession::Settle(int milliseconds) {
     const std::chrono::milliseconds time(std::clamp(milliseconds, 0, kMaxSettleMs));
-    // Settings not yet on the board settle from when they reach it. (Before the first
-    // configuration report since connecting nothing is known to change.)
-    if (!m_boardSettingsKnown) return;
-    if (!SameBoardSettings(m_registers, m_boardRegisters)) {
+    // Settings not yet on the board settle from when they reach it; so do those of a board just
+    // connected, whose first configuration report tells it everything.
+    if (!m_boardSettingsKnown || !SameBoardSettings(m_registers, m_boardRegisters)) {
         m_settleAfterChange = time;
         return;
     }

@@ -128,7 +128,9 @@ private:
     // Returns the read's result.
     int ReadReport(int timeoutMs);
     // Feeds a report to the assembler; true when it completed a frame, now the newest one.
-    bool TakeReport(const InputReport& report, TimePoint arrivedAfter, TimePoint readAt);
+    // earliestArrival: the report certainly came after it; arrivedAfter: the best guess of its
+    // arrival (a waiting read's wake-up).
+    bool TakeReport(const InputReport& report, TimePoint earliestArrival, TimePoint arrivedAfter, TimePoint readAt);
     // Whether the host's queue, found full, filled for longer than the board needs to fill it:
     // then reports were lost.
     bool QueueOverflowed(TimePoint now) const;

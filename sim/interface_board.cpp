@@ -157,6 +157,7 @@ struct SimInterfaceBoard::State {
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
     Duration stallHost = Duration::zero();
+    Duration wakeReaderLate = Duration::zero();
     int framesSent = 0;
 
     bool FrameOnWire() const { return pendingStale > 0 || !pendingReports.empty(); }
@@ -293,6 +294,11 @@ void SimInterfaceBoard::UnplugBeforeWrite(int n) {
     m_state->unplugBeforeWrite = n;
 }
 
+void SimInterfaceBoard::WakeReaderLate(std::chrono::milliseconds late) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->wakeReaderLate = std::max<Duration>(late, Duration::zero());
+}
+
 void SimInterfaceBoard::StallHost(std::chrono::milliseconds duration) {
     std::lock_guard lock(m_state->mutex);
     m_state->stallHost = std::max<Duration>(duration, Duration::zero());
@@ -328,6 +334,12 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
             if (!state.queue.empty()) {
                 std::memcpy(buffer, state.queue.front().data(), kReportSize);
                 state.queue.pop_front();
+                if (timeoutMs > 0 && state.wakeReaderLate > Duration::zero()) {
+                    const TimePoint wake = now + state.wakeReaderLate;
+                    state.wakeReaderLate = Duration::zero();
+                    lock.unlock();
+                    state.clock->SleepUntil(wake);
+                }
                 return ERROR_SUCCESS_CODE;
             }
             due = state.NextDue();

@@ -60,6 +60,12 @@ RegisterSet WithWaitCol(int waitCol, int rate = 2) {
     return r;
 }
 
+RegisterSet WithSina(int sina, int rate = 2) {
+    RegisterSet r = Range(9, rate);
+    r.SINA = sina;
+    return r;
+}
+
 class SettingsChange : public testing::Test {
 public:
     void SetUp() override {
@@ -95,6 +101,7 @@ public:
             EXPECT_EQ(snapshot.registersGeneration, generation) << "the snapshot shows a frame of older settings";
             EXPECT_EQ(snapshot.registers, current);
             if (!current.thresh && !level()) EXPECT_EQ(Misplaced(snapshot.raw, snapshot.registers), "");
+            if (level()) EXPECT_EQ(UniformValue(snapshot.raw, snapshot.registers), 10 * snapshot.registers.SINA);
         }
         events.insert(events.end(), taken.begin(), taken.end());
         std::vector<MeasuredFrame> frames;
@@ -103,6 +110,7 @@ public:
             EXPECT_EQ(frame.generation, generation) << "a recorded frame of older settings";
             EXPECT_EQ(frame.registers, current);
             if (!level()) EXPECT_EQ(Misplaced(frame.raw, frame.registers), "") << "frame " << frame.frameCount;
+            if (level()) EXPECT_EQ(UniformValue(frame.raw, frame.registers), 10 * frame.registers.SINA) << "frame " << frame.frameCount;
             ++framesSinceChange;
         }
         recorded.insert(recorded.end(), frames.begin(), frames.end());
@@ -199,6 +207,27 @@ const ChangeRow kChangeRows[] = {
          EXPECT_TRUE(t.snapshot.calibrated);
          EXPECT_EQ(t.snapshot.baseline, ScriptedValues::Filled(200)) << "averaged from frames of SINA 20 only";
          EXPECT_TRUE(t.board->Settings().run);
+     }},
+    {"StoppedAndStartedAgainWithNewSettingsAtOnce",
+     // A sweep's step: the board stopped while it scans a frame gets new settings and the run bit
+     // at once; the frame it was scanning still arrives.
+     [](SettingsChange& t) {
+         t.source->level = true;
+         t.Apply(WithSina(63));
+         t.engine->StartContinuous();
+         t.Run(milliseconds(50));
+         for (int sina = 20; sina < 30; ++sina) {
+             t.engine->PollReportsUntil(t.clock->now + milliseconds(2));
+             t.engine->Stop();
+             t.Check();
+             t.current = WithSina(sina);
+             t.engine->SetRegisters(t.current, ++t.generation);
+             t.engine->StartContinuous();
+             t.framesSinceChange = 0;
+             t.Run(milliseconds(40));
+             EXPECT_GT(t.framesSinceChange, 0) << "SINA " << sina;
+         }
+         EXPECT_FALSE(t.Saw(Kind::NoFrame));
      }},
     {"CalibrationDuringAPendingSingle",
      [](SettingsChange& t) {
