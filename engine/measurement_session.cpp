@@ -5,6 +5,7 @@
 
 #include "core/baseline.h"
 #include "core/board_identity.h"
+#include "core/cell_range.h"
 #include "core/frame_timing.h"
 #include "core/processing.h"
 
@@ -20,9 +21,13 @@ bool SameBoardSettings(const RegisterSet& a, const RegisterSet& b) {
     return first == second;
 }
 
-std::chrono::microseconds FrameTime(const RegisterSet& registers) {
-    return std::chrono::microseconds(FrameTimeMicroseconds(registers));
+long long CellsOf(const RegisterSet& registers) {
+    const CellRange range = ScanCells(registers.COLEND, registers.ROWEND, registers.COLSTART, registers.ROWSTART);
+    return range.Empty() ? 0 : static_cast<long long>(range.endRow - range.firstRow) * (range.endCol - range.firstCol);
 }
+
+// What the formula says a frame period is: the scan and a millisecond for each report.
+double FormulaPeriodMicroseconds(const RegisterSet& registers) { return 1e6 / BoardFrameRate(registers); }
 
 }  // namespace
 
@@ -103,6 +108,8 @@ void MeasurementSession::Connect() {
     m_boardRunning = false;
     m_boardQuietAfter = {};
     m_lastReportAt = {};
+    // What was learnt of the board's pace stays: the same board comes back far more often than
+    // another, and the newest frame periods replace the old ones soon.
     m_snapshot.connected = m_hid.IsConnected();
     EngineEvent event;
     event.kind = EngineEvent::Kind::Connected;
@@ -161,14 +168,14 @@ bool MeasurementSession::ApplyConfiguration(int run) {
         // a whole frame of them from now. The front end may have been asked time to settle.
         if (mayBeSending) {
             const RegisterSet& old = m_boardSettingsKnown ? m_boardRegisters : m_registers;
-            m_oldFramesUntil = std::max(m_oldFramesUntil, now + FrameTime(old) + kReportSlack);
+            m_oldFramesUntil = std::max(m_oldFramesUntil, now + BoardFrameTime(old) + kReportSlack);
             m_settling = true;
         }
         if (m_settleAfterChange > Clock::Duration::zero()) {
             // A frame is used only if it began after the settling time: its last report comes a
             // whole frame after it began.
             m_oldFramesUntil =
-                std::max(m_oldFramesUntil, now + m_settleAfterChange + FrameTime(m_registers) + kReportSlack);
+                std::max(m_oldFramesUntil, now + m_settleAfterChange + BoardFrameTime(m_registers) + kReportSlack);
             m_settling = true;
             m_settleAfterChange = Clock::Duration::zero();
         }
@@ -179,15 +186,21 @@ bool MeasurementSession::ApplyConfiguration(int run) {
     m_boardGeneration = m_registersGeneration;
     m_boardSettingsKnown = true;
     if (run == 1) {
+        // A quiet board begins its first frame at once: that frame ends a frame period from now.
+        if (!mayBeSending) {
+            m_lastFrameAt = now;
+            m_cadenceKnown = true;
+        }
         m_boardRunning = true;
     } else if (m_boardRunning) {
         m_boardRunning = false;
-        m_boardQuietAfter = now + FrameTime(m_boardRegisters) + kReportSlack;
+        m_boardQuietAfter = now + BoardFrameTime(m_boardRegisters) + kReportSlack;
     }
     return true;
 }
 
 void MeasurementSession::DropFramesUnderWay() {
+    m_cadenceKnown = false;
     m_assembler.LoseStep();
     m_newestFrameUnused = false;
     m_keptFrames.clear();
@@ -196,7 +209,7 @@ void MeasurementSession::DropFramesUnderWay() {
 bool MeasurementSession::QueueOverflowed(TimePoint now) const {
     // The board sends at least a frame per frame time (which allows for slow reports): the
     // reports it must have sent since the queue was last seen empty.
-    const auto frameTime = std::max<std::chrono::microseconds>(FrameTime(m_boardRegisters), std::chrono::microseconds(1));
+    const auto frameTime = std::max<std::chrono::microseconds>(BoardFrameTime(m_boardRegisters), std::chrono::microseconds(1));
     const long long frames = (now - m_lastEmptyAt) / frameTime;
     return frames * ReportsPerFrame(m_boardRegisters) > kHostQueueCapacity;
 }
@@ -220,6 +233,7 @@ int MeasurementSession::ReadReport(int timeoutMs) {
         // must not complete the frame under way.
         if (IsMeasuring() && m_assembler.Received() > 0) ++m_snapshot.losses.partialFrames;
         m_assembler.LoseStep();
+        m_cadenceKnown = false;
         return result;
     }
 
@@ -254,6 +268,7 @@ int MeasurementSession::ReadReport(int timeoutMs) {
             }
         }
         m_assembler.LoseStep();
+        m_cadenceKnown = false;
     }
     return result;
 }
@@ -272,7 +287,12 @@ bool MeasurementSession::TakeReport(const InputReport& report, TimePoint earlies
         m_snapshot.losses.staleReports += m_assembler.SkippedReports() - skippedBefore;
         m_snapshot.losses.partialFrames += m_assembler.AbandonedFrames() - abandonedBefore;
     }
+    // A frame lost on the way makes the time since the last one no frame period.
+    if (m_assembler.SkippedReports() != skippedBefore || m_assembler.AbandonedFrames() != abandonedBefore) {
+        m_cadenceKnown = false;
+    }
     if (!completed) return false;
+    LearnFramePeriod(readAt);
     m_settling = false;
     if (m_newestFrameUnused && !m_keepEveryFrame && IsMeasuring()) ++m_snapshot.losses.supersededFrames;
     m_newestFrame = m_assembler.Frame();
@@ -294,14 +314,30 @@ void MeasurementSession::DrainQueuedReports() {
     }
 }
 
-void MeasurementSession::PollReportsUntil(TimePoint until, const std::atomic<bool>* stop) {
+bool MeasurementSession::PollReportsUntil(TimePoint until, const std::atomic<bool>* stop) {
     for (;;) {
         DrainQueuedReports();
-        if (!m_hid.IsConnected() || (stop != nullptr && stop->load(std::memory_order_acquire))) return;
+        if (MeasureKeptFrames()) return true;
+        if (!m_hid.IsConnected() || (stop != nullptr && stop->load(std::memory_order_acquire))) return false;
         const TimePoint now = m_clock->Now();
-        if (now >= until) return;
+        if (now >= until) return false;
         m_clock->SleepUntil(std::min<TimePoint>(until, now + kPollInterval));
     }
+}
+
+bool MeasurementSession::MeasureKeptFrames() {
+    // A pending Single waits for its cycle; a running measurement that keeps every frame takes
+    // them as they come, so that its pace is the board's and not the update rate's.
+    if (!m_keepEveryFrame || m_snapshot.mode != MeasurementMode::Continuous || m_keptFrames.empty()) return false;
+    while (!m_keptFrames.empty()) {
+        const int count = MeasureFrame(m_keptFrames.front().reports);
+        ProcessMeasuredFrame(count, m_keptFrames.front().readAt);
+        m_keptFrames.pop_front();
+        ++m_framesMeasuredSinceCycle;
+    }
+    // The newest frame is among those measured.
+    m_newestFrameUnused = false;
+    return true;
 }
 
 void MeasurementSession::DiscardQueuedReports() {
@@ -309,10 +345,34 @@ void MeasurementSession::DiscardQueuedReports() {
     DropFramesUnderWay();
 }
 
+std::chrono::microseconds MeasurementSession::BoardFrameTime(const RegisterSet& registers) const {
+    return std::chrono::microseconds(FrameTimeMicroseconds(registers) + CellsOf(registers) * m_extraPerCellUs);
+}
+
+void MeasurementSession::LearnFramePeriod(TimePoint frameAt) {
+    if (m_cadenceKnown) {
+        const double period = std::chrono::duration<double, std::micro>(frameAt - m_lastFrameAt).count();
+        const long long cells = CellsOf(m_boardRegisters);
+        if (cells > 0) {
+            const double extra = std::max(period - FormulaPeriodMicroseconds(m_boardRegisters), 0.0);
+            m_extraSamples[m_nextExtraSample] = static_cast<long long>(extra / static_cast<double>(cells));
+            m_nextExtraSample = (m_nextExtraSample + 1) % m_extraSamples.size();
+            m_extraSampleCount = std::min(m_extraSampleCount + 1, m_extraSamples.size());
+            // The median: a read woken late makes one period longer and the next shorter.
+            std::array<long long, kFramePeriodSamples> sorted = m_extraSamples;
+            std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(m_extraSampleCount));
+            m_extraPerCellUs = std::min(sorted[m_extraSampleCount / 2], kMaxExtraPerCellUs);
+        }
+    }
+    m_lastFrameAt = frameAt;
+    m_cadenceKnown = true;
+}
+
 int MeasurementSession::ReadTimeLimitMs() const {
     const auto oldFramesLeft = std::max(m_oldFramesUntil - m_clock->Now(), Clock::Duration::zero());
+    const auto slower = 2 * (BoardFrameTime(m_boardRegisters) - std::chrono::microseconds(FrameTimeMicroseconds(m_boardRegisters)));
     return FrameReadTimeLimitMs(m_boardRegisters) +
-           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft).count());
+           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft + slower).count());
 }
 
 MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimitMs) {
@@ -373,6 +433,14 @@ void MeasurementSession::Stop() {
 
 void MeasurementSession::RunCycle() {
     if (!IsMeasuring()) return;
+    const bool continuous = m_snapshot.mode == MeasurementMode::Continuous;
+    // Frames taken as they came since the last cycle: the board delivers; it is only told to go on.
+    if (continuous && m_framesMeasuredSinceCycle > 0 && !m_newestFrameUnused) {
+        m_framesMeasuredSinceCycle = 0;
+        ApplyConfiguration(1);
+        return;
+    }
+    m_framesMeasuredSinceCycle = 0;
     const int timeLimitMs = ReadTimeLimitMs();
     const ReadOutcome outcome = ReadFreshFrame(timeLimitMs);
     // Kept frames (a recording) that came before the newest one, or before the board was lost,
@@ -385,7 +453,6 @@ void MeasurementSession::RunCycle() {
     }
     if (outcome == ReadOutcome::BoardLost || outcome == ReadOutcome::Interrupted) return;
 
-    const bool continuous = m_snapshot.mode == MeasurementMode::Continuous;
     if (outcome != ReadOutcome::Frame) {
         ++m_snapshot.losses.cyclesWithoutFrame;
         const FailureCause cause = outcome == ReadOutcome::NoFrame ? FailureCause::NoFrame : FailureCause::TransferFailed;
@@ -514,7 +581,7 @@ void MeasurementSession::Settle(int milliseconds) {
     }
     // A frame is used only if it began after the settling time: its reports end a whole frame
     // after it began.
-    const TimePoint until = m_lastChangeAt + time + FrameTime(m_boardRegisters) + kReportSlack;
+    const TimePoint until = m_lastChangeAt + time + BoardFrameTime(m_boardRegisters) + kReportSlack;
     if (until <= m_clock->Now() || until <= m_oldFramesUntil) return;
     m_oldFramesUntil = until;
     m_settling = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -40,6 +41,10 @@ public:
     static constexpr std::chrono::microseconds kFrameGap{2000};
     // How late after its due time a board's last report of a frame may still arrive.
     static constexpr std::chrono::microseconds kReportSlack{2000};
+    // Frame periods the board's own frame time is learnt from (their median).
+    static constexpr size_t kFramePeriodSamples = 8;
+    // A board slower than this per cell is taken as no slower: a frame takes at most a second more.
+    static constexpr long long kMaxExtraPerCellUs = 10000;
 
     explicit MeasurementSession(std::shared_ptr<HidBackend> backend, std::shared_ptr<Clock> clock = SteadyClock());
 
@@ -86,8 +91,9 @@ public:
     void DrainQueuedReports();
     static constexpr std::chrono::microseconds kPollInterval{500};
     // Between cycles: drains the host's queue every kPollInterval until the given time, or until
-    // the link closes or stop is set.
-    void PollReportsUntil(Clock::TimePoint until, const std::atomic<bool>* stop);
+    // the link closes or stop is set. While every frame is kept and a measurement runs, the frames
+    // that came are measured at once, and it returns (true) so that they go out.
+    bool PollReportsUntil(Clock::TimePoint until, const std::atomic<bool>* stop);
 
     bool IsConnected() const { return m_hid.IsConnected(); }
     MeasurementMode Mode() const { return m_snapshot.mode; }
@@ -138,6 +144,12 @@ private:
     // The time limit of a frame read now: the frame time of the settings, and the frames the
     // board may still send from before the last change.
     int ReadTimeLimitMs() const;
+    // How long the board takes for a frame of these settings: the frame-time formula, or longer
+    // for a board seen to convert more slowly than the formula says (its extra time per cell,
+    // learnt from the periods between its frames, applies to any settings).
+    std::chrono::microseconds BoardFrameTime(const RegisterSet& registers) const;
+    // A frame completed at frameAt: the time since the last one in step is a frame period.
+    void LearnFramePeriod(TimePoint frameAt);
     // The settings a frame measured now carries: what the board has, processed as the newest set
     // says, with the generation of that set.
     struct FrameSettings {
@@ -148,6 +160,9 @@ private:
     // The parts of a cycle that use a frame: unpacking and counting it (returns the count it
     // shows), then processing it.
     int MeasureFrame(const FrameReports& frame);
+    // Measures the kept frames that came, when a running measurement takes them as they come;
+    // true when it measured any.
+    bool MeasureKeptFrames();
     void ProcessMeasuredFrame(int frameCount, TimePoint readAt);
 
     std::shared_ptr<Clock> m_clock;
@@ -173,6 +188,13 @@ private:
     TimePoint m_lastEmptyAt{};
     TimePoint m_lastReportAt{};
     int m_reportsSinceEmpty = 0;
+    // The board's frame periods: when the last frame in step ended (or a quiet board was started).
+    TimePoint m_lastFrameAt{};
+    bool m_cadenceKnown = false;
+    std::array<long long, kFramePeriodSamples> m_extraSamples{};
+    size_t m_nextExtraSample = 0;
+    size_t m_extraSampleCount = 0;
+    long long m_extraPerCellUs = 0;  // the median of the samples
 
     FrameAssembler m_assembler;
     FrameReports m_newestFrame{};
@@ -187,6 +209,7 @@ private:
     bool m_keepEveryFrame = false;
     FrameHistory* m_history = nullptr;
     std::deque<KeptFrame> m_keptFrames;
+    int m_framesMeasuredSinceCycle = 0;  // taken as they came since the last cycle
     std::vector<MeasuredFrame> m_measuredFrames;
 
     ValueMatrix m_filterState{};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "engine/measurement_engine.h"
 
@@ -86,7 +87,7 @@ public:
     // Cycles at the update rate for the given time, the reports taken between them as the
     // engine's thread takes them; every frame that comes out is checked.
     void Run(milliseconds time) {
-        const auto end = clock->now + time;
+        const auto end = clock->now + time * timeScale;
         while (clock->now < end) {
             engine->PollReportsUntil(clock->now + milliseconds(std::max(current.updateRate, 1)));
             engine->RunCycleNow();
@@ -129,6 +130,8 @@ public:
     std::unique_ptr<MeasurementEngine> engine =
         std::make_unique<MeasurementEngine>(bus, EngineThreading::Manual, FrameKeeping::EveryFrame, clock);
 
+    // The rows' times stretched for a slower board, so that as many of its frames come.
+    int timeScale = 1;
     RegisterSet current;
     std::uint64_t generation = 0;
     std::uint64_t framesShown = 0;
@@ -143,9 +146,28 @@ struct ChangeRow {
     std::function<void(SettingsChange&)> run;
 };
 
-class SettingsChangeTable : public SettingsChange, public testing::WithParamInterface<ChangeRow> {};
+// Each row on a board as fast as the frame-time formula says, and on one whose converter takes
+// 140 us more per cell (a whole-matrix frame takes 22 ms, not 8): the engine learns that from
+// the frames of a first measurement. The rows' times are stretched for it.
+class SettingsChangeTable : public SettingsChange, public testing::WithParamInterface<std::tuple<ChangeRow, bool>> {};
 
-TEST_P(SettingsChangeTable, EveryFrameIsTrueToItsSettings) { GetParam().run(*this); }
+TEST_P(SettingsChangeTable, EveryFrameIsTrueToItsSettings) {
+    const auto& [row, slowBoard] = GetParam();
+    if (slowBoard) {
+        board->SetExtraConversionTime(std::chrono::microseconds(140));
+        engine->StartContinuous();
+        Run(milliseconds(200));
+        engine->Stop();
+        Check();
+        EXPECT_FALSE(Saw(Kind::NoFrame));
+        // Connected again, the board's ways (marked continuations or not) are learnt anew; its
+        // pace is kept.
+        engine->Disconnect();
+        engine->Connect();
+        timeScale = 3;
+    }
+    row.run(*this);
+}
 
 const ChangeRow kChangeRows[] = {
     {"RangeShrinksAndGrows",
@@ -276,8 +298,11 @@ const ChangeRow kChangeRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsChangeTable, testing::ValuesIn(kChangeRows),
-                         [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsChangeTable, testing::Combine(testing::ValuesIn(kChangeRows), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<ChangeRow, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_SlowerBoard" : "");
+                         });
 
 // A recording's time of a frame is when its last report arrived: the board's own schedule says
 // when that was (its scan from the frame's start, then a report a millisecond).

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "support/board_doubles.h"
 #include "sim/interface_board.h"
@@ -41,5 +42,34 @@ TEST(SweepStepRate, IsTheBoardsFrameRate) {
     EXPECT_NEAR(result.steps[0].measuredRate, 1000.0 / 8.1, 0.5);
     EXPECT_NEAR(result.steps[1].measuredRate, 1000.0 / 13.1, 0.5);
 }
+
+}  // namespace
+
+namespace {
+
+// On the engine's own thread, with a board paced in real time: a slow update rate does not hold
+// the sweep back, nor makes it miss the frames it waits for.
+class SweepPace : public testing::TestWithParam<int> {};
+
+TEST_P(SweepPace, IsTheBoardsAtAnyUpdateRate) {
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<SteadyValues>(), BoardPacing::RealTime));
+    MeasurementEngine engine(bus, EngineThreading::OwnThread, FrameKeeping::EveryFrame);
+    engine.Connect();
+    SweepConfig config;
+    config.framesPerStep = 4;
+    config.signalDelta = 10.0;
+    RegisterSweep sweep(engine, EngineThreading::OwnThread, config, nullptr);
+    const std::atomic<bool> cancel{false};
+    RegisterSet start;
+    start.updateRate = GetParam();
+    const SweepResult result = sweep.Run(SweepSettings(start, {{SweepRegister::GCO, 2, 3, 1}}), &cancel);
+    EXPECT_EQ(result.end, SweepEnd::Complete);
+    ASSERT_EQ(result.steps.size(), 2u);
+    for (const SweepStep& step : result.steps) EXPECT_EQ(step.untouchedFrames, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateRates, SweepPace, testing::Values(1, 100, 5000),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 }  // namespace
