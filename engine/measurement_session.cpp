@@ -5,7 +5,6 @@
 
 #include "core/baseline.h"
 #include "core/board_identity.h"
-#include "core/cell_range.h"
 #include "core/frame_timing.h"
 #include "core/processing.h"
 
@@ -20,14 +19,6 @@ bool SameBoardSettings(const RegisterSet& a, const RegisterSet& b) {
     EncodeConfiguration(b, 0, second);
     return first == second;
 }
-
-long long CellsOf(const RegisterSet& registers) {
-    const CellRange range = ScanCells(registers.COLEND, registers.ROWEND, registers.COLSTART, registers.ROWSTART);
-    return range.Empty() ? 0 : static_cast<long long>(range.endRow - range.firstRow) * (range.endCol - range.firstCol);
-}
-
-// What the formula says a frame period is: the scan and a millisecond for each report.
-double FormulaPeriodMicroseconds(const RegisterSet& registers) { return 1e6 / BoardFrameRate(registers); }
 
 }  // namespace
 
@@ -168,14 +159,14 @@ bool MeasurementSession::ApplyConfiguration(int run) {
         // a whole frame of them from now. The front end may have been asked time to settle.
         if (mayBeSending) {
             const RegisterSet& old = m_boardSettingsKnown ? m_boardRegisters : m_registers;
-            m_oldFramesUntil = std::max(m_oldFramesUntil, now + BoardFrameTime(old) + kReportSlack);
+            m_oldFramesUntil = std::max(m_oldFramesUntil, now + m_pace.FrameTime(old) + kReportSlack);
             m_settling = true;
         }
         if (m_settleAfterChange > Clock::Duration::zero()) {
             // A frame is used only if it began after the settling time: its last report comes a
             // whole frame after it began.
             m_oldFramesUntil =
-                std::max(m_oldFramesUntil, now + m_settleAfterChange + BoardFrameTime(m_registers) + kReportSlack);
+                std::max(m_oldFramesUntil, now + m_settleAfterChange + m_pace.FrameTime(m_registers) + kReportSlack);
             m_settling = true;
             m_settleAfterChange = Clock::Duration::zero();
         }
@@ -188,19 +179,18 @@ bool MeasurementSession::ApplyConfiguration(int run) {
     if (run == 1) {
         // A quiet board begins its first frame at once: that frame ends a frame period from now.
         if (!mayBeSending) {
-            m_lastFrameAt = now;
-            m_cadenceKnown = true;
+            m_pace.Started(now);
         }
         m_boardRunning = true;
     } else if (m_boardRunning) {
         m_boardRunning = false;
-        m_boardQuietAfter = now + BoardFrameTime(m_boardRegisters) + kReportSlack;
+        m_boardQuietAfter = now + m_pace.FrameTime(m_boardRegisters) + kReportSlack;
     }
     return true;
 }
 
 void MeasurementSession::DropFramesUnderWay() {
-    m_cadenceKnown = false;
+    m_pace.LoseStep();
     m_assembler.LoseStep();
     m_newestFrameUnused = false;
     m_keptFrames.clear();
@@ -209,7 +199,7 @@ void MeasurementSession::DropFramesUnderWay() {
 bool MeasurementSession::QueueOverflowed(TimePoint now) const {
     // The board sends at least a frame per frame time (which allows for slow reports): the
     // reports it must have sent since the queue was last seen empty.
-    const auto frameTime = std::max<std::chrono::microseconds>(BoardFrameTime(m_boardRegisters), std::chrono::microseconds(1));
+    const auto frameTime = std::max<std::chrono::microseconds>(m_pace.FrameTime(m_boardRegisters), std::chrono::microseconds(1));
     const long long frames = (now - m_lastEmptyAt) / frameTime;
     return frames * ReportsPerFrame(m_boardRegisters) > kHostQueueCapacity;
 }
@@ -233,7 +223,7 @@ int MeasurementSession::ReadReport(int timeoutMs) {
         // must not complete the frame under way.
         if (IsMeasuring() && m_assembler.Received() > 0) ++m_snapshot.losses.partialFrames;
         m_assembler.LoseStep();
-        m_cadenceKnown = false;
+        m_pace.LoseStep();
         return result;
     }
 
@@ -268,7 +258,7 @@ int MeasurementSession::ReadReport(int timeoutMs) {
             }
         }
         m_assembler.LoseStep();
-        m_cadenceKnown = false;
+        m_pace.LoseStep();
     }
     return result;
 }
@@ -289,10 +279,10 @@ bool MeasurementSession::TakeReport(const InputReport& report, TimePoint earlies
     }
     // A frame lost on the way makes the time since the last one no frame period.
     if (m_assembler.SkippedReports() != skippedBefore || m_assembler.AbandonedFrames() != abandonedBefore) {
-        m_cadenceKnown = false;
+        m_pace.LoseStep();
     }
     if (!completed) return false;
-    LearnFramePeriod(readAt);
+    m_pace.FrameEnded(m_boardRegisters, readAt);
     m_settling = false;
     if (m_newestFrameUnused && !m_keepEveryFrame && IsMeasuring()) ++m_snapshot.losses.supersededFrames;
     m_newestFrame = m_assembler.Frame();
@@ -345,32 +335,9 @@ void MeasurementSession::DiscardQueuedReports() {
     DropFramesUnderWay();
 }
 
-std::chrono::microseconds MeasurementSession::BoardFrameTime(const RegisterSet& registers) const {
-    return std::chrono::microseconds(FrameTimeMicroseconds(registers) + CellsOf(registers) * m_extraPerCellUs);
-}
-
-void MeasurementSession::LearnFramePeriod(TimePoint frameAt) {
-    if (m_cadenceKnown) {
-        const double period = std::chrono::duration<double, std::micro>(frameAt - m_lastFrameAt).count();
-        const long long cells = CellsOf(m_boardRegisters);
-        if (cells > 0) {
-            const double extra = std::max(period - FormulaPeriodMicroseconds(m_boardRegisters), 0.0);
-            m_extraSamples[m_nextExtraSample] = static_cast<long long>(extra / static_cast<double>(cells));
-            m_nextExtraSample = (m_nextExtraSample + 1) % m_extraSamples.size();
-            m_extraSampleCount = std::min(m_extraSampleCount + 1, m_extraSamples.size());
-            // The median: a read woken late makes one period longer and the next shorter.
-            std::array<long long, kFramePeriodSamples> sorted = m_extraSamples;
-            std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(m_extraSampleCount));
-            m_extraPerCellUs = std::min(sorted[m_extraSampleCount / 2], kMaxExtraPerCellUs);
-        }
-    }
-    m_lastFrameAt = frameAt;
-    m_cadenceKnown = true;
-}
-
 int MeasurementSession::ReadTimeLimitMs() const {
     const auto oldFramesLeft = std::max(m_oldFramesUntil - m_clock->Now(), Clock::Duration::zero());
-    const auto slower = 2 * (BoardFrameTime(m_boardRegisters) - std::chrono::microseconds(FrameTimeMicroseconds(m_boardRegisters)));
+    const auto slower = 2 * m_pace.ExtraTime(m_boardRegisters);
     return FrameReadTimeLimitMs(m_boardRegisters) +
            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft + slower).count());
 }
@@ -581,7 +548,7 @@ void MeasurementSession::Settle(int milliseconds) {
     }
     // A frame is used only if it began after the settling time: its reports end a whole frame
     // after it began.
-    const TimePoint until = m_lastChangeAt + time + BoardFrameTime(m_boardRegisters) + kReportSlack;
+    const TimePoint until = m_lastChangeAt + time + m_pace.FrameTime(m_boardRegisters) + kReportSlack;
     if (until <= m_clock->Now() || until <= m_oldFramesUntil) return;
     m_oldFramesUntil = until;
     m_settling = true;

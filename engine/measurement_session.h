@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "core/clock.h"
 #include "core/register_set.h"
 #include "core/report.h"
+#include "engine/board_pace.h"
 #include "engine/engine_types.h"
 #include "engine/frame_assembler.h"
 #include "engine/frame_history.h"
@@ -41,10 +41,6 @@ public:
     static constexpr std::chrono::microseconds kFrameGap{2000};
     // How late after its due time a board's last report of a frame may still arrive.
     static constexpr std::chrono::microseconds kReportSlack{2000};
-    // Frame periods the board's own frame time is learnt from (their median).
-    static constexpr size_t kFramePeriodSamples = 8;
-    // A board slower than this per cell is taken as no slower: a frame takes at most a second more.
-    static constexpr long long kMaxExtraPerCellUs = 10000;
 
     explicit MeasurementSession(std::shared_ptr<HidBackend> backend, std::shared_ptr<Clock> clock = SteadyClock());
 
@@ -144,12 +140,6 @@ private:
     // The time limit of a frame read now: the frame time of the settings, and the frames the
     // board may still send from before the last change.
     int ReadTimeLimitMs() const;
-    // How long the board takes for a frame of these settings: the frame-time formula, or longer
-    // for a board seen to convert more slowly than the formula says (its extra time per cell,
-    // learnt from the periods between its frames, applies to any settings).
-    std::chrono::microseconds BoardFrameTime(const RegisterSet& registers) const;
-    // A frame completed at frameAt: the time since the last one in step is a frame period.
-    void LearnFramePeriod(TimePoint frameAt);
     // The settings a frame measured now carries: what the board has, processed as the newest set
     // says, with the generation of that set.
     struct FrameSettings {
@@ -188,13 +178,8 @@ private:
     TimePoint m_lastEmptyAt{};
     TimePoint m_lastReportAt{};
     int m_reportsSinceEmpty = 0;
-    // The board's frame periods: when the last frame in step ended (or a quiet board was started).
-    TimePoint m_lastFrameAt{};
-    bool m_cadenceKnown = false;
-    std::array<long long, kFramePeriodSamples> m_extraSamples{};
-    size_t m_nextExtraSample = 0;
-    size_t m_extraSampleCount = 0;
-    long long m_extraPerCellUs = 0;  // the median of the samples
+    // How long the board really takes for a frame (the boundary, the settle, time limits).
+    BoardPace m_pace;
 
     FrameAssembler m_assembler;
     FrameReports m_newestFrame{};
