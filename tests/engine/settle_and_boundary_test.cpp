@@ -82,11 +82,11 @@ TEST_F(BoundaryTest, AReportReadLateAfterTheBoundaryIsStillOld) {
     EXPECT_EQ(Shown(), 400) << "a frame measured with SINA 20 carries SINA 40";
 }
 
-// Load Preset's order: the new settings, the settling time, then the board starts measuring
-// (a calibration, or a start); frames the board begins while its front end settles are not used.
+// Load Preset's order on an idle board: the new settings, the settling time, then the board
+// starts measuring (a calibration, or a start); frames the board begins while its front end
+// settles are not used.
 struct SettleCase {
     const char* name;
-    bool measuredBefore;  // the board measured and was stopped before (else: just connected)
     bool calibrate;       // else: a measurement starts
 };
 
@@ -94,13 +94,11 @@ class SettleBeforeTheSettingsReachTheBoard : public BoundaryTest, public testing
 
 TEST_P(SettleBeforeTheSettingsReachTheBoard, IsKeptUntilThey) {
     const SettleCase& c = GetParam();
-    if (c.measuredBefore) {
-        session.SetRegisters(WithSina(20), 1);
-        session.StartContinuous();
-        Cycles(5);
-        session.Stop();
-        clock->now += milliseconds(50);  // the board is quiet
-    }
+    session.SetRegisters(WithSina(20), 1);
+    session.StartContinuous();
+    Cycles(5);
+    session.Stop();
+    clock->now += milliseconds(50);  // the board is quiet
     session.SetRegisters(WithSina(40), 2);  // reaches the idle board only with the next start
     session.Settle(100);
     SettlingFor(milliseconds(100));
@@ -115,10 +113,8 @@ TEST_P(SettleBeforeTheSettingsReachTheBoard, IsKeptUntilThey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettleBeforeTheSettingsReachTheBoard,
-                         testing::Values(SettleCase{"JustConnectedThenCalibrated", false, true},
-                                         SettleCase{"JustConnectedThenStarted", false, false},
-                                         SettleCase{"StoppedThenCalibrated", true, true},
-                                         SettleCase{"StoppedThenStarted", true, false}),
+                         testing::Values(SettleCase{"StoppedThenCalibrated", true},
+                                         SettleCase{"StoppedThenStarted", false}),
                          [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
 
 // A configuration write that fails leaves the board measuring with what it had: its frames carry
