@@ -124,7 +124,8 @@ void MeasurementEngine::RunCycleNow() {
 
 void MeasurementEngine::PollReportsUntil(Clock::TimePoint until) {
     if (m_threading != EngineThreading::Manual) return;
-    m_session.PollReportsUntil(until, nullptr);
+    // Frames measured on the way go out as they are measured, as on the engine's thread.
+    while (m_session.PollReportsUntil(until, nullptr)) Publish(false);
     Publish(false);
 }
 
@@ -274,7 +275,8 @@ void MeasurementEngine::Run() {
             if (!m_session.IsMeasuring()) m_wasMeasuring = false;
             continue;
         }
-        // Until the cycle is due the board's reports are taken as they come; a command ends it.
+        // Until the cycle is due the board's reports are taken as they come (and frames that are
+        // all kept are measured and go out at once); a command ends it.
         m_commandPending.store(false, std::memory_order_release);
         const Clock::TimePoint until = m_nextCycle;
         lock.unlock();

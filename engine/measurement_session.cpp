@@ -20,10 +20,6 @@ bool SameBoardSettings(const RegisterSet& a, const RegisterSet& b) {
     return first == second;
 }
 
-std::chrono::microseconds FrameTime(const RegisterSet& registers) {
-    return std::chrono::microseconds(FrameTimeMicroseconds(registers));
-}
-
 }  // namespace
 
 MeasurementSession::MeasurementSession(std::shared_ptr<HidBackend> backend, std::shared_ptr<Clock> clock)
@@ -103,6 +99,8 @@ void MeasurementSession::Connect() {
     m_boardRunning = false;
     m_boardQuietAfter = {};
     m_lastReportAt = {};
+    // What was learnt of the board's pace stays: the same board comes back far more often than
+    // another, and the newest frame periods replace the old ones soon.
     m_snapshot.connected = m_hid.IsConnected();
     EngineEvent event;
     event.kind = EngineEvent::Kind::Connected;
@@ -161,14 +159,14 @@ bool MeasurementSession::ApplyConfiguration(int run) {
         // a whole frame of them from now. The front end may have been asked time to settle.
         if (mayBeSending) {
             const RegisterSet& old = m_boardSettingsKnown ? m_boardRegisters : m_registers;
-            m_oldFramesUntil = std::max(m_oldFramesUntil, now + FrameTime(old) + kReportSlack);
+            m_oldFramesUntil = std::max(m_oldFramesUntil, now + m_pace.FrameTime(old) + kReportSlack);
             m_settling = true;
         }
         if (m_settleAfterChange > Clock::Duration::zero()) {
             // A frame is used only if it began after the settling time: its last report comes a
             // whole frame after it began.
             m_oldFramesUntil =
-                std::max(m_oldFramesUntil, now + m_settleAfterChange + FrameTime(m_registers) + kReportSlack);
+                std::max(m_oldFramesUntil, now + m_settleAfterChange + m_pace.FrameTime(m_registers) + kReportSlack);
             m_settling = true;
             m_settleAfterChange = Clock::Duration::zero();
         }
@@ -179,15 +177,20 @@ bool MeasurementSession::ApplyConfiguration(int run) {
     m_boardGeneration = m_registersGeneration;
     m_boardSettingsKnown = true;
     if (run == 1) {
+        // A quiet board begins its first frame at once: that frame ends a frame period from now.
+        if (!mayBeSending) {
+            m_pace.Started(now);
+        }
         m_boardRunning = true;
     } else if (m_boardRunning) {
         m_boardRunning = false;
-        m_boardQuietAfter = now + FrameTime(m_boardRegisters) + kReportSlack;
+        m_boardQuietAfter = now + m_pace.FrameTime(m_boardRegisters) + kReportSlack;
     }
     return true;
 }
 
 void MeasurementSession::DropFramesUnderWay() {
+    m_pace.LoseStep();
     m_assembler.LoseStep();
     m_newestFrameUnused = false;
     m_keptFrames.clear();
@@ -196,7 +199,7 @@ void MeasurementSession::DropFramesUnderWay() {
 bool MeasurementSession::QueueOverflowed(TimePoint now) const {
     // The board sends at least a frame per frame time (which allows for slow reports): the
     // reports it must have sent since the queue was last seen empty.
-    const auto frameTime = std::max<std::chrono::microseconds>(FrameTime(m_boardRegisters), std::chrono::microseconds(1));
+    const auto frameTime = std::max<std::chrono::microseconds>(m_pace.FrameTime(m_boardRegisters), std::chrono::microseconds(1));
     const long long frames = (now - m_lastEmptyAt) / frameTime;
     return frames * ReportsPerFrame(m_boardRegisters) > kHostQueueCapacity;
 }
@@ -215,21 +218,32 @@ int MeasurementSession::ReadReport(int timeoutMs) {
         m_reportsSinceEmpty = 0;
         return result;
     }
-    if (result != ERROR_SUCCESS_CODE) return result;
+    if (result != ERROR_SUCCESS_CODE) {
+        // A failed or broken transfer may have taken a report with it: the reports that follow
+        // must not complete the frame under way.
+        if (IsMeasuring() && m_assembler.Received() > 0) ++m_snapshot.losses.partialFrames;
+        m_assembler.LoseStep();
+        m_pace.LoseStep();
+        return result;
+    }
 
     // A read that waits is made only on a queue just found empty (see ReadFreshFrame): it returns
     // as the report arrives, and leaves the queue as empty as it found it. One that does not wait
     // knows only that its report came after the queue was last seen empty, and counts towards a
     // full queue.
+    // A read that woke up late says only that the report came after the wait began; the boundary
+    // of old frames needs that earliest time, the gap between reports the wake-up.
     TimePoint arrivedAfter = m_lastEmptyAt;
+    TimePoint earliestArrival = m_lastEmptyAt;
     if (timeoutMs > 0) {
         m_lastEmptyAt = std::max(m_lastEmptyAt, start);
+        earliestArrival = m_lastEmptyAt;
         arrivedAfter = readAt;
         m_reportsSinceEmpty = 0;
     } else {
         ++m_reportsSinceEmpty;
     }
-    TakeReport(report, arrivedAfter, readAt);
+    TakeReport(report, earliestArrival, arrivedAfter, readAt);
     if (m_reportsSinceEmpty == kHostQueueCapacity) {
         // A full queue may have lost the reports that came after this one, and with them the
         // rest of the frame under way: the reports that follow must not complete it. Only a
@@ -244,15 +258,17 @@ int MeasurementSession::ReadReport(int timeoutMs) {
             }
         }
         m_assembler.LoseStep();
+        m_pace.LoseStep();
     }
     return result;
 }
 
-bool MeasurementSession::TakeReport(const InputReport& report, TimePoint arrivedAfter, TimePoint readAt) {
+bool MeasurementSession::TakeReport(const InputReport& report, TimePoint earliestArrival, TimePoint arrivedAfter,
+                                    TimePoint readAt) {
     const bool afterGap = arrivedAfter - m_lastReportAt >= kFrameGap;
     m_lastReportAt = readAt;
     // Possibly begun with the settings before the last change.
-    if (arrivedAfter < m_oldFramesUntil) return false;
+    if (earliestArrival < m_oldFramesUntil) return false;
 
     const std::uint64_t skippedBefore = m_assembler.SkippedReports();
     const std::uint64_t abandonedBefore = m_assembler.AbandonedFrames();
@@ -261,7 +277,12 @@ bool MeasurementSession::TakeReport(const InputReport& report, TimePoint arrived
         m_snapshot.losses.staleReports += m_assembler.SkippedReports() - skippedBefore;
         m_snapshot.losses.partialFrames += m_assembler.AbandonedFrames() - abandonedBefore;
     }
+    // A frame lost on the way makes the time since the last one no frame period.
+    if (m_assembler.SkippedReports() != skippedBefore || m_assembler.AbandonedFrames() != abandonedBefore) {
+        m_pace.LoseStep();
+    }
     if (!completed) return false;
+    m_pace.FrameEnded(m_boardRegisters, readAt);
     m_settling = false;
     if (m_newestFrameUnused && !m_keepEveryFrame && IsMeasuring()) ++m_snapshot.losses.supersededFrames;
     m_newestFrame = m_assembler.Frame();
@@ -283,14 +304,30 @@ void MeasurementSession::DrainQueuedReports() {
     }
 }
 
-void MeasurementSession::PollReportsUntil(TimePoint until, const std::atomic<bool>* stop) {
+bool MeasurementSession::PollReportsUntil(TimePoint until, const std::atomic<bool>* stop) {
     for (;;) {
         DrainQueuedReports();
-        if (!m_hid.IsConnected() || (stop != nullptr && stop->load(std::memory_order_acquire))) return;
+        if (MeasureKeptFrames()) return true;
+        if (!m_hid.IsConnected() || (stop != nullptr && stop->load(std::memory_order_acquire))) return false;
         const TimePoint now = m_clock->Now();
-        if (now >= until) return;
+        if (now >= until) return false;
         m_clock->SleepUntil(std::min<TimePoint>(until, now + kPollInterval));
     }
+}
+
+bool MeasurementSession::MeasureKeptFrames() {
+    // A pending Single waits for its cycle; a running measurement that keeps every frame takes
+    // them as they come, so that its pace is the board's and not the update rate's.
+    if (!m_keepEveryFrame || m_snapshot.mode != MeasurementMode::Continuous || m_keptFrames.empty()) return false;
+    while (!m_keptFrames.empty()) {
+        const int count = MeasureFrame(m_keptFrames.front().reports);
+        ProcessMeasuredFrame(count, m_keptFrames.front().readAt);
+        m_keptFrames.pop_front();
+        ++m_framesMeasuredSinceCycle;
+    }
+    // The newest frame is among those measured.
+    m_newestFrameUnused = false;
+    return true;
 }
 
 void MeasurementSession::DiscardQueuedReports() {
@@ -300,8 +337,9 @@ void MeasurementSession::DiscardQueuedReports() {
 
 int MeasurementSession::ReadTimeLimitMs() const {
     const auto oldFramesLeft = std::max(m_oldFramesUntil - m_clock->Now(), Clock::Duration::zero());
+    const auto slower = 2 * m_pace.ExtraTime(m_boardRegisters);
     return FrameReadTimeLimitMs(m_boardRegisters) +
-           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft).count());
+           static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft + slower).count());
 }
 
 MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimitMs) {
@@ -316,7 +354,14 @@ MeasurementSession::ReadOutcome MeasurementSession::ReadFreshFrame(int timeLimit
         if (Interrupted()) return ReadOutcome::Interrupted;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock->Now()).count();
         if (left <= 0) return ReadOutcome::NoFrame;
-        const int result = ReadReport(static_cast<int>(std::min<long long>(left, kReadSliceMs)));
+        long long slice = std::min<long long>(left, kReadSliceMs);
+        // A wait that ends at the boundary of old frames leaves the next one to begin after it, so
+        // that a report it gets is known to be new however late it wakes.
+        const auto oldFramesLeft = m_oldFramesUntil - m_clock->Now();
+        if (oldFramesLeft > Clock::Duration::zero()) {
+            slice = std::min<long long>(slice, std::chrono::ceil<std::chrono::milliseconds>(oldFramesLeft).count());
+        }
+        const int result = ReadReport(static_cast<int>(slice));
         if (result == ERROR_DEVICE_NOT_CONNECTED) return ReadOutcome::BoardLost;
         // Any other failure would fail again at once: the frame is not coming.
         if (result != ERROR_SUCCESS_CODE && result != ERROR_TIMEOUT_CODE) return ReadOutcome::TransferFailed;
@@ -355,6 +400,14 @@ void MeasurementSession::Stop() {
 
 void MeasurementSession::RunCycle() {
     if (!IsMeasuring()) return;
+    const bool continuous = m_snapshot.mode == MeasurementMode::Continuous;
+    // Frames taken as they came since the last cycle: the board delivers; it is only told to go on.
+    if (continuous && m_framesMeasuredSinceCycle > 0 && !m_newestFrameUnused) {
+        m_framesMeasuredSinceCycle = 0;
+        ApplyConfiguration(1);
+        return;
+    }
+    m_framesMeasuredSinceCycle = 0;
     const int timeLimitMs = ReadTimeLimitMs();
     const ReadOutcome outcome = ReadFreshFrame(timeLimitMs);
     // Kept frames (a recording) that came before the newest one, or before the board was lost,
@@ -367,7 +420,6 @@ void MeasurementSession::RunCycle() {
     }
     if (outcome == ReadOutcome::BoardLost || outcome == ReadOutcome::Interrupted) return;
 
-    const bool continuous = m_snapshot.mode == MeasurementMode::Continuous;
     if (outcome != ReadOutcome::Frame) {
         ++m_snapshot.losses.cyclesWithoutFrame;
         const FailureCause cause = outcome == ReadOutcome::NoFrame ? FailureCause::NoFrame : FailureCause::TransferFailed;
@@ -497,7 +549,7 @@ void MeasurementSession::Settle(int milliseconds) {
     }
     // A frame is used only if it began after the settling time: its reports end a whole frame
     // after it began.
-    const TimePoint until = m_lastChangeAt + time + FrameTime(m_boardRegisters) + kReportSlack;
+    const TimePoint until = m_lastChangeAt + time + m_pace.FrameTime(m_boardRegisters) + kReportSlack;
     if (until <= m_clock->Now() || until <= m_oldFramesUntil) return;
     m_oldFramesUntil = until;
     m_settling = true;

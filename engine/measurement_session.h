@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/register_set.h"
 #include "core/report.h"
+#include "engine/board_pace.h"
 #include "engine/engine_types.h"
 #include "engine/frame_assembler.h"
 #include "engine/frame_history.h"
@@ -86,8 +87,9 @@ public:
     void DrainQueuedReports();
     static constexpr std::chrono::microseconds kPollInterval{500};
     // Between cycles: drains the host's queue every kPollInterval until the given time, or until
-    // the link closes or stop is set.
-    void PollReportsUntil(Clock::TimePoint until, const std::atomic<bool>* stop);
+    // the link closes or stop is set. While every frame is kept and a measurement runs, the frames
+    // that came are measured at once, and it returns (true) so that they go out.
+    bool PollReportsUntil(Clock::TimePoint until, const std::atomic<bool>* stop);
 
     bool IsConnected() const { return m_hid.IsConnected(); }
     MeasurementMode Mode() const { return m_snapshot.mode; }
@@ -128,7 +130,9 @@ private:
     // Returns the read's result.
     int ReadReport(int timeoutMs);
     // Feeds a report to the assembler; true when it completed a frame, now the newest one.
-    bool TakeReport(const InputReport& report, TimePoint arrivedAfter, TimePoint readAt);
+    // earliestArrival: the report certainly came after it; arrivedAfter: the best guess of its
+    // arrival (a waiting read's wake-up).
+    bool TakeReport(const InputReport& report, TimePoint earliestArrival, TimePoint arrivedAfter, TimePoint readAt);
     // Whether the host's queue, found full, filled for longer than the board needs to fill it:
     // then reports were lost.
     bool QueueOverflowed(TimePoint now) const;
@@ -146,6 +150,9 @@ private:
     // The parts of a cycle that use a frame: unpacking and counting it (returns the count it
     // shows), then processing it.
     int MeasureFrame(const FrameReports& frame);
+    // Measures the kept frames that came, when a running measurement takes them as they come;
+    // true when it measured any.
+    bool MeasureKeptFrames();
     void ProcessMeasuredFrame(int frameCount, TimePoint readAt);
 
     std::shared_ptr<Clock> m_clock;
@@ -171,6 +178,8 @@ private:
     TimePoint m_lastEmptyAt{};
     TimePoint m_lastReportAt{};
     int m_reportsSinceEmpty = 0;
+    // How long the board really takes for a frame (the boundary, the settle, time limits).
+    BoardPace m_pace;
 
     FrameAssembler m_assembler;
     FrameReports m_newestFrame{};
@@ -185,6 +194,7 @@ private:
     bool m_keepEveryFrame = false;
     FrameHistory* m_history = nullptr;
     std::deque<KeptFrame> m_keptFrames;
+    int m_framesMeasuredSinceCycle = 0;  // taken as they came since the last cycle
     std::vector<MeasuredFrame> m_measuredFrames;
 
     ValueMatrix m_filterState{};

@@ -50,13 +50,18 @@ int CellCount(const BoardSettings& settings) {
 
 int ReportsFor(int cells) { return cells <= kValuesPerInputReport ? 1 : cells <= 2 * kValuesPerInputReport ? 2 : 3; }
 
-// The ASIC waits WAITROW before each row and WAITCOL before each cell of the scan range.
-Duration ScanTime(const BoardSettings& settings) {
+// The ASIC waits WAITROW before each row and WAITCOL before each cell of the scan range; a slower
+// converter adds its extra time to each cell, up to what makes the frame take twice the formula's
+// time (the formula allows 2 ms for each report, which take 1 ms).
+Duration ScanTime(const BoardSettings& settings, microseconds extraPerCell) {
     const int cells = CellCount(settings);
     if (cells == 0) return Duration::zero();
     const long long rows = settings.rowEnd - settings.rowStart + 1;
     const long long steps = rows * settings.waitRow + cells * static_cast<long long>(settings.waitCol);
-    return microseconds(kWaitStepMicroseconds * steps);
+    const microseconds scan(kWaitStepMicroseconds * steps);
+    const microseconds formulaFrame = scan + ReportsFor(cells) * microseconds(2000);
+    const microseconds longest = 2 * formulaFrame - ReportsFor(cells) * microseconds(1000);
+    return std::min<microseconds>(scan + cells * extraPerCell, longest);
 }
 
 unsigned Group(const unsigned char* data) {
@@ -157,6 +162,8 @@ struct SimInterfaceBoard::State {
     int unplugBeforeRead = 0;
     int unplugBeforeWrite = 0;
     Duration stallHost = Duration::zero();
+    microseconds extraConversionPerCell{0};
+    Duration wakeReaderLate = Duration::zero();
     int framesSent = 0;
 
     bool FrameOnWire() const { return pendingStale > 0 || !pendingReports.empty(); }
@@ -171,7 +178,7 @@ struct SimInterfaceBoard::State {
         pendingReports = PackFrame(settings, cells);
         pendingStale = staleBeforeNextFrame;
         staleBeforeNextFrame = 0;
-        const Duration scan = ScanTime(settings);
+        const Duration scan = ScanTime(settings, extraConversionPerCell);
         pendingDue = start + scan + kReportTime;
         const long long reports = static_cast<long long>(pendingStale) + static_cast<long long>(pendingReports.size());
         nextFrameStart = start + scan + reports * kReportTime;
@@ -205,7 +212,7 @@ struct SimInterfaceBoard::State {
     // With the host's queue full, frames that would be over by now are lost whole: skip them
     // unmeasured, so catching up after a long pause costs no more than a frame.
     void SkipLostFrames(TimePoint now) {
-        const Duration frame = ScanTime(settings) + ReportsFor(CellCount(settings)) * kReportTime;
+        const Duration frame = ScanTime(settings, extraConversionPerCell) + ReportsFor(CellCount(settings)) * kReportTime;
         const auto lost = (now - nextFrameStart) / frame;
         if (lost > 0) nextFrameStart += lost * frame;
     }
@@ -252,7 +259,7 @@ struct SimInterfaceBoard::State {
     std::optional<TimePoint> NextDue(TimePoint now) const {
         if (FrameOnWire()) return pendingDue;
         const std::optional<TimePoint> start = NextFrameStart(now);
-        if (start) return *start + ScanTime(settings) + kReportTime;
+        if (start) return *start + ScanTime(settings, extraConversionPerCell) + kReportTime;
         return std::nullopt;
     }
 };
@@ -313,6 +320,16 @@ void SimInterfaceBoard::UnplugBeforeWrite(int n) {
     m_state->unplugBeforeWrite = n;
 }
 
+void SimInterfaceBoard::SetExtraConversionTime(std::chrono::microseconds perCell) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->extraConversionPerCell = std::max(perCell, microseconds(0));
+}
+
+void SimInterfaceBoard::WakeReaderLate(std::chrono::milliseconds late) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->wakeReaderLate = std::max<Duration>(late, Duration::zero());
+}
+
 void SimInterfaceBoard::StallHost(std::chrono::milliseconds duration) {
     std::lock_guard lock(m_state->mutex);
     m_state->stallHost = std::max<Duration>(duration, Duration::zero());
@@ -348,6 +365,12 @@ int SimInterfaceBoard::HandleRead(unsigned char* buffer, int length, int timeout
             if (!state.queue.empty()) {
                 std::memcpy(buffer, state.queue.front().data(), kReportSize);
                 state.queue.pop_front();
+                if (timeoutMs > 0 && state.wakeReaderLate > Duration::zero()) {
+                    const TimePoint wake = now + state.wakeReaderLate;
+                    state.wakeReaderLate = Duration::zero();
+                    lock.unlock();
+                    state.clock->SleepUntil(wake);
+                }
                 return ERROR_SUCCESS_CODE;
             }
             due = state.NextDue(now);

@@ -71,6 +71,10 @@ public:
     void UnplugBeforeRead(int n);                          // unplugs just before the n-th read from now (1 = next)
     void UnplugBeforeWrite(int n);                         // unplugs just before the n-th write from now (1 = next)
     void StallHost(std::chrono::milliseconds duration);   // the next read returns only after this long, as a reader held up elsewhere: the host's queue fills and reports are lost
+    // Extra conversion time per cell of the scan range, as a board slower than the frame-time
+    // formula; limited so that a frame takes at most twice what the formula says.
+    void SetExtraConversionTime(std::chrono::microseconds perCell);
+    void WakeReaderLate(std::chrono::milliseconds late);  // the next read that waits and gets a report returns this long after it arrived, as a reader woken late on a loaded host
     int FramesSent() const;                                // frames measured and put on the wire
 
     int HandleRead(unsigned char* buffer, int length, int timeoutMs) override;

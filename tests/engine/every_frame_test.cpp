@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 
 #include "engine/measurement_engine.h"
+#include <string>
 
 namespace {
 
@@ -189,3 +190,35 @@ TEST_F(KeepingEngineTest, TheDisplaysEngineHandsOutNoFrames) {
 }
 
 }  // namespace
+
+// While every frame is kept, frames are measured and handed out as the board delivers them,
+// whatever the update rate: a recording or a sweep goes at the board's pace.
+class KeptFramesAtTheBoardsPace : public testing::TestWithParam<int> {};
+
+TEST_P(KeptFramesAtTheBoardsPace, WithoutWaitingForACycle) {
+    auto frames = std::make_shared<NumberedFrames>();
+    auto clock = std::make_shared<ManualClock>();
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(frames, BoardPacing::RealTime, clock));
+    MeasurementEngine engine(bus, EngineThreading::Manual, FrameKeeping::EveryFrame, clock);
+    RegisterSet r;  // the whole matrix: a frame every 8.1 ms
+    r.updateRate = GetParam();
+    engine.SetRegisters(r, 1);
+    engine.Connect();
+    engine.StartContinuous();
+    std::vector<MeasuredFrame> taken;
+    std::vector<MeasuredFrame> all;
+    // Two of the board's frames at a time, as a sweep looks for them.
+    for (int look = 0; look < 10; ++look) {
+        engine.PollReportsUntil(clock->now + milliseconds(17));
+        engine.TakeMeasuredFrames(taken);
+        EXPECT_GE(taken.size(), 1u) << "look " << look;
+        all.insert(all.end(), taken.begin(), taken.end());
+    }
+    EXPECT_GE(all.size(), 19u) << "170 ms of 8.1 ms frames";
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(Numbers(all, r), Range(Numbers(all, r).front(), Numbers(all, r).front() + static_cast<int>(all.size()) - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateRates, KeptFramesAtTheBoardsPace, testing::Values(1, 100, 5000),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });

@@ -297,6 +297,11 @@ public:
         std::map<int, std::vector<InputReport>> arriving;
         int reads = 0;
         bool failReads = false;
+        int failRead = 0;  // this read alone fails (0: none)
+        // A waiting read that finds the queue empty moves this clock on by its time limit, and
+        // the next batch arrives.
+        std::shared_ptr<ManualClock> clock;
+        std::deque<std::vector<InputReport>> afterWait;
     };
 
     std::unique_ptr<HidInterface> OpenInterface(int index) override {
@@ -306,9 +311,9 @@ public:
     std::vector<HidAttributes> ListInterfaces() override { return {HidAttributes{kBoardVendorId, kBoardProductId, kBoardVersion}}; }
 
     // One report of a frame whose every value is the frame's number.
-    static InputReport FrameReport(int frame, int index) {
+    static InputReport FrameReport(int frame, int index, bool marked = true) {
         InputReport report{};
-        report[1] = index > 0 ? kStatusNotFrameStart : 0;
+        report[1] = index > 0 && marked ? kStatusNotFrameStart : 0;
         for (int group = 0; group < kValuesPerReport / 4; ++group) {
             for (int position = 0; position < 4; ++position) report[2 + 5 * group + position] = frame & 0xFF;
             report[6 + 5 * group] = static_cast<unsigned char>(((frame >> 8) & 3) * 0x55);
@@ -326,15 +331,21 @@ private:
             attributes = {kBoardVendorId, kBoardProductId, kBoardVersion};
             return true;
         }
-        int Read(unsigned char* buffer, int, int) override {
+        int Read(unsigned char* buffer, int, int timeoutMs) override {
             State& s = *m_state;
             ++s.reads;
-            if (s.failReads) return ERROR_GEN_FAILURE_CODE;
+            if (s.failReads || s.reads == s.failRead) return ERROR_GEN_FAILURE_CODE;
             int result = ERROR_TIMEOUT_CODE;
             if (!s.queue.empty()) {
                 std::copy(s.queue.front().begin(), s.queue.front().end(), buffer);
                 s.queue.pop_front();
                 result = ERROR_SUCCESS_CODE;
+            } else if (timeoutMs > 0 && s.clock) {
+                s.clock->now += std::chrono::milliseconds(timeoutMs);
+                if (!s.afterWait.empty()) {
+                    for (const InputReport& report : s.afterWait.front()) s.queue.push_back(report);
+                    s.afterWait.pop_front();
+                }
             }
             for (const InputReport& report : s.arriving[s.reads]) s.queue.push_back(report);
             return result;
@@ -403,4 +414,31 @@ TEST(SessionTransfers, AFailedReadIsToldApartFromASilentBoard) {
     ASSERT_THAT(Kinds(events), ElementsAre(Kind::NoFrame));
     EXPECT_EQ(events[0].cause, FailureCause::TransferFailed);
     EXPECT_TRUE(session.IsConnected()) << "a failed transfer is not a lost board";
+}
+
+// A board that never marks its continuation reports, and a read that fails in the middle of its
+// frame: the report it lost leaves the frame's rest to be completed by the next frame's start.
+TEST(SessionTransfers, AFailedReadLosesStepOnABoardThatDoesNotMarkItsContinuations) {
+    auto backend = std::make_shared<QueueBackend>();
+    auto clock = std::make_shared<ManualClock>();
+    QueueBackend::State& state = *backend->state;
+    state.clock = clock;
+    MeasurementSession session(backend, clock);
+    session.Connect();
+    session.StartContinuous();  // the whole matrix: three reports a frame
+    // Frame 1 in step, then frame 2's first two reports; the third read fails (a report lost).
+    for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(1, index, false));
+    for (int index = 0; index < 2; ++index) state.queue.push_back(QueueBackend::FrameReport(2, index, false));
+    state.failRead = 6;
+    for (int index = 0; index < 3; ++index) state.queue.push_back(QueueBackend::FrameReport(3, index, false));
+    for (int frame = 4; frame <= 6; ++frame) {
+        std::vector<InputReport> reports;
+        for (int index = 0; index < 3; ++index) reports.push_back(QueueBackend::FrameReport(frame, index, false));
+        state.afterWait.push_back(reports);
+    }
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        session.RunCycle();
+        EXPECT_NE(UniformValue(session.Snapshot().raw, RegisterSet{}), -1) << "cycle " << cycle;
+    }
+    EXPECT_GE(session.Snapshot().losses.partialFrames, 1u);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "engine/measurement_engine.h"
 
@@ -60,6 +61,12 @@ RegisterSet WithWaitCol(int waitCol, int rate = 2) {
     return r;
 }
 
+RegisterSet WithSina(int sina, int rate = 2) {
+    RegisterSet r = Range(9, rate);
+    r.SINA = sina;
+    return r;
+}
+
 class SettingsChange : public testing::Test {
 public:
     void SetUp() override {
@@ -80,7 +87,7 @@ public:
     // Cycles at the update rate for the given time, the reports taken between them as the
     // engine's thread takes them; every frame that comes out is checked.
     void Run(milliseconds time) {
-        const auto end = clock->now + time;
+        const auto end = clock->now + time * timeScale;
         while (clock->now < end) {
             engine->PollReportsUntil(clock->now + milliseconds(std::max(current.updateRate, 1)));
             engine->RunCycleNow();
@@ -95,6 +102,7 @@ public:
             EXPECT_EQ(snapshot.registersGeneration, generation) << "the snapshot shows a frame of older settings";
             EXPECT_EQ(snapshot.registers, current);
             if (!current.thresh && !level()) EXPECT_EQ(Misplaced(snapshot.raw, snapshot.registers), "");
+            if (level()) EXPECT_EQ(UniformValue(snapshot.raw, snapshot.registers), 10 * snapshot.registers.SINA);
         }
         events.insert(events.end(), taken.begin(), taken.end());
         std::vector<MeasuredFrame> frames;
@@ -103,6 +111,7 @@ public:
             EXPECT_EQ(frame.generation, generation) << "a recorded frame of older settings";
             EXPECT_EQ(frame.registers, current);
             if (!level()) EXPECT_EQ(Misplaced(frame.raw, frame.registers), "") << "frame " << frame.frameCount;
+            if (level()) EXPECT_EQ(UniformValue(frame.raw, frame.registers), 10 * frame.registers.SINA) << "frame " << frame.frameCount;
             ++framesSinceChange;
         }
         recorded.insert(recorded.end(), frames.begin(), frames.end());
@@ -121,6 +130,8 @@ public:
     std::unique_ptr<MeasurementEngine> engine =
         std::make_unique<MeasurementEngine>(bus, EngineThreading::Manual, FrameKeeping::EveryFrame, clock);
 
+    // The rows' times stretched for a slower board, so that as many of its frames come.
+    int timeScale = 1;
     RegisterSet current;
     std::uint64_t generation = 0;
     std::uint64_t framesShown = 0;
@@ -135,9 +146,28 @@ struct ChangeRow {
     std::function<void(SettingsChange&)> run;
 };
 
-class SettingsChangeTable : public SettingsChange, public testing::WithParamInterface<ChangeRow> {};
+// Each row on a board as fast as the frame-time formula says, and on one whose converter takes
+// 140 us more per cell (a whole-matrix frame takes 22 ms, not 8): the engine learns that from
+// the frames of a first measurement. The rows' times are stretched for it.
+class SettingsChangeTable : public SettingsChange, public testing::WithParamInterface<std::tuple<ChangeRow, bool>> {};
 
-TEST_P(SettingsChangeTable, EveryFrameIsTrueToItsSettings) { GetParam().run(*this); }
+TEST_P(SettingsChangeTable, EveryFrameIsTrueToItsSettings) {
+    const auto& [row, slowBoard] = GetParam();
+    if (slowBoard) {
+        board->SetExtraConversionTime(std::chrono::microseconds(140));
+        engine->StartContinuous();
+        Run(milliseconds(200));
+        engine->Stop();
+        Check();
+        EXPECT_FALSE(Saw(Kind::NoFrame));
+        // Connected again, the board's ways (marked continuations or not) are learnt anew; its
+        // pace is kept.
+        engine->Disconnect();
+        engine->Connect();
+        timeScale = 3;
+    }
+    row.run(*this);
+}
 
 const ChangeRow kChangeRows[] = {
     {"RangeShrinksAndGrows",
@@ -200,6 +230,27 @@ const ChangeRow kChangeRows[] = {
          EXPECT_EQ(t.snapshot.baseline, ScriptedValues::Filled(200)) << "averaged from frames of SINA 20 only";
          EXPECT_TRUE(t.board->Settings().run);
      }},
+    {"StoppedAndStartedAgainWithNewSettingsAtOnce",
+     // A sweep's step: the board stopped while it scans a frame gets new settings and the run bit
+     // at once; the frame it was scanning still arrives.
+     [](SettingsChange& t) {
+         t.source->level = true;
+         t.Apply(WithSina(63));
+         t.engine->StartContinuous();
+         t.Run(milliseconds(50));
+         for (int sina = 20; sina < 30; ++sina) {
+             t.engine->PollReportsUntil(t.clock->now + milliseconds(2));
+             t.engine->Stop();
+             t.Check();
+             t.current = WithSina(sina);
+             t.engine->SetRegisters(t.current, ++t.generation);
+             t.engine->StartContinuous();
+             t.framesSinceChange = 0;
+             t.Run(milliseconds(40));
+             EXPECT_GT(t.framesSinceChange, 0) << "SINA " << sina;
+         }
+         EXPECT_FALSE(t.Saw(Kind::NoFrame));
+     }},
     {"CalibrationDuringAPendingSingle",
      [](SettingsChange& t) {
          t.Apply(Range(9));
@@ -247,8 +298,11 @@ const ChangeRow kChangeRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, SettingsChangeTable, testing::ValuesIn(kChangeRows),
-                         [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsChangeTable, testing::Combine(testing::ValuesIn(kChangeRows), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<ChangeRow, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_SlowerBoard" : "");
+                         });
 
 // A recording's time of a frame is when its last report arrived: the board's own schedule says
 // when that was (its scan from the frame's start, then a report a millisecond).

@@ -215,6 +215,18 @@ TEST_F(HidapiStandinTest, AnInterruptedReadIsRetriedAndAShortOneFails) {
     EXPECT_EQ(buffer[64], 0x20 + 63);
 }
 
+// The wait a signal interrupted goes on for what was left of its time limit, not the whole again.
+TEST_F(HidapiStandinTest, AnInterruptedReadWaitsOnlyTheTimeLeft) {
+    const int board = PlugInBoard();
+    std::unique_ptr<HidInterface> interface = backend->OpenInterface(0);
+    ASSERT_NE(interface, nullptr);
+    InputReport buffer;
+    standin::InterruptNextReadAfter(board, 60);
+    EXPECT_EQ(interface->Read(buffer.data(), kReportSize, 100), ERROR_TIMEOUT_CODE);
+    EXPECT_EQ(standin::Reads(board), 2);
+    EXPECT_LE(standin::LastReadTimeoutMs(board), 40);
+}
+
 TEST_F(HidapiStandinTest, AnUnpluggedBoardAnswersNotConnectedAndIsFoundAgainOnlyOncePluggedBackIn) {
     const int board = PlugInBoard();
     UsbHidDevice hid(backend);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -24,6 +26,7 @@ struct Device {
     bool sendsWithoutEnd = false;
     int readErrno = 0;
     std::optional<int> nextFailure;
+    int nextReadInterruptedAfterMs = -1;  // -1: not
     std::deque<hidapi_standin::Bytes> queued;
     std::vector<hidapi_standin::Bytes> written;
     int openHandles = 0;
@@ -128,6 +131,12 @@ void SendWithoutEnd(int device) {
     State& state = TheState();
     std::lock_guard lock(state.mutex);
     At(state, device).sendsWithoutEnd = true;
+}
+
+void InterruptNextReadAfter(int device, int milliseconds) {
+    State& state = TheState();
+    std::lock_guard lock(state.mutex);
+    At(state, device).nextReadInterruptedAfterMs = milliseconds;
 }
 
 void FailNextTransfer(int device, int error) {
@@ -265,6 +274,12 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
     if (device.nextFailure) {
         errno = *device.nextFailure;
         device.nextFailure.reset();
+        return -1;
+    }
+    if (device.nextReadInterruptedAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(device.nextReadInterruptedAfterMs));
+        device.nextReadInterruptedAfterMs = -1;
+        errno = EINTR;
         return -1;
     }
     hidapi_standin::Bytes report;

@@ -36,6 +36,9 @@ void QueueReport(int device, Bytes data);
 void SendWithoutEnd(int device);
 // The next read or write of the plugged-in device fails with -1 and this errno.
 void FailNextTransfer(int device, int error);
+// The next read waits this long (really) and then fails with -1 and EINTR, as a wait a signal
+// interrupted.
+void InterruptNextReadAfter(int device, int milliseconds);
 
 std::string NodePath(int device);
 std::size_t QueuedReports(int device);
