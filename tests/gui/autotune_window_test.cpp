@@ -107,12 +107,13 @@ TEST_F(AutoTuneWindowTest, ShowsGoodDefaultsAndTheDefinitions) {
     const wxString definitions = Find<wxStaticText>("definitions")->GetLabel();
     wxString flat = definitions;
     flat.Replace("\n", " ");
-    for (const char* part : {"peak-to-peak noise", "ranked by the worst cell's SNR", "read 0 or 1023", "WAITROW before each row"}) {
+    for (const char* part : {"peak-to-peak noise", "ranked by the worst cell's SNR", "read 0 or 1023", "WAITROW before each row",
+                             "half a count more of peak-to-peak noise"}) {
         EXPECT_NE(flat.Find(part), wxNOT_FOUND) << part;
     }
     wxString search = Find<wxStaticText>("automatic_search")->GetLabel();
     search.Replace("\n", " ");
-    EXPECT_NE(search.Find("no setting measured twice"), wxNOT_FOUND);
+    EXPECT_NE(search.Find("no other setting measured twice"), wxNOT_FOUND);
 }
 
 // A sweep of three gains: the model saturates from GCO 4 on, so GCO 3 is best; the table sorts
@@ -124,10 +125,13 @@ TEST_F(AutoTuneWindowTest, RunsFillsASortableTableAndAppliesAndSavesTheChosenRow
     EXPECT_EQ(gauge->GetRange(), 3);
     EXPECT_EQ(Find<wxStaticText>("progress_text")->GetLabel(), "3 of 3 settings measured");
     ASSERT_EQ(Results()->GetItemCount(), 3);
-    ASSERT_EQ(Results()->GetColumnCount(), 7);
+    ASSERT_EQ(Results()->GetColumnCount(), 8);
     wxListItem heading;
     Results()->GetColumn(1, heading);
     EXPECT_EQ(heading.GetText(), "GCO");
+    Results()->GetColumn(7, heading);
+    EXPECT_EQ(heading.GetText(), "SNR +/-");
+    for (const wxString& text : Column(7)) EXPECT_GT(wxAtof(text), 0.0) << "the worst SNR's uncertainty is shown";
     // Ranked first: the best eligible, then the other eligible, then the saturated one.
     EXPECT_EQ(Column(1), (std::vector<wxString>{"3", "2", "4"}));
     EXPECT_EQ(Column(0)[0], "2 (best)");
