@@ -252,7 +252,7 @@ std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best, std::uint64_t
     const std::uint64_t fine = std::max<std::uint64_t>(framesPerStep / 2, 1);
     return {
         {{{SweepRegister::SINF, 0, 7, 1}, {SweepRegister::PCO, 0, 1024, 128}}, coarse},
-        {{{SweepRegister::PCO, pcoFrom, pcoTo, 16}}, fine},
+        {{{SweepRegister::PCO, pcoFrom, pcoTo, 16}}, fine, 2},
         // The drive before the gain: more drive is more signal for the same noise.
         {{{SweepRegister::SINA, 15, 63, 16}, {SweepRegister::DACREF, 0, 15, 5}}, fine},
         {{{SweepRegister::GCO, 0, 7, 1}, {SweepRegister::DACREF, 0, 15, 5}}, fine},
@@ -287,15 +287,30 @@ AutoTuneResult AutoTune(RegisterSweep& sweep, const RegisterSet& start, const st
     sweep.SetLeaveSaturated(true);
     bool complete = true;
     for (std::size_t stage = 0; complete && stage + 1 < kAutoTuneStages; ++stage) {
-        // Each stage's ranges depend on the best setting so far.
-        const AutoTuneStage plan = AutoTuneStages(best, asked.framesPerStep)[stage];
-        std::vector<RegisterSet> fresh;
-        for (const RegisterSet& registers : SweepSettings(best, plan.ranges)) {
-            const bool measured = std::any_of(tune.sweep.steps.begin(), tune.sweep.steps.end(),
-                                              [&registers](const SweepStep& step) { return step.registers == registers; });
-            if (!measured) fresh.push_back(registers);
+        const std::size_t frequencies = AutoTuneStages(best, asked.framesPerStep)[stage].frequencies;
+        // The best setting of each frequency, the best first.
+        std::vector<RegisterSet> bases{best};
+        for (const std::size_t index : tune.sweep.Ranking()) {
+            if (bases.size() >= frequencies) break;
+            const RegisterSet& registers = tune.sweep.steps[index].registers;
+            const bool known = std::any_of(bases.begin(), bases.end(),
+                                           [&registers](const RegisterSet& base) { return base.SINF == registers.SINF; });
+            if (!known) bases.push_back(registers);
         }
-        sweep.SetFramesPerStep(plan.framesPerStep);
+        std::vector<RegisterSet> fresh;
+        std::uint64_t frames = 0;
+        for (const RegisterSet& base : bases) {
+            // Each stage's ranges depend on the best setting so far.
+            const AutoTuneStage plan = AutoTuneStages(base, asked.framesPerStep)[stage];
+            frames = plan.framesPerStep;
+            for (const RegisterSet& registers : SweepSettings(base, plan.ranges)) {
+                const auto same = [&registers](const RegisterSet& other) { return other == registers; };
+                const bool measured = std::any_of(tune.sweep.steps.begin(), tune.sweep.steps.end(),
+                                                  [&same](const SweepStep& step) { return same(step.registers); });
+                if (!measured && std::none_of(fresh.begin(), fresh.end(), same)) fresh.push_back(registers);
+            }
+        }
+        sweep.SetFramesPerStep(frames);
         complete = measure(fresh, stage + 1);
         // Until a setting qualifies, the most promising one leads the search on.
         const std::vector<std::size_t> ranking = tune.sweep.Ranking();

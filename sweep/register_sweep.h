@@ -156,7 +156,8 @@ private:
 
 // The search --auto-tune runs, stage after stage, each around the best setting so far:
 //   1. SINF 0..7 with PCO 0..1024 in steps of 128 (the phase's peak is wide enough for a coarse grid);
-//   2. PCO within 96 of the best, in steps of 16;
+//   2. PCO within 96 of the best, in steps of 16, at the two best SINF (the coarse phase grid can
+//      cost a frequency a few per cent);
 //   3. SINA 15, 31, 47, 63 with DACREF 0, 5, 10, 15 (more drive is more signal for the same noise);
 //   4. GCO 0..7 with DACREF 0, 5, 10, 15 (gain against saturation, the reference DAC making room);
 //   5. PWRI 0 and 1 with WAITCOL 1..12 (noise against settling time and frame rate), then
@@ -170,7 +171,7 @@ private:
 inline constexpr const char* kAutoTuneSearch =
     "auto-tune in stages, each around the best setting so far: SINF 0..7 with PCO 0..1024 step 128 (a quarter "
     "of the frames per step); PCO "
-    "within 96 of the best, step 16; SINA 15, 31, 47, 63 with DACREF 0, 5, 10, 15; GCO 0..7 with DACREF 0, 5, "
+    "within 96 of the best, step 16, at the two best SINF; SINA 15, 31, 47, 63 with DACREF 0, 5, 10, 15; GCO 0..7 with DACREF 0, 5, "
     "10, 15; PWRI 0, 1 with WAITCOL 1..12; WAITROW 0..4; GCO within 2 of the best with DACREF 0, "
     "5, 10, 15 (half the frames per step); the best 3 "
     "measured again with twice the frames per step, the best of them named; a saturating setting left after "
@@ -178,6 +179,8 @@ inline constexpr const char* kAutoTuneSearch =
 struct AutoTuneStage {
     std::vector<SweepRange> ranges;
     std::uint64_t framesPerStep = 0;
+    // The stage searches around the best setting of this many frequencies (SINF), the best first.
+    std::size_t frequencies = 1;
 };
 // The searching stages around best, for the frames per step asked for.
 std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best, std::uint64_t framesPerStep);
