@@ -307,7 +307,9 @@ AutoTuneResult AutoTune(RegisterSweep& sweep, const RegisterSet& start, const st
                 const auto same = [&registers](const RegisterSet& other) { return other == registers; };
                 const bool measured = std::any_of(tune.sweep.steps.begin(), tune.sweep.steps.end(),
                                                   [&same](const SweepStep& step) { return same(step.registers); });
-                if (!measured && std::none_of(fresh.begin(), fresh.end(), same)) fresh.push_back(registers);
+                // Slower than the least rate it cannot win, unless the setting it varies is too.
+                const bool tooSlow = BoardFrameRate(registers) < asked.minRate && BoardFrameRate(base) >= asked.minRate;
+                if (!measured && !tooSlow && std::none_of(fresh.begin(), fresh.end(), same)) fresh.push_back(registers);
             }
         }
         sweep.SetFramesPerStep(frames);

@@ -165,8 +165,9 @@ private:
 //   7. GCO within 2 of the best with DACREF 0, 5, 10, 15 again, the waits now settled;
 //   8. the kAutoTuneCandidates best settings measured again with more frames, the best of them named.
 // The first stage takes a quarter of the frames per step, the next six half, the last twice
-// as many; a setting that saturates is left after its first frame. A stage whose settings all miss
-// the least rate or saturate keeps the setting before it. A setting measured in an earlier stage is
+// as many; a setting that saturates is left after its first frame that does, one slower than the
+// least rate is not measured unless the setting it varies is too. Until a setting qualifies, the
+// most promising one leads the search on. A setting measured in an earlier stage is
 // not measured again, but in the last. About 160 settings in all, a third of them left after a frame.
 inline constexpr const char* kAutoTuneSearch =
     "auto-tune in stages, each around the best setting so far: SINF 0..7 with PCO 0..1024 step 128 (a quarter "
@@ -175,7 +176,7 @@ inline constexpr const char* kAutoTuneSearch =
     "10, 15; PWRI 0, 1 with WAITCOL 1..12; WAITROW 0..4; GCO within 2 of the best with DACREF 0, "
     "5, 10, 15 (half the frames per step); the best 3 "
     "measured again with twice the frames per step, the best of them named; a saturating setting left after "
-    "its first frame; no other setting measured twice";
+    "its first frame; a setting below the least rate not measured; no other setting measured twice";
 struct AutoTuneStage {
     std::vector<SweepRange> ranges;
     std::uint64_t framesPerStep = 0;

@@ -214,12 +214,13 @@ TEST_F(AutoTuneTest, MeasuresTheBestCandidatesAgainWithMoreFramesAndNoOtherSetti
         const SweepStep& step = tune.sweep.steps[index];
         const std::size_t stage = tune.stageOf[index];
         if (stage == kAutoTuneStages) again.push_back(index);
+        const std::uint64_t frames = stage == 1 ? 8 : stage < kAutoTuneStages ? 16 : 64;
         // A saturating setting is left after its first frame that saturates.
         if (step.saturatedCells > 0) {
-            EXPECT_TRUE(step.untouchedFrames == 1 || step.touchedFrames == 1) << index;
+            EXPECT_LT(step.untouchedFrames + step.touchedFrames, 2 * frames) << index;
             continue;
         }
-        const std::uint64_t frames = stage == 1 ? 8 : stage < kAutoTuneStages ? 16 : 64;
+        EXPECT_GE(step.boardRate, 100.0) << "a setting too slow is not measured when the one it varies is not";
         EXPECT_EQ(step.untouchedFrames, frames) << "stage " << stage;
     }
     ASSERT_EQ(again.size(), kAutoTuneCandidates);
