@@ -118,7 +118,8 @@ TEST_F(CaptureSweep, AutoTuneStatesItsSearchAndWritesTheBestPreset) {
                                          nullptr);
     ASSERT_EQ(result.status, kExitSuccess) << result.err;
     EXPECT_THAT(result.out, HasSubstr("# search: auto-tune in stages, each around the best setting so far: SINF 0..7 with "
-                                      "PCO 0..1024 step 128; PCO within 96 of the best, step 16 "));
+                                      "PCO 0..1024 step 128 (a quarter of the frames per step); PCO within 96 of the best, "
+                                      "step 16, at the two best SINF; "));
     EXPECT_THAT(result.out, HasSubstr("\nstep,stage,SINF,"));
     const Preset best = ReadPresetFile(m_preset);
     // With 16 frames a step from a board on the engine's own thread, which frames are measured
