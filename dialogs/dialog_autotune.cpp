@@ -49,7 +49,8 @@ dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, C
     m_textMinRate->ChangeValue(kDefaultMinRate);
     m_spinFrames->SetValue(64);
     m_textDefinitions->SetLabel(wxString("Signal: ") + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
-                                ".\nRate: " + kSweepRateDefinition + ".\nSaturated: " + kSweepSaturationDefinition +
+                                ".\nSNR +/-: " + kSweepUncertaintyDefinition + ".\nRate: " + kSweepRateDefinition +
+                                ".\nSaturated: " + kSweepSaturationDefinition +
                                 ".\nOrder: " + kSweepRankDefinition + ".");
     m_textDefinitions->Wrap(kDefinitionsWidth);
     m_chart->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -199,6 +200,8 @@ void dialog_autotune::MakeColumns() {
                          [](const SweepStep& s) { return Number(s.signal, 1); }});
     m_columns.push_back({"Median SNR", [](const SweepStep& s) { return s.medianSnr; },
                          [](const SweepStep& s) { return Number(s.medianSnr, 2); }});
+    m_columns.push_back({"SNR +/-", [](const SweepStep& s) { return s.snrUncertainty; },
+                         [](const SweepStep& s) { return Number(s.snrUncertainty, 2); }});
     m_listResults->ClearAll();
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         m_listResults->AppendColumn(m_columns[column].heading, column == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kOffsetBase = 20.0;
-constexpr double kOffsetPerDacref = 30.0;
+constexpr double kOffsetBase = 200.0;
+constexpr double kOffsetPerDacref = 60.0;
 constexpr double kPhaseSteps = 1024.0;
 constexpr double kPhaseFloor = 0.3;
 
@@ -21,7 +21,7 @@ double SensorModel::Amplitude(int sina) { return (std::clamp(sina, 0, 63) + 1) /
 
 double SensorModel::Gain(int gco) { return (std::clamp(gco, 0, 7) + 1) / 3.0; }
 
-double SensorModel::Response(int sinf) { return (Sinf(sinf) + 5) / 12.0; }
+double SensorModel::Response(int sinf) { return (Sinf(sinf) + 1) / 8.0; }
 
 int SensorModel::BestPhase(int sinf) { return kBestPhase[Sinf(sinf)]; }
 
@@ -33,16 +33,20 @@ double SensorModel::Phase(int pco, int sinf) {
     return kPhaseFloor + (1.0 - kPhaseFloor) * match * match * match;
 }
 
-double SensorModel::Offset(int dacref) { return kOffsetBase + kOffsetPerDacref * std::clamp(dacref, 0, 15); }
+double SensorModel::Offset(int dacref) { return kOffsetBase - kOffsetPerDacref * std::clamp(dacref, 0, 15); }
 
 double SensorModel::Signal(const BoardSettings& settings) {
     return kFullScale * Amplitude(settings.sina) * Gain(settings.gco) * Response(settings.sinf) *
            Phase(settings.pco, settings.sinf);
 }
 
-double SensorModel::Residual(long long waitSteps) {
+double SensorModel::SettlingMicroseconds(int pwri) {
+    return pwri == 0 ? kSettlingMicroseconds * kLowPowerSettlingFactor : kSettlingMicroseconds;
+}
+
+double SensorModel::Residual(long long waitSteps, int pwri) {
     const double micros = static_cast<double>(std::max(waitSteps, 0LL)) * static_cast<double>(kWaitStepMicroseconds);
-    return std::exp(-micros / kSettlingMicroseconds);
+    return std::exp(-micros / SettlingMicroseconds(pwri));
 }
 
 long long SensorModel::WaitBefore(const BoardSettings& settings, bool firstOfRow) {
@@ -55,7 +59,8 @@ long long SensorModel::WaitBefore(const BoardSettings& settings, bool firstOfRow
 double SensorModel::NoiseDeviation(const BoardSettings& settings, bool firstOfRow, bool interference) {
     const double gain = Gain(settings.gco);
     const double frontEnd = kFrontEndNoise * gain * (settings.pwri == 0 ? kLowPowerNoiseFactor : 1.0);
-    const double settling = kSettlingNoise * gain * Residual(WaitBefore(settings, firstOfRow));
+    const double disturbance = firstOfRow ? kRowSettlingNoise : kSettlingNoise;
+    const double settling = disturbance * gain * Residual(WaitBefore(settings, firstOfRow), settings.pwri);
     const double hum = interference ? kInterferenceNoise[Sinf(settings.sinf)] * gain : 0.0;
     return std::sqrt(frontEnd * frontEnd + kConverterNoise * kConverterNoise + settling * settling + hum * hum);
 }

@@ -57,7 +57,7 @@ double Level(const BoardSettings& settings, const SignalMatrix& signal, int row,
     double crosstalk = 0.0;
     if (place.hasPrevious) {
         const double previous = signal[static_cast<size_t>(place.previousRow)][static_cast<size_t>(place.previousCol)];
-        crosstalk = SensorModel::kCrosstalk * SensorModel::Residual(SensorModel::WaitBefore(settings, place.firstOfRow)) *
+        crosstalk = SensorModel::kCrosstalk * SensorModel::Residual(SensorModel::WaitBefore(settings, place.firstOfRow), settings.pwri) *
                     (previous - own);
     }
     return SensorModel::Offset(settings.dacref) + own + crosstalk;

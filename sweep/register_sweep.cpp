@@ -21,23 +21,30 @@ constexpr int kMaxValue = 1023;
 
 CellRange ScanRangeOf(const RegisterSet& r) { return ScanCells(r.COLEND, r.ROWEND, r.COLSTART, r.ROWSTART); }
 
-// The cells of the scan range that read 0 or 1023 in this frame are marked.
-void MarkSaturation(const ValueMatrix& raw, const CellRange& range, std::vector<bool>& saturated) {
+// The cells of the scan range that read 0 or 1023 in this frame are marked; true when there are any.
+bool MarkSaturation(const ValueMatrix& raw, const CellRange& range, std::vector<bool>& saturated) {
+    bool any = false;
     const int width = range.endCol - range.firstCol;
     for (int row = range.firstRow; row < range.endRow; ++row) {
         for (int col = range.firstCol; col < range.endCol; ++col) {
             const int value = raw[static_cast<size_t>(row)][static_cast<size_t>(col)];
             if (value <= 0 || value >= kMaxValue) {
                 saturated[static_cast<size_t>((row - range.firstRow) * width + (col - range.firstCol))] = true;
+                any = true;
             }
         }
     }
+    return any;
 }
 
-// The ranking's order: a better step comes first.
+// The ranking's order before ties: a better step comes first. Steps compare by SNR only with
+// steps measured with as many frames: the peak-to-peak noise grows with the frames measured.
 auto RankKey(const SweepStep& step) {
-    return std::make_tuple(step.Eligible(), step.worstSnr, step.medianSnr, step.boardRate);
+    return std::make_tuple(step.Eligible(), step.untouchedFrames, step.worstSnr, step.medianSnr, step.boardRate);
 }
+
+// Within a tie the faster board comes first.
+auto TieKey(const SweepStep& step) { return std::make_tuple(step.boardRate, step.worstSnr, step.medianSnr); }
 
 }  // namespace
 
@@ -56,6 +63,17 @@ std::vector<std::size_t> SweepResult::Ranking() const {
     for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
     std::stable_sort(order.begin(), order.end(),
                      [this](std::size_t a, std::size_t b) { return RankKey(steps[a]) > RankKey(steps[b]); });
+    // Each tie: the steps after a leader, measured alike, whose worst SNR is within its uncertainty.
+    for (auto leader = order.begin(); leader != order.end();) {
+        const SweepStep& first = steps[*leader];
+        const auto end = std::find_if(leader + 1, order.end(), [&](std::size_t index) {
+            const SweepStep& step = steps[index];
+            return step.Eligible() != first.Eligible() || step.untouchedFrames != first.untouchedFrames ||
+                   step.worstSnr <= first.worstSnr - first.snrUncertainty;
+        });
+        std::stable_sort(leader, end, [this](std::size_t a, std::size_t b) { return TieKey(steps[a]) > TieKey(steps[b]); });
+        leader = end;
+    }
     return order;
 }
 
@@ -78,6 +96,11 @@ SweepConfig Limited(SweepConfig config) {
 RegisterSweep::RegisterSweep(MeasurementEngine& engine, EngineThreading threading, SweepConfig config, TouchSource* touch)
     : m_engine(engine), m_manual(threading == EngineThreading::Manual), m_config(Limited(config)), m_touch(touch),
       m_generation(config.generationsAfter) {}
+
+void RegisterSweep::SetFramesPerStep(std::uint64_t frames) {
+    m_config.framesPerStep = frames;
+    m_config = Limited(m_config);
+}
 
 bool RegisterSweep::TakeOutputLostBoard() {
     if (m_config.outputTakenElsewhere) {
@@ -105,6 +128,7 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
     std::vector<bool> saturated(static_cast<size_t>(width * std::max(range.endRow - range.firstRow, 0)), false);
     std::uint64_t settled = 0;
     std::uint64_t taken = 0;
+    std::uint64_t wanted = m_config.framesPerStep;
     EngineClock::time_point first{};
     EngineClock::time_point last{};
     // A frame each read time limit at the least, or the board is not sending.
@@ -115,28 +139,29 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
     // of such cycles when nobody looks in between, so they are counted from the snapshot).
     if (TakeOutputLostBoard()) return SweepEnd::BoardLost;
     std::uint64_t cyclesAtLastFrame = m_snapshot.losses.cyclesWithoutFrame;
-    while (taken < m_config.framesPerStep) {
+    while (taken < wanted) {
         if (m_manual) m_engine.RunCycleNow();
         m_engine.TakeMeasuredFrames(m_frames);
         for (const MeasuredFrame& frame : m_frames) {
             // Frames measured before the change carry an older generation.
-            if (taken >= m_config.framesPerStep || frame.generation != m_generation) continue;
+            if (taken >= wanted || frame.generation != m_generation) continue;
             cyclesAtLastFrame = frame.losses.cyclesWithoutFrame;
             if (settled < m_config.settleFrames) {
                 ++settled;
                 continue;
             }
             statistics.Add(frame.raw);
-            MarkSaturation(frame.raw, range, saturated);
+            const bool saturatedNow = MarkSaturation(frame.raw, range, saturated);
             if (taken == 0) first = frame.readAt;
             last = frame.readAt;
             ++taken;
+            if (saturatedNow && m_config.leaveSaturated) wanted = taken;
         }
         if (TakeOutputLostBoard()) return SweepEnd::BoardLost;
         const std::uint64_t cycles = m_snapshot.losses.cyclesWithoutFrame;
         if (cycles >= cyclesAtLastFrame + kNoFrameCyclesInARow) return SweepEnd::NoFrames;
         if (cancel != nullptr && cancel->load()) return SweepEnd::Cancelled;
-        if (taken >= m_config.framesPerStep) break;
+        if (taken >= wanted) break;
         if (EngineClock::now() >= deadline) return SweepEnd::NoFrames;
         if (!m_manual) std::this_thread::sleep_for(kPollInterval);
     }
@@ -156,6 +181,7 @@ std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::a
     step.untouchedFrames = untouched.frames;
     step.measuredRate = untouched.rate;
     step.saturatedCells = untouched.saturatedCells;
+    if (m_config.leaveSaturated && step.saturatedCells > 0) return std::nullopt;
 
     double signal = m_config.signalDelta.value_or(0.0);
     if (!m_config.signalDelta) {
@@ -182,6 +208,8 @@ std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::a
         const double snr = CellSnr(signal, cell.peakToPeak);
         if (snrs.empty() || snr < step.worstSnr) {
             step.worstSnr = snr;
+            // Each end of the peak-to-peak range is rounded to a whole count.
+            step.snrUncertainty = snr - signal / (std::max(cell.peakToPeak, 1) + 0.5);
             step.worstRow = cell.row;
             step.worstCol = cell.col;
         }
@@ -215,47 +243,97 @@ SweepResult RegisterSweep::Run(const std::vector<RegisterSet>& settings, const s
     return result;
 }
 
-std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best) {
+std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best, std::uint64_t framesPerStep) {
     const int pco = std::clamp(best.PCO, kPcoSlider.min, kPcoSlider.max);
     const int pcoFrom = std::max(pco - 96, kPcoSlider.min);
     const int pcoTo = std::min(pco + 96, kPcoSlider.max);
+    // The coarse stage only needs to tell a good region from a poor one.
+    const std::uint64_t coarse = std::max<std::uint64_t>(framesPerStep / 4, 1);
+    const std::uint64_t fine = std::max<std::uint64_t>(framesPerStep / 2, 1);
     return {
-        {{{SweepRegister::SINF, 0, 7, 1}, {SweepRegister::PCO, 0, 1024, 128}}},
-        {{{SweepRegister::PCO, pcoFrom, pcoTo, 16}}},
-        {{{SweepRegister::GCO, 0, 7, 1}, {SweepRegister::DACREF, 0, 15, 5}}},
-        {{{SweepRegister::SINA, 15, 63, 16}}},
-        {{{SweepRegister::WAITCOL, 1, 12, 1}}},
-        {{{SweepRegister::WAITROW, 0, 4, 1}}},
-        {{{SweepRegister::PWRI, 0, 1, 1}}},
+        {{{SweepRegister::SINF, 0, 7, 1}, {SweepRegister::PCO, 0, 1024, 128}}, coarse},
+        {{{SweepRegister::PCO, pcoFrom, pcoTo, 16}}, fine, 2},
+        // The drive before the gain: more drive is more signal for the same noise.
+        {{{SweepRegister::SINA, 15, 63, 16}, {SweepRegister::DACREF, 0, 15, 5}}, fine},
+        {{{SweepRegister::GCO, 0, 7, 1}, {SweepRegister::DACREF, 0, 15, 5}}, fine},
+        // Together: the low-current front end is quieter but needs the longer waits.
+        {{{SweepRegister::PWRI, 0, 1, 1}, {SweepRegister::WAITCOL, 1, 12, 1}}, fine},
+        {{{SweepRegister::WAITROW, 0, 4, 1}}, fine},
+        // The gain again, near the best, now that the front end settles as it will: its noise
+        // grows with the gain.
+        {{{SweepRegister::GCO, std::max(best.GCO - 2, kGcoSlider.min), std::min(best.GCO + 2, kGcoSlider.max), 1},
+          {SweepRegister::DACREF, 0, 15, 5}},
+         fine},
     };
 }
 
 AutoTuneResult AutoTune(RegisterSweep& sweep, const RegisterSet& start, const std::atomic<bool>* cancel,
                         const SweepProgress& progress) {
     AutoTuneResult tune;
+    const SweepConfig asked = sweep.Config();
     RegisterSet best = start;
-    for (std::size_t stage = 0; stage < kAutoTuneStages; ++stage) {
-        // Each stage's ranges depend on the best setting so far.
-        const AutoTuneStage plan = AutoTuneStages(best)[stage];
-        std::vector<RegisterSet> fresh;
-        for (const RegisterSet& registers : SweepSettings(best, plan.ranges)) {
-            const bool measured = std::any_of(tune.sweep.steps.begin(), tune.sweep.steps.end(),
-                                              [&registers](const SweepStep& step) { return step.registers == registers; });
-            if (!measured) fresh.push_back(registers);
-        }
+    // Measures the settings as the given stage (1-based); false when the sweep ended early.
+    const auto measure = [&](const std::vector<RegisterSet>& settings, std::size_t stage) {
         const std::size_t before = tune.sweep.steps.size();
-        const SweepResult part = sweep.Run(fresh, cancel, [&](std::size_t done, std::size_t, const SweepStep& last) {
-            if (progress) progress(before + done, before + fresh.size(), last);
+        const SweepResult part = sweep.Run(settings, cancel, [&](std::size_t done, std::size_t, const SweepStep& last) {
+            if (progress) progress(before + done, before + settings.size(), last);
         });
-        tune.sweep.plannedSteps = before + fresh.size();
+        tune.sweep.plannedSteps = before + settings.size();
         tune.sweep.steps.insert(tune.sweep.steps.end(), part.steps.begin(), part.steps.end());
-        tune.stageOf.insert(tune.stageOf.end(), part.steps.size(), stage + 1);
-        if (const std::optional<std::size_t> found = tune.sweep.Best()) best = tune.sweep.steps[*found].registers;
-        if (part.EndedEarly()) {
-            tune.sweep.end = part.end;
-            break;
+        tune.stageOf.insert(tune.stageOf.end(), part.steps.size(), stage);
+        tune.sweep.end = part.end;
+        return !part.EndedEarly();
+    };
+    sweep.SetLeaveSaturated(true);
+    bool complete = true;
+    for (std::size_t stage = 0; complete && stage + 1 < kAutoTuneStages; ++stage) {
+        const std::size_t frequencies = AutoTuneStages(best, asked.framesPerStep)[stage].frequencies;
+        // The best setting of each frequency, the best first.
+        std::vector<RegisterSet> bases{best};
+        for (const std::size_t index : tune.sweep.Ranking()) {
+            if (bases.size() >= frequencies) break;
+            const RegisterSet& registers = tune.sweep.steps[index].registers;
+            const bool known = std::any_of(bases.begin(), bases.end(),
+                                           [&registers](const RegisterSet& base) { return base.SINF == registers.SINF; });
+            if (!known) bases.push_back(registers);
+        }
+        std::vector<RegisterSet> fresh;
+        std::uint64_t frames = 0;
+        for (const RegisterSet& base : bases) {
+            // Each stage's ranges depend on the best setting so far.
+            const AutoTuneStage plan = AutoTuneStages(base, asked.framesPerStep)[stage];
+            frames = plan.framesPerStep;
+            for (const RegisterSet& registers : SweepSettings(base, plan.ranges)) {
+                const auto same = [&registers](const RegisterSet& other) { return other == registers; };
+                const bool measured = std::any_of(tune.sweep.steps.begin(), tune.sweep.steps.end(),
+                                                  [&same](const SweepStep& step) { return same(step.registers); });
+                // Slower than the least rate it cannot win, unless the setting it varies is too.
+                const bool tooSlow = BoardFrameRate(registers) < asked.minRate && BoardFrameRate(base) >= asked.minRate;
+                if (!measured && !tooSlow && std::none_of(fresh.begin(), fresh.end(), same)) fresh.push_back(registers);
+            }
+        }
+        sweep.SetFramesPerStep(frames);
+        complete = measure(fresh, stage + 1);
+        // Until a setting qualifies, the most promising one leads the search on.
+        const std::vector<std::size_t> ranking = tune.sweep.Ranking();
+        if (!ranking.empty()) best = tune.sweep.steps[ranking.front()].registers;
+    }
+    if (complete) {
+        // The best few again, with more frames: near-equal settings are told apart, or found tied.
+        std::vector<RegisterSet> candidates;
+        for (const std::size_t index : tune.sweep.Ranking()) {
+            if (candidates.size() == kAutoTuneCandidates || !tune.sweep.steps[index].Eligible()) break;
+            candidates.push_back(tune.sweep.steps[index].registers);
+        }
+        sweep.SetFramesPerStep(asked.framesPerStep * kAutoTuneFinalFrameFactor);
+        const std::size_t first = tune.sweep.steps.size();
+        if (measure(candidates, kAutoTuneStages)) {
+            // Measured with the most frames, the candidates rank first.
+            const std::optional<std::size_t> found = tune.sweep.Best();
+            if (found && *found >= first) tune.best = found;
         }
     }
-    tune.best = tune.sweep.Best();
+    sweep.SetFramesPerStep(asked.framesPerStep);
+    sweep.SetLeaveSaturated(asked.leaveSaturated);
     return tune;
 }

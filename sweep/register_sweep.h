@@ -39,6 +39,9 @@ struct SweepConfig {
     // The sweep numbers its settings' generations after this one, so that the engine's owner can
     // tell them from its own (LastGeneration says where the sweep ended).
     std::uint64_t generationsAfter = 0;
+    // A setting whose values saturate is left after its first frame that does (untouched or
+    // touched): it cannot win, and the frames it would take are saved.
+    bool leaveSaturated = false;
 };
 
 // The definitions the results are stated with.
@@ -51,9 +54,13 @@ inline constexpr const char* kSweepRateDefinition =
     "steps) plus 1 ms for each report of a frame";
 inline constexpr const char* kSweepSaturationDefinition =
     "the cells of the scan range that read 0 or 1023 (the ends of the ADC's range), untouched or touched";
+inline constexpr const char* kSweepUncertaintyDefinition =
+    "the worst cell's SNR's uncertainty: how much it falls with half a count more of peak-to-peak noise "
+    "(each end of the range is rounded to a whole count)";
 inline constexpr const char* kSweepRankDefinition =
     "the settings ranked by the worst cell's SNR, those that meet the least frame rate and do not "
-    "saturate first";
+    "saturate first, then those measured with more frames (measured again); worst SNRs closer than "
+    "the better one's uncertainty are ties, the faster frame rate first";
 
 // What one setting measured.
 struct SweepStep {
@@ -62,6 +69,7 @@ struct SweepStep {
     std::uint64_t touchedFrames = 0;
     double signal = 0.0;
     double worstSnr = 0.0;
+    double snrUncertainty = 0.0;  // kSweepUncertaintyDefinition
     double medianSnr = 0.0;
     int worstRow = 0;  // the cell of the worst SNR (0-based)
     int worstCol = 0;
@@ -92,8 +100,9 @@ struct SweepResult {
     SweepEnd end = SweepEnd::Complete;
 
     bool EndedEarly() const { return end != SweepEnd::Complete; }
-    // The steps' indices, best first: eligible ones by worst SNR (then median SNR, then board
-    // rate), then the others the same way.
+    // The steps' indices, best first (kSweepRankDefinition): eligible ones, those measured with
+    // more frames first, by worst SNR, ties within the uncertainty by board rate (then worst and
+    // median SNR); then the others the same way.
     std::vector<std::size_t> Ranking() const;
     // The best eligible step, if any.
     std::optional<std::size_t> Best() const;
@@ -115,6 +124,10 @@ public:
                     const SweepProgress& progress = {});
     // The generation of the last settings the sweep gave the engine.
     std::uint64_t LastGeneration() const { return m_generation; }
+    // The auto-tune measures its coarse stages with fewer frames than its last one.
+    void SetFramesPerStep(std::uint64_t frames);
+    void SetLeaveSaturated(bool leave) { m_config.leaveSaturated = leave; }
+    const SweepConfig& Config() const { return m_config; }
 
 private:
     struct Measurement {
@@ -133,7 +146,7 @@ private:
 
     MeasurementEngine& m_engine;
     const bool m_manual;
-    const SweepConfig m_config;
+    SweepConfig m_config;
     TouchSource* m_touch;
     std::uint64_t m_generation;
     std::vector<MeasuredFrame> m_frames;
@@ -143,26 +156,45 @@ private:
 
 // The search --auto-tune runs, stage after stage, each around the best setting so far:
 //   1. SINF 0..7 with PCO 0..1024 in steps of 128 (the phase's peak is wide enough for a coarse grid);
-//   2. PCO within 96 of the best, in steps of 16;
-//   3. GCO 0..7 with DACREF 0, 5, 10, 15 (gain against saturation);
-//   4. SINA 15, 31, 47, 63;
-//   5. WAITCOL 1..12, then 6. WAITROW 0..4, then 7. PWRI 0 and 1 (noise against frame rate).
-// A stage whose settings all miss the least rate or saturate keeps the setting before it. A
-// setting measured in an earlier stage is not measured again. About 140 settings in all.
+//   2. PCO within 96 of the best, in steps of 16, at the two best SINF (the coarse phase grid can
+//      cost a frequency a few per cent);
+//   3. SINA 15, 31, 47, 63 with DACREF 0, 5, 10, 15 (more drive is more signal for the same noise);
+//   4. GCO 0..7 with DACREF 0, 5, 10, 15 (gain against saturation, the reference DAC making room);
+//   5. PWRI 0 and 1 with WAITCOL 1..12 (noise against settling time and frame rate), then
+//   6. WAITROW 0..4;
+//   7. GCO within 2 of the best with DACREF 0, 5, 10, 15 again, the waits now settled;
+//   8. the kAutoTuneCandidates best settings measured again with more frames, the best of them named.
+// The first stage takes a quarter of the frames per step, the next six half, the last twice
+// as many; a setting that saturates is left after its first frame that does, one slower than the
+// least rate is not measured unless the setting it varies is too. Until a setting qualifies, the
+// most promising one leads the search on. A setting measured in an earlier stage is
+// not measured again, but in the last. About 160 settings in all, a third of them left after a frame.
 inline constexpr const char* kAutoTuneSearch =
-    "auto-tune in stages, each around the best setting so far: SINF 0..7 with PCO 0..1024 step 128; PCO "
-    "within 96 of the best, step 16; GCO 0..7 with DACREF 0, 5, 10, 15; SINA 15, 31, 47, 63; WAITCOL 1..12; "
-    "WAITROW 0..4; PWRI 0, 1; no setting measured twice";
+    "auto-tune in stages, each around the best setting so far: SINF 0..7 with PCO 0..1024 step 128 (a quarter "
+    "of the frames per step); PCO "
+    "within 96 of the best, step 16, at the two best SINF; SINA 15, 31, 47, 63 with DACREF 0, 5, 10, 15; GCO 0..7 with DACREF 0, 5, "
+    "10, 15; PWRI 0, 1 with WAITCOL 1..12; WAITROW 0..4; GCO within 2 of the best with DACREF 0, "
+    "5, 10, 15 (half the frames per step); the best 3 "
+    "measured again with twice the frames per step, the best of them named; a saturating setting left after "
+    "its first frame; a setting below the least rate not measured; no other setting measured twice";
 struct AutoTuneStage {
     std::vector<SweepRange> ranges;
+    std::uint64_t framesPerStep = 0;
+    // The stage searches around the best setting of this many frequencies (SINF), the best first.
+    std::size_t frequencies = 1;
 };
-std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best);
-inline constexpr std::size_t kAutoTuneStages = 7;
+// The searching stages around best, for the frames per step asked for.
+std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best, std::uint64_t framesPerStep);
+inline constexpr std::size_t kAutoTuneCandidates = 3;
+// The searching stages and the last one that measures the candidates again.
+inline constexpr std::size_t kAutoTuneStages = 8;
+// The last stage takes this many times the frames per step.
+inline constexpr std::uint64_t kAutoTuneFinalFrameFactor = 2;
 
 struct AutoTuneResult {
     SweepResult sweep;                  // every setting measured, in order
     std::vector<std::size_t> stageOf;   // the stage (1-based) of each step
-    std::optional<std::size_t> best;    // index into sweep.steps
+    std::optional<std::size_t> best;    // index into sweep.steps, a step of the last stage
 };
 
 // Runs the stages on the sweep, starting from start.

@@ -55,6 +55,8 @@ TEST_F(CaptureSweep, WritesARowPerSettingAndTheBestAsAPresetThatLoadsAgain) {
     const std::string csv = ReadFile(m_csv);
     EXPECT_THAT(csv, HasSubstr("\nstep,SINF,SINA,PCO,DACREF,GCO,PWRI,WAITROW,WAITCOL,untouched_frames,touched_frames,signal,"));
     EXPECT_THAT(csv, HasSubstr("# snr_worst, snr_median: the worst and the median cell's SNR; a cell's SNR: the signal divided"));
+    EXPECT_THAT(csv, HasSubstr("# snr_uncertainty: the worst cell's SNR's uncertainty: how much it falls with half a count more"));
+    EXPECT_THAT(csv, HasSubstr(",signal,snr_worst,snr_uncertainty,snr_median,"));
     EXPECT_THAT(csv, HasSubstr("# touch=a simulated finger held on 4,4 at 1.00\n"));
     EXPECT_THAT(csv, HasSubstr("# end: steps=8 planned=8 ended=complete\n"));
     const std::vector<std::string> rows = Rows(csv);
@@ -116,7 +118,8 @@ TEST_F(CaptureSweep, AutoTuneStatesItsSearchAndWritesTheBestPreset) {
                                          nullptr);
     ASSERT_EQ(result.status, kExitSuccess) << result.err;
     EXPECT_THAT(result.out, HasSubstr("# search: auto-tune in stages, each around the best setting so far: SINF 0..7 with "
-                                      "PCO 0..1024 step 128; PCO within 96 of the best, step 16; "));
+                                      "PCO 0..1024 step 128 (a quarter of the frames per step); PCO within 96 of the best, "
+                                      "step 16, at the two best SINF; "));
     EXPECT_THAT(result.out, HasSubstr("\nstep,stage,SINF,"));
     const Preset best = ReadPresetFile(m_preset);
     // With 16 frames a step from a board on the engine's own thread, which frames are measured

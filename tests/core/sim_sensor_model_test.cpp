@@ -177,11 +177,81 @@ TEST(SensorModel, ShortWaitsAloneCostNoiseWhileLongOnesAreSettled) {
                 Noise(With([](BoardSettings& s) { s.waitCol = 4000; })), 0.05);
 }
 
-TEST(SensorModel, DacrefMovesTheUntouchedLevel) {
+TEST(SensorModel, DacrefTakesCountsAwaySoThatMoreGainFits) {
     TouchMatrixModel model(2);
     const double low = Read(model, With([](BoardSettings& s) { s.dacref = 0; }), {}).mean;
     const double high = Read(model, With([](BoardSettings& s) { s.dacref = 10; }), {}).mean;
-    EXPECT_NEAR(high - low, 300.0, 2.0);
+    EXPECT_NEAR(low - high, 600.0, 2.0) << "60 counts a step";
+
+    // GCO 6 reads beyond the ADC's top at the default DACREF; DACREF 14 makes room for it, and the
+    // touch then shows more than at the highest gain that fits without.
+    const BoardSettings loud = With([](BoardSettings& s) { s.gco = 6; });
+    const BoardSettings compensated = With([](BoardSettings& s) {
+        s.gco = 6;
+        s.dacref = 14;
+    });
+    EXPECT_EQ(Read(model, loud, {}).lowest, 1023);
+    const CellReading untouched = Read(model, compensated, {});
+    EXPECT_LT(untouched.highest, 1023);
+    EXPECT_GT(Read(model, compensated, FingerOn(kRow, kCol)).lowest, 0);
+    EXPECT_GT(Dip(compensated), Dip(With([](BoardSettings& s) { s.gco = 3; })) * 1.5);
+    // Too much DACREF takes the touched cell below the ADC's bottom first.
+    const BoardSettings over = With([](BoardSettings& s) {
+        s.gco = 3;
+        s.dacref = 15;
+    });
+    EXPECT_GT(Read(model, over, {}).lowest, 0);
+    EXPECT_EQ(Read(model, over, FingerOn(kRow, kCol)).lowest, 0);
+}
+
+// The low-current front end (PWRI 0) is quieter but settles twice as slowly: with long waits it
+// is the better one, with short ones the worse.
+TEST(SensorModel, LowCurrentIsQuieterOnceSettled) {
+    const auto at = [](int pwri, int waitCol) {
+        return Noise(With([pwri, waitCol](BoardSettings& s) {
+            s.pwri = pwri;
+            s.waitCol = waitCol;
+            s.waitRow = 10;
+        }));
+    };
+    // Settled (WAITCOL 20 is 6.7 time constants of PWRI 0): front end 0.35 against 0.7 counts,
+    // with the converter's 1 count: 1.06 against 1.22.
+    EXPECT_LT(at(0, 20), at(1, 20) / 1.1);
+    // WAITCOL 4: 40 us is 2.7 time constants at PWRI 1 but 1.3 at PWRI 0.
+    EXPECT_GT(at(0, 4), at(1, 4) * 1.5);
+}
+
+// Switching the row disturbs the front end more than switching the column: without WAITROW a
+// row's first cell is the noisiest, with enough of it no more than the others.
+TEST(SensorModel, WaitrowSettlesTheFirstCellOfARow) {
+    const auto noiseOf = [](int waitRow, int col) {
+        TouchMatrixModel model(5);
+        return Read(model, With([waitRow](BoardSettings& s) {
+                        s.waitCol = 4;
+                        s.waitRow = waitRow;
+                    }),
+                    {}, kRow, col)
+            .deviation;
+    };
+    // WAITCOL 4 leaves 7 % of a disturbance: 0.56 counts after a column switch, 1.7 after a row's.
+    EXPECT_GT(noiseOf(0, 0), noiseOf(0, kCol) * 1.3);
+    EXPECT_LT(noiseOf(4, 0), noiseOf(4, kCol) * 1.05);
+}
+
+// The interference comes in before the gain: its noise grows with GCO as the signal does.
+TEST(SensorModel, InterferenceIsAmplifiedByTheGain) {
+    const auto hum = [](int gco) {
+        const BoardSettings settings = With([gco](BoardSettings& s) {
+            s.gco = gco;
+            s.waitCol = 20;
+        });
+        const double quiet = Noise(settings);
+        const double noisy = Noise(settings, true);
+        return std::sqrt(noisy * noisy - quiet * quiet);
+    };
+    // At SINF 7 the interference's part is 4 x gain: 2.7 counts at GCO 1, 5.3 at GCO 3. Over 300
+    // frames a deviation is measured within a few per cent.
+    EXPECT_NEAR(hum(3) / hum(1), 2.0, 0.2);
 }
 
 }  // namespace

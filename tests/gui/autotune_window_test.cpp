@@ -109,12 +109,13 @@ TEST_F(AutoTuneWindowTest, ShowsGoodDefaultsAndTheDefinitions) {
     const wxString definitions = Find<wxStaticText>("definitions")->GetLabel();
     wxString flat = definitions;
     flat.Replace("\n", " ");
-    for (const char* part : {"peak-to-peak noise", "ranked by the worst cell's SNR", "read 0 or 1023", "WAITROW before each row"}) {
+    for (const char* part : {"peak-to-peak noise", "ranked by the worst cell's SNR", "read 0 or 1023", "WAITROW before each row",
+                             "half a count more of peak-to-peak noise"}) {
         EXPECT_NE(flat.Find(part), wxNOT_FOUND) << part;
     }
     wxString search = Find<wxStaticText>("automatic_search")->GetLabel();
     search.Replace("\n", " ");
-    EXPECT_NE(search.Find("no setting measured twice"), wxNOT_FOUND);
+    EXPECT_NE(search.Find("no other setting measured twice"), wxNOT_FOUND);
 }
 
 // A sweep of three gains: the model saturates from GCO 4 on, so GCO 3 is best; the table sorts
@@ -126,10 +127,13 @@ TEST_F(AutoTuneWindowTest, RunsFillsASortableTableAndAppliesAndSavesTheChosenRow
     EXPECT_EQ(gauge->GetRange(), 3);
     EXPECT_EQ(Find<wxStaticText>("progress_text")->GetLabel(), "3 of 3 settings measured");
     ASSERT_EQ(Results()->GetItemCount(), 3);
-    ASSERT_EQ(Results()->GetColumnCount(), 7);
+    ASSERT_EQ(Results()->GetColumnCount(), 8);
     wxListItem heading;
     Results()->GetColumn(1, heading);
     EXPECT_EQ(heading.GetText(), "GCO");
+    Results()->GetColumn(7, heading);
+    EXPECT_EQ(heading.GetText(), "SNR +/-");
+    for (const wxString& text : Column(7)) EXPECT_GT(wxAtof(text), 0.0) << "the worst SNR's uncertainty is shown";
     // Ranked first: the best eligible, then the other eligible, then the saturated one.
     EXPECT_EQ(Column(1), (std::vector<wxString>{"3", "2", "4"}));
     EXPECT_EQ(Column(0)[0], "2 (best)");
@@ -210,7 +214,7 @@ TEST_F(AutoTuneWindowTest, RowsAppearAsTheSettingsAreMeasured) {
 TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtTheDefaultSize) {
     RunSweep("SINF=6:7,GCO=3:4", 8);
     wxListCtrl* results = Results();
-    ASSERT_EQ(results->GetColumnCount(), 8);
+    ASSERT_EQ(results->GetColumnCount(), 9);
     for (int column = 0; column < results->GetColumnCount(); ++column) {
         wxListItem heading;
         heading.SetMask(wxLIST_MASK_TEXT);
@@ -224,7 +228,7 @@ TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtT
     wxListItem last;
     last.SetMask(wxLIST_MASK_TEXT);
     results->GetColumn(results->GetColumnCount() - 1, last);
-    EXPECT_EQ(last.GetText(), "Median SNR");
+    EXPECT_EQ(last.GetText(), "SNR +/-");
     std::vector<wxString> headings;
     for (int column = 0; column < results->GetColumnCount(); ++column) {
         wxListItem heading;
@@ -234,7 +238,7 @@ TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtT
     }
     // What ranks a setting stands beside its worst SNR.
     EXPECT_EQ(headings, (std::vector<wxString>{"#", "SINF", "GCO", "Worst SNR", "Saturated", "Rate (frames/s)", "Signal",
-                                               "Median SNR"}));
+                                               "Median SNR", "SNR +/-"}));
 
     auto* progress = Find<wxStaticText>("progress_text");
     const wxString longest = "140 of 140 settings measured, ended early: board-gone, none meets the rate unsaturated";

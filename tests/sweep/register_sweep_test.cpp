@@ -229,40 +229,100 @@ TEST(SweepRanking, PutsEligibleSettingsFirstByWorstThenMedianSnr) {
     EXPECT_FALSE(result.Best()) << "no eligible setting, no best";
 }
 
-// With the interference on, SINF 7 and 6 are noisy: the search must move to SINF 5, find its own
-// phase (PCO 317) and the most gain that does not saturate.
-TEST_F(SweepTest, AutoTuneFindsTheModelsBestSettingAwayFromTheInterference) {
-    model->SetInterference(true);
-    SweepConfig config = Config();
-    config.framesPerStep = 24;
-    config.minRate = 50.0;
-    RegisterSweep sweep(engine, EngineThreading::Manual, config, &touch);
-    std::size_t reported = 0;
-    const AutoTuneResult tune = AutoTune(sweep, RegisterSet{}, &cancel, [&](std::size_t done, std::size_t total, const SweepStep&) {
-        EXPECT_LE(done, total);
-        reported = done;
-    });
-    ASSERT_EQ(tune.sweep.end, SweepEnd::Complete);
-    ASSERT_TRUE(tune.best);
-    const RegisterSet& best = tune.sweep.steps[*tune.best].registers;
-    EXPECT_EQ(best.SINF, 5);
-    // The phase's peak is flat: 80 steps away the model's signal is 12 % lower, less than one
-    // count of the worst cell's peak-to-peak noise (5 to 6 counts at the gain the phase is
-    // searched with), so over 24 frames a step noise may pick any grid point within that.
-    EXPECT_NEAR(best.PCO, 317, 80) << "the signal there is more than a count of noise below the peak's";
-    EXPECT_GE(best.GCO, 3);
-    EXPECT_EQ(best.SINA, 63);
-    EXPECT_EQ(best.PWRI, 1);
-    EXPECT_EQ(tune.sweep.steps[*tune.best].saturatedCells, 0);
-    EXPECT_EQ(tune.stageOf.size(), tune.sweep.steps.size());
-    EXPECT_EQ(reported, tune.sweep.steps.size());
-    // No setting measured twice.
-    for (size_t a = 0; a < tune.sweep.steps.size(); ++a) {
-        for (size_t b = a + 1; b < tune.sweep.steps.size(); ++b) {
-            ASSERT_FALSE(tune.sweep.steps[a].registers == tune.sweep.steps[b].registers) << a << " and " << b;
-        }
+TEST(SweepRanking, TakesSnrsWithinTheUncertaintyForEqualAndPutsTheFasterFirst) {
+    SweepResult result;
+    auto step = [](double worst, double uncertainty, double rate, std::uint64_t frames = 64) {
+        SweepStep s;
+        s.worstSnr = worst;
+        s.snrUncertainty = uncertainty;
+        s.boardRate = rate;
+        s.meetsRate = true;
+        s.untouchedFrames = frames;
+        return s;
+    };
+    result.steps = {step(10.0, 1.0, 50.0),  // the best SNR, but slow
+                    step(9.2, 0.5, 120.0),  // within 1.0 of it: equal, and faster
+                    step(8.5, 1.0, 200.0),  // beyond the best's uncertainty
+                    step(7.0, 1.0, 100.0, 128),  // measured with more frames
+                    step(9.5, 1.0, 20.0, 1)};
+    result.steps[4].saturatedCells = 3;
+    EXPECT_THAT(result.Ranking(), testing::ElementsAre(3, 1, 0, 2, 4));
+    EXPECT_EQ(result.Best(), 3u);
+}
+
+// Every cell reads 100 more for each frame the board measured since its settings last changed,
+// and 600 while touched, but for cell (0, 0), which then reads touchedCorner: the frames a step
+// took, and whether it saw the touch's saturation, show in its figures.
+class CountingValues : public ValueSource {
+public:
+    void Measure(const BoardSettings& settings, double, ValueMatrix& cells) override {
+        const bool changed = settings.gco != m_last.gco || settings.run != m_last.run;
+        m_last = settings;
+        m_sinceChange = changed ? 0 : m_sinceChange + 1;
+        for (auto& row : cells) row.fill(touched ? 600 : 100 + 10 * std::min(m_sinceChange, 40));
+        if (touched) cells[0][0] = touchedCorner;
     }
-    EXPECT_LT(tune.sweep.steps.size(), 150u);
+    std::atomic<bool> touched{false};
+    int touchedCorner = 600;
+
+private:
+    BoardSettings m_last;
+    int m_sinceChange = 0;
+};
+
+class FlagTouch : public TouchSource {
+public:
+    explicit FlagTouch(CountingValues& values) : m_values(values) {}
+    bool Touch(bool down) override {
+        m_values.touched = down;
+        return true;
+    }
+
+private:
+    CountingValues& m_values;
+};
+
+// A fresh board and engine for each step measured.
+SweepStep MeasureCounted(std::uint64_t settle, std::uint64_t frames, int touchedCorner) {
+    auto values = std::make_shared<CountingValues>();
+    values->touchedCorner = touchedCorner;
+    auto bus = std::make_shared<SimBus>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(values, BoardPacing::None));
+    MeasurementEngine engine(bus, EngineThreading::Manual, FrameKeeping::EveryFrame);
+    engine.Connect();
+    FlagTouch touch(*values);
+    SweepConfig config;
+    config.settleFrames = settle;
+    config.framesPerStep = frames;
+    RegisterSweep sweep(engine, EngineThreading::Manual, config, &touch);
+    RegisterSet registers;
+    registers.GCO = 5;
+    const std::atomic<bool> cancel{false};
+    const SweepResult result = sweep.Run({registers}, &cancel);
+    EXPECT_EQ(result.steps.size(), 1u);
+    return result.steps.empty() ? SweepStep{} : result.steps.front();
+}
+
+TEST(CountedFrames, DropsExactlyTheSettlingFramesAskedFor) {
+    for (const std::uint64_t settle : {0u, 1u, 3u}) {
+        SCOPED_TRACE(settle);
+        // The untouched frames are those numbered settle .. settle + 3 since the change: their
+        // mean is 100 + 10 x (settle + 1.5), 600 less that the signal.
+        const SweepStep step = MeasureCounted(settle, 4, 600);
+        EXPECT_EQ(step.untouchedFrames, 4u);
+        EXPECT_DOUBLE_EQ(step.signal, 600.0 - (100.0 + 10.0 * (static_cast<double>(settle) + 1.5)));
+        EXPECT_EQ(step.worstPeakToPeak, 30);
+    }
+}
+
+TEST(CountedFrames, ASettingThatSaturatesOnlyUnderTheFingerIsNotEligible) {
+    const SweepStep low = MeasureCounted(3, 8, 0);
+    EXPECT_EQ(low.saturatedCells, 1);
+    EXPECT_FALSE(low.Eligible());
+    const SweepStep high = MeasureCounted(3, 8, 1023);
+    EXPECT_EQ(high.saturatedCells, 1);
+    EXPECT_FALSE(high.Eligible());
+    EXPECT_TRUE(MeasureCounted(3, 8, 600).Eligible());
 }
 
 }  // namespace

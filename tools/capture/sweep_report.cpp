@@ -22,6 +22,7 @@ void WriteSweepReport(std::ostream& out, const SweepReportHeader& header, const 
             " settling frames were dropped\n";
     text += std::string("# signal: ") + kSweepSignalDefinition + "\n";
     text += std::string("# snr_worst, snr_median: the worst and the median cell's SNR; ") + kSweepSnrDefinition + "\n";
+    text += std::string("# snr_uncertainty: ") + kSweepUncertaintyDefinition + "\n";
     text += "# worst_row, worst_col: the cell of the worst SNR (0..9, as the windows number them)\n";
     text += std::string("# p2p_worst, p2p_median: over the cells, the largest and the median of ") + kCellP2pDefinition +
             ", untouched\n";
@@ -41,7 +42,7 @@ void WriteSweepReport(std::ostream& out, const SweepReportHeader& header, const 
         text += "# " + name + "=" + std::to_string(value) + "\n";
     }
     text += staged ? "step,stage," : "step,";
-    text += "SINF,SINA,PCO,DACREF,GCO,PWRI,WAITROW,WAITCOL,untouched_frames,touched_frames,signal,snr_worst,snr_median,"
+    text += "SINF,SINA,PCO,DACREF,GCO,PWRI,WAITROW,WAITCOL,untouched_frames,touched_frames,signal,snr_worst,snr_uncertainty,snr_median,"
             "worst_row,worst_col,p2p_worst,p2p_median,std_largest,board_rate,measured_rate,saturated_cells,meets_rate,rank\n";
 
     std::vector<std::size_t> rank(result.steps.size(), 0);
@@ -56,7 +57,7 @@ void WriteSweepReport(std::ostream& out, const SweepReportHeader& header, const 
             text += std::to_string(value) + ",";
         }
         text += std::to_string(step.untouchedFrames) + "," + std::to_string(step.touchedFrames) + "," + Fixed(step.signal) +
-                "," + Fixed(step.worstSnr) + "," + Fixed(step.medianSnr) + "," + std::to_string(step.worstRow) + "," +
+                "," + Fixed(step.worstSnr) + "," + Fixed(step.snrUncertainty) + "," + Fixed(step.medianSnr) + "," + std::to_string(step.worstRow) + "," +
                 std::to_string(step.worstCol) + "," + std::to_string(step.worstPeakToPeak) + "," +
                 Fixed(step.medianPeakToPeak, 1) + "," + Fixed(step.largestDeviation) + "," + Fixed(step.boardRate, 1) + "," +
                 Fixed(step.measuredRate, 1) + "," + std::to_string(step.saturatedCells) + "," +
