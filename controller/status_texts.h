@@ -22,6 +22,8 @@ inline constexpr const char* kCalibrationFinished = "calibration finished: new b
 inline constexpr const char* kStoppedKeepingBaseline = "calibration stopped: old baseline in use";
 inline constexpr const char* kStoppedWithoutBaseline = "calibration stopped: no baseline in use";
 inline constexpr const char* kTouched = "panel touched during calibration";
+// The settings sent since the baseline was taken differ from those it was taken with.
+inline constexpr const char* kBaselineOtherSettings = "baseline taken with other settings";
 
 // The longest texts of fields 0, 1 and 2 (the counter, "stopped" and "measuring" are shorter).
 inline constexpr const char* kLongestOfField[3][4] = {
