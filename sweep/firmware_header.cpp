@@ -9,17 +9,17 @@ namespace {
 // Wraps a definition into comment lines of at most about 96 characters.
 std::string CommentLines(const std::string& label, const std::string& text) {
     std::string lines;
-    std::string line = " * " + label + ": ";
+    std::string line = " * " + label + ":";
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find(' ', at);
         if (end == std::string::npos) end = text.size();
         const std::string word = text.substr(at, end - at);
-        if (line.size() + word.size() > 96 && line.size() > 3) {
+        if (line.size() + 1 + word.size() > 96) {
             lines += line + "\n";
-            line = " *   ";
+            line = " *  ";
         }
-        line += word + " ";
+        line += " " + word;
         at = end + 1;
     }
     // A comment never holds its own end: the texts are ours, but "*/" would end it early.
