@@ -323,7 +323,10 @@ TEST_F(TuneRunnerTest, AfterASweepFromAStoppedBoardOneFrameOfTheSettingsFromBefo
 TEST_F(TuneRunnerTest, NoGenerationNamesTwoRegisterSets) {
     controller.StartContinuous();
     ASSERT_TRUE(TakeOutputUntil([this] { return !shown.empty(); }));
-    const TuneOutcome outcome = RunToEnd(GainRequest());
+    // Every setting of the sweep's differs from the controller's.
+    TuneRequest request = GainRequest();
+    request.ranges = {{SweepRegister::GCO, 3, 4, 1}};
+    const TuneOutcome outcome = RunToEnd(request);
     ASSERT_EQ(outcome.sweep.end, SweepEnd::Complete);
     const std::uint64_t since = controller.History().NewestSequence();
     ASSERT_TRUE(TakeOutputUntil([&] { return controller.History().NewestSequence() >= since + 5; }));
@@ -334,7 +337,7 @@ TEST_F(TuneRunnerTest, NoGenerationNamesTwoRegisterSets) {
         const auto [at, added] = named.emplace(frame.generation, frame.registers);
         EXPECT_EQ(at->second, frame.registers) << "generation " << frame.generation << " names two register sets";
     }
-    EXPECT_GE(named.size(), 5u) << "the settings from before, the sweep's three, and those after";
+    EXPECT_GE(named.size(), 4u) << "the settings from before, the sweep's two, and those after";
 }
 
 // The window takes the engine's events during a sweep, the sweep only its snapshot: a board lost
