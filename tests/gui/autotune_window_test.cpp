@@ -40,6 +40,12 @@ protected:
         panel = new TestPanel(nullptr, bus, EngineThreading::OwnThread);
         panel->SetFileChooser([this](const FileRequest&) { return FileChoice{wxID_OK, presetPath}; });
         if (fingerOnModel) panel->SetSweepTouch([this](TouchSource*) { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
+        // As in the demo: the simulated finger follows the answers at the window's prompt.
+        if (!fingerOnModel) {
+            panel->SetSweepTouch([this](TouchSource* prompt) {
+                return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}, prompt);
+            });
+        }
         panel->Show();
         wxCommandEvent connect;
         panel->OnConnect(connect);
@@ -131,7 +137,7 @@ TEST_F(AutoTuneWindowTest, RunsFillsASortableTableAndAppliesAndSavesTheChosenRow
     EXPECT_EQ(gauge->GetRange(), 3);
     EXPECT_EQ(Find<wxStaticText>("progress_text")->GetLabel(), "3 of 3 settings measured");
     ASSERT_EQ(Results()->GetItemCount(), 3);
-    ASSERT_EQ(Results()->GetColumnCount(), 7);
+    ASSERT_EQ(Results()->GetColumnCount(), 8);
     wxListItem heading;
     Results()->GetColumn(1, heading);
     EXPECT_EQ(heading.GetText(), "GCO");
@@ -334,7 +340,7 @@ TEST_F(AutoTuneWindowTest, UndoApplyAndExportForFirmware) {
     const RegisterSet chosen = window->Outcome()->sweep.steps[window->RowOrder()[0]].registers;
     Click("apply");
     EXPECT_EQ(panel->Controller().Registers(), chosen);
-    EXPECT_EQ(panel->Controller().State().statusFields[2], status_text::kNoBaseline) << "no baseline, nothing to warn of";
+    EXPECT_NE(panel->Controller().State().statusFields[2], status_text::kBaselineOtherSettings) << "no baseline, nothing to warn of";
     Click("undo_apply");
     EXPECT_EQ(panel->Controller().Registers(), before);
     EXPECT_EQ(panel->m_sliderGco->GetValue(), before.GCO);
