@@ -235,9 +235,15 @@ void calibpanel::OnAutoTune(wxCommandEvent&) {
                 m_fileChooser({parent, "Save as Preset", ".", proposed, "*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
             return choice.result == wxID_OK ? choice.path : wxString();
         };
+        const auto chooseHeaderPath = [this](wxWindow* parent) {
+            const wxString proposed = wxDateTime::Now().Format("tq3620_tuned_%Y%m%d_%H%M%S.h");
+            const FileChoice choice = m_fileChooser(
+                {parent, "Export for Firmware", ".", proposed, "C headers (*.h)|*.h", wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+            return choice.result == wxID_OK ? choice.path : wxString();
+        };
         m_autoTune = new dialog_autotune(this, *m_controller, [this] { return RegistersFromControls(); },
                                          [this](const RegisterSet& registers) { ShowRegisters(registers); }, choosePath,
-                                         m_sweepTouch);
+                                         m_sweepTouch, chooseHeaderPath);
     }
     // Beside the main window where the screen has room, else clear of its controls.
     m_displays->PlaceOnFirstShow(*m_autoTune, false);

@@ -40,7 +40,8 @@ public:
     // Shows the settings in the controls, as Load Preset does, and sends them: the Auto-tune
     // window's Apply.
     void ShowRegisters(const RegisterSet& registers);
-    // The touch a sweep's signal comes from; without one the Auto-tune window asks the user.
+    // The touch a sweep's signal comes from, given the Auto-tune window's prompt; without one the
+    // prompt asks the user.
     void SetSweepTouch(dialog_autotune::TouchFactory touch) { m_sweepTouch = std::move(touch); }
     // The Auto-tune window, once opened.
     dialog_autotune* AutoTuneWindow() const { return m_autoTune; }

@@ -28,12 +28,18 @@ bool SameScanRange(const RegisterSet& a, const RegisterSet& b) {
     return a.COLSTART == b.COLSTART && a.ROWSTART == b.ROWSTART && a.COLEND == b.COLEND && a.ROWEND == b.ROWEND;
 }
 
+// The settings the board measures with; the update rate and the processing are the program's.
+bool SameBoardSettings(const RegisterSet& a, const RegisterSet& b) {
+    return SameScanRange(a, b) && a.WAITCOL == b.WAITCOL && a.WAITROW == b.WAITROW && a.PWRI == b.PWRI &&
+           a.SINF == b.SINF && a.SINA == b.SINA && a.PCO == b.PCO && a.DACREF == b.DACREF && a.GCO == b.GCO;
+}
+
 }  // namespace
 
 EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThreading threading,
                                std::shared_ptr<Clock> clock)
     : m_history(std::make_shared<FrameHistory>()),
-      m_engine(std::make_unique<MeasurementEngine>(backend, threading, FrameKeeping::NewestOnly, clock, m_history)),
+      m_engine(std::make_shared<MeasurementEngine>(backend, threading, FrameKeeping::NewestOnly, clock, m_history)),
       m_connectedText(kConnectedViaUsb),
       m_boardBackend(std::move(backend)),
       m_threading(threading),
@@ -43,40 +49,44 @@ EvalController::EvalController(std::shared_ptr<HidBackend> backend, EngineThread
     m_snapshot = EngineSnapshot{};
 }
 
-// Joins the engine's thread, and stops a measuring board, before whatever the listener feeds goes.
-// A recording keeps the frames measured up to now and its end line.
-EvalController::~EvalController() { StopRecording(); }
+// A sweep ends first; then the engine's thread is joined, and a measuring board stopped, before
+// whatever the listener feeds goes. A recording keeps the frames measured up to now and its end line.
+EvalController::~EvalController() {
+    EndSweepAndWait();
+    StopRecording();
+}
 
 void EvalController::ToggleConnection() {
-    CancelSweep();
+    EndSweepAndWait();
     m_engine->ToggleConnection();
 }
 
 void EvalController::StartContinuous() {
-    if (CancelSweep()) return;
+    EndSweepAndWait();
     m_engine->StartContinuous();
 }
 
 void EvalController::StartSingle() {
-    if (CancelSweep()) return;
+    EndSweepAndWait();
     m_engine->StartSingle();
 }
 
 void EvalController::Stop() {
-    CancelSweep();
+    EndSweepAndWait();
     m_engine->Stop();
 }
 
 void EvalController::Calibrate() {
-    if (CancelSweep()) return;
+    EndSweepAndWait();
     NoteCalibrationStarting();
     m_engine->Calibrate();
 }
 
 void EvalController::ClearCalibration() {
-    if (CancelSweep()) return;
+    EndSweepAndWait();
     m_engine->ClearCalibration();
-    m_state.statusFields[2] = kNoBaseline;
+    m_baselineRegisters.reset();
+    ShowBaselineField(kNoBaseline);
 }
 
 void EvalController::SetRegisters(const RegisterSet& registers) {
@@ -93,14 +103,18 @@ void EvalController::SetRegisters(const RegisterSet& registers) {
 }
 
 void EvalController::ReplaceEngine(std::shared_ptr<HidBackend> backend) {
+    // No sweep measures on the engine that goes.
+    EndSweepAndWait();
     // The old engine stops its board and joins its thread before the new one starts.
     m_engine.reset();
     // The history goes on: windows reading it see the replay's frames after the board's.
-    m_engine = std::make_unique<MeasurementEngine>(std::move(backend), m_threading, m_frameKeeping, m_clock, m_history);
+    m_engine = std::make_shared<MeasurementEngine>(std::move(backend), m_threading, m_frameKeeping, m_clock, m_history);
     if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
     m_engine->SetRegisters(m_registers, ++m_registersGeneration);
     m_firstShownGeneration = m_registersGeneration;
     m_framesShown = 0;
+    // The new engine holds no baseline.
+    m_baselineRegisters.reset();
     m_snapshot = EngineSnapshot{};
     m_state.connected = false;
     m_state.mode = MeasurementMode::Idle;
@@ -123,10 +137,14 @@ bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) 
         return false;
     }
     if (!message.empty()) Raise(Alert::Level::Warning, kPlaybackCaption, "The recording was cut short:\n" + message);
+    // The sweep's settings would be taken for the user's, and the sweep's engine goes.
+    EndSweepAndWait();
     // A recording made from this playback would record the playback's frames: it ends here.
     StopRecording();
     if (!m_playback) {
         m_registersBeforePlayback = m_registers;
+        m_baselineRegistersBeforePlayback = m_baselineRegisters;
+        m_baselineTextBeforePlayback = m_baselineText;
         m_connectedTextBeforePlayback = m_connectedText;
         m_boardNameBeforePlayback = m_boardName;
         m_stateBeforePlayback = m_state;
@@ -162,12 +180,14 @@ bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) 
 
 void EvalController::CloseRecording() {
     if (!m_playback) return;
+    EndSweepAndWait();
     StopRecording();
     // The playback's engine stops and joins its thread; the board's takes over where it was.
     m_engine.reset();
     m_playback.reset();
     m_engine = std::move(m_boardEngine);
     m_registers = m_registersBeforePlayback;
+    m_baselineRegisters = m_baselineRegistersBeforePlayback;
     m_engine->SetRegisters(m_registers, ++m_registersGeneration);
     m_firstShownGeneration = m_registersGeneration;
     m_framesShown = 0;
@@ -176,7 +196,8 @@ void EvalController::CloseRecording() {
     m_state.connected = m_stateBeforePlayback.connected;
     m_state.calibrated = m_stateBeforePlayback.calibrated;
     m_state.mode = MeasurementMode::Idle;
-    m_state.statusFields[2] = m_stateBeforePlayback.statusFields[2];
+    m_baselineText = m_baselineTextBeforePlayback;
+    ShowBaselineField();
     m_measurementState = m_stateBeforePlayback.connected ? kStopped : m_measurementStateBeforePlayback;
     UpdateFrameKeeping();
     if (m_outputListener) m_engine->SetOutputListener(m_outputListener);
@@ -212,32 +233,56 @@ void EvalController::ShowRecordedCalibration() {
     m_state.statusFields[2] = m_recordingCalibrated ? kRecordedWithBaseline : kRecordedWithoutBaseline;
 }
 
-bool EvalController::CancelSweep() {
+bool EvalController::EndSweepAndWait() {
     if (m_sweepCancel == nullptr) return false;
     m_sweepCancel->store(true);
+    // Cancels, joins the sweep's thread and calls EndSweep.
+    const std::function<void()> endAndWait = m_endSweepAndWait;
+    if (endAndWait) endAndWait();
     return true;
 }
 
-std::uint64_t EvalController::BeginSweep(std::atomic<bool>* cancel) {
+std::string EvalController::SweepRefusal() const {
+    if (m_playback) return "A recording is playing: close it (File > Close Recording) to tune the board.";
+    if (!m_state.connected) return "Connect the board first.";
+    return {};
+}
+
+std::uint64_t EvalController::BeginSweep(std::atomic<bool>* cancel, std::function<void()> endAndWait) {
     m_sweepCancel = cancel;
+    m_endSweepAndWait = std::move(endAndWait);
     m_registersBeforeSweep = m_registers;
+    m_modeBeforeSweep = m_snapshot.mode;
     m_engine->SetFrameKeeping(FrameKeeping::EveryFrame);
+    // The sweep measures with other settings than the baseline's.
+    if (m_baselineRegisters) m_state.statusFields[2] = kBaselineOtherSettings;
     return m_registersGeneration;
 }
 
 void EvalController::EndSweep(std::uint64_t lastGeneration) {
+    if (m_sweepCancel == nullptr) return;
     m_sweepCancel = nullptr;
+    m_endSweepAndWait = nullptr;
     m_engine->SetFrameKeeping(m_frameKeeping);
     std::vector<MeasuredFrame> unused;
     m_engine->TakeMeasuredFrames(unused);
-    // The sweep's generations are used up; the held settings go out under a newer one.
+    // The sweep's generations are used up; the held settings go out under a newer one, and no
+    // window shows a frame of the sweep's after it.
     m_registersGeneration = std::max(m_registersGeneration, lastGeneration);
     ++m_registersGeneration;
     m_engine->SetRegisters(m_registers, m_registersGeneration);
-    if (!SameScanRange(m_registers, m_registersBeforeSweep)) {
-        m_firstShownGeneration = m_registersGeneration;
-        UpdateMeasurementField(false);
+    m_firstShownGeneration = m_registersGeneration;
+    // Back to where the user was: a measurement that ran runs again; otherwise one frame of the
+    // settings puts the sweep's last frame out of every window.
+    EngineSnapshot now;
+    m_engine->PeekSnapshot(now);
+    if (now.connected && m_modeBeforeSweep == MeasurementMode::Continuous) {
+        m_engine->StartContinuous();
+    } else if (now.connected) {
+        m_engine->StartSingle();
     }
+    UpdateMeasurementField(false);
+    ShowBaselineField();
 }
 
 void EvalController::SendRegisters(const RegisterSet& registers) {
@@ -251,6 +296,7 @@ void EvalController::SendRegisters(const RegisterSet& registers) {
     m_registers = registers;
     ++m_registersGeneration;
     m_engine->SetRegisters(registers, m_registersGeneration);
+    ShowBaselineField();
     if (newRange && m_registersGeneration > 1) {
         // The values shown so far belong to other cells: none is shown until the new range's come.
         m_firstShownGeneration = m_registersGeneration;
@@ -283,6 +329,7 @@ std::optional<PresetReading> EvalController::ReadPresetToLoad(const std::string&
 }
 
 void EvalController::ApplyPreset(const std::string& path, const PresetReading& reading, const RegisterSet& registers) {
+    EndSweepAndWait();
     const Preset& preset = reading.preset;
     m_paddle = preset.paddle;
     // One batch: without a board its alarm shows once. Connecting does nothing when a board is
@@ -438,7 +485,9 @@ void EvalController::HandleEngineEvent(const EngineEvent& event) {
         break;
     case Kind::CalibrationDone:
         EndCalibration();
-        m_state.statusFields[2] = event.touched ? kTouched : kCalibrationFinished;
+        // The engine's registers when the calibration ran: no sweep runs meanwhile.
+        m_baselineRegisters = m_registers;
+        ShowBaselineField(event.touched ? kTouched : kCalibrationFinished);
         if (event.touched) {
             Raise(Alert::Level::Warning, kCalibrationCaption, "The panel was touched during calibration; calibrate again.");
         }
@@ -483,7 +532,7 @@ void EvalController::EndCalibration() {
 
 void EvalController::ShowCalibrationFailure(const EngineEvent& event) {
     // The engine keeps the previous baseline, or none.
-    m_state.statusFields[2] = m_state.calibrated ? kStoppedKeepingBaseline : kStoppedWithoutBaseline;
+    ShowBaselineField(m_state.calibrated ? kStoppedKeepingBaseline : kStoppedWithoutBaseline);
     std::string why;
     switch (event.cause) {
     case FailureCause::NoFrame:
@@ -503,6 +552,16 @@ void EvalController::ShowCalibrationFailure(const EngineEvent& event) {
     Raise(Alert::Level::Warning, kCalibrationCaption,
           Format("Calibration failed after %i of %i frames: ", event.pass, kCalibrationPasses) + why +
               ".\nThe previous baseline is kept.");
+}
+
+void EvalController::ShowBaselineField(std::string text) {
+    m_baselineText = std::move(text);
+    ShowBaselineField();
+}
+
+void EvalController::ShowBaselineField() {
+    const bool otherSettings = m_baselineRegisters && !SameBoardSettings(*m_baselineRegisters, m_registers);
+    m_state.statusFields[2] = otherSettings ? std::string(kBaselineOtherSettings) : m_baselineText;
 }
 
 void EvalController::SetConnectedText(std::string text) {

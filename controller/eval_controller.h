@@ -45,13 +45,19 @@ public:
 
     // A register sweep on this controller's engine (TuneRunner): from BeginSweep the engine keeps
     // every frame for the sweep, which numbers its settings after the generation returned, while
-    // the display goes on showing the engine's snapshots. Settings handed over meanwhile wait, and
-    // a command for the measurement cancels the sweep through the flag; a Stop or a change of the
-    // connection is carried out too. EndSweep, given the sweep's last generation, sends the
-    // settings the controller holds again (the board stays stopped).
-    std::uint64_t BeginSweep(std::atomic<bool>* cancel);
+    // the display goes on showing the engine's snapshots. Settings handed over meanwhile wait.
+    // Every command first ends the sweep through endAndWait, which cancels it, waits for its
+    // thread and calls EndSweep; nothing replaces or disconnects the engine under a sweep.
+    // EndSweep, given the sweep's last generation, puts back what the sweep changed: the settings
+    // the controller holds go out again under a newer generation, a measurement that ran before
+    // runs again, and the windows show none of the sweep's frames after it.
+    std::uint64_t BeginSweep(std::atomic<bool>* cancel, std::function<void()> endAndWait);
     void EndSweep(std::uint64_t lastGeneration);
     bool Sweeping() const { return m_sweepCancel != nullptr; }
+    // Why a sweep cannot start now (a recording plays, no board is connected); empty when it can.
+    std::string SweepRefusal() const;
+    // The engine for a sweep's thread: kept alive by the sweep even if it outlived the controller.
+    std::shared_ptr<MeasurementEngine> SharedEngine() { return m_engine; }
 
     // Presets. Saving writes the current settings; false when the file could not be written.
     bool SavePreset(const std::string& path) const;
@@ -121,12 +127,15 @@ public:
     void SeekPlayback(std::size_t frame);
 
 private:
-    // Cancels a running sweep; false when none runs.
-    bool CancelSweep();
+    // Ends a running sweep and waits for it; false when none runs.
+    bool EndSweepAndWait();
     void HandleEngineEvent(const EngineEvent& event);
     void NoteCalibrationStarting();
     void EndCalibration();
     void ShowCalibrationFailure(const EngineEvent& event);
+    // Status field 2: the baseline's own text, or that it was taken with other settings.
+    void ShowBaselineField(std::string text);
+    void ShowBaselineField();
     void SendRegisters(const RegisterSet& registers);
     // Sets status field 1 from the measurement state, the calibration's progress, or an empty range.
     void UpdateMeasurementField(bool paced);
@@ -142,7 +151,7 @@ private:
 
     // Before the engine: every engine the controller makes adds to this one history.
     const std::shared_ptr<FrameHistory> m_history;
-    std::unique_ptr<MeasurementEngine> m_engine;
+    std::shared_ptr<MeasurementEngine> m_engine;
     RegisterSet m_registers;
     std::uint64_t m_registersGeneration = 0;
     // Values measured with registers older than this generation are not shown (a new scan range).
@@ -157,7 +166,11 @@ private:
     bool m_paddle = false;
     bool m_connectionTried = false;  // status field 0 no longer shows the hint to connect
     std::atomic<bool>* m_sweepCancel = nullptr;  // while a sweep runs
+    std::function<void()> m_endSweepAndWait;     // while a sweep runs
     RegisterSet m_registersBeforeSweep;
+    MeasurementMode m_modeBeforeSweep = MeasurementMode::Idle;
+    std::string m_baselineText;                   // status field 2 as the calibration left it
+    std::optional<RegisterSet> m_baselineRegisters;  // the settings the baseline in use was taken with
     std::function<void(bool)> m_calibrationWatcher;
     bool m_calibrationWatched = false;  // the watcher was told that a calibration runs
     FrameRecorder m_recorder;
@@ -170,11 +183,13 @@ private:
     std::shared_ptr<PlaybackValues> m_playback;
     bool m_recordingCalibrated = false;  // the playing recording was measured with a baseline
     // The board's engine while a recording plays, and what it was doing.
-    std::unique_ptr<MeasurementEngine> m_boardEngine;
+    std::shared_ptr<MeasurementEngine> m_boardEngine;
     bool m_boardWasMeasuring = false;
     ViewState m_stateBeforePlayback;
     std::string m_measurementStateBeforePlayback;
     RegisterSet m_registersBeforePlayback;
+    std::optional<RegisterSet> m_baselineRegistersBeforePlayback;
+    std::string m_baselineTextBeforePlayback;
     std::string m_connectedTextBeforePlayback;
     std::string m_boardNameBeforePlayback;
     bool m_refusalTold = false;  // this playback already told that settings cannot change

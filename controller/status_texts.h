@@ -24,6 +24,8 @@ inline constexpr const char* kStoppedWithoutBaseline = "calibration stopped: no 
 inline constexpr const char* kTouched = "panel touched during calibration";
 inline constexpr const char* kRecordedWithBaseline = "recorded with a baseline: raw values play";
 inline constexpr const char* kRecordedWithoutBaseline = "recorded without a baseline";
+// The settings sent since the baseline was taken differ from those it was taken with.
+inline constexpr const char* kBaselineOtherSettings = "baseline taken with other settings";
 
 // The longest texts of fields 0, 1 and 2 (the counter, "stopped", "measuring" and the shorter
 // baseline texts take less room).

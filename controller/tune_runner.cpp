@@ -2,23 +2,25 @@
 
 #include <utility>
 
-TuneRunner::~TuneRunner() {
-    if (!Running()) return;
-    Cancel();
-    Finish();
-}
+TuneRunner::~TuneRunner() { EndNow(); }
 
 bool TuneRunner::Start(const TuneRequest& request, TouchSource* touch, SweepProgress progress,
-                       std::function<void()> finished) {
-    if (Running()) return false;
+                       std::function<void()> finished, SweepPhaseListener phase) {
+    if (Running() || !m_controller.SweepRefusal().empty()) return false;
     m_cancel.store(false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_outcome.reset();
+    }
     SweepConfig config = request.config;
+    // The window takes the engine's events: the sweep only looks at its snapshot.
     config.outputTakenElsewhere = true;
-    config.generationsAfter = m_controller.BeginSweep(&m_cancel);
-    MeasurementEngine& engine = m_controller.Engine();
-    m_thread = std::thread([this, &engine, request, config, touch, progress = std::move(progress),
-                            finished = std::move(finished)] {
-        RegisterSweep sweep(engine, EngineThreading::OwnThread, config, touch);
+    config.generationsAfter = m_controller.BeginSweep(&m_cancel, [this] { EndNow(); });
+    std::shared_ptr<MeasurementEngine> engine = m_controller.SharedEngine();
+    m_thread = std::thread([this, engine = std::move(engine), request, config, touch, progress = std::move(progress),
+                            finished = std::move(finished), phase = std::move(phase)] {
+        RegisterSweep sweep(*engine, EngineThreading::OwnThread, config, touch);
+        sweep.SetPhaseListener(phase);
         TuneOutcome outcome;
         if (request.automatic) {
             AutoTuneResult tune = AutoTune(sweep, request.base, &m_cancel, progress);
@@ -27,6 +29,7 @@ bool TuneRunner::Start(const TuneRequest& request, TouchSource* touch, SweepProg
         } else {
             outcome.sweep = sweep.Run(SweepSettings(request.base, request.ranges), &m_cancel, progress);
         }
+        outcome.touchAsks = sweep.TouchAsks();
         {
             std::lock_guard lock(m_mutex);
             m_outcome = std::move(outcome);
@@ -37,10 +40,27 @@ bool TuneRunner::Start(const TuneRequest& request, TouchSource* touch, SweepProg
     return true;
 }
 
-std::optional<TuneOutcome> TuneRunner::Finish() {
-    if (!Running()) return std::nullopt;
+void TuneRunner::Join() {
+    if (!Running()) return;
     m_thread.join();
+    std::uint64_t lastGeneration = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        lastGeneration = m_lastGeneration;
+    }
+    m_controller.EndSweep(lastGeneration);
+}
+
+void TuneRunner::EndNow() {
+    if (!Running()) return;
+    Cancel();
+    Join();
+}
+
+std::optional<TuneOutcome> TuneRunner::Finish() {
+    Join();
     std::lock_guard lock(m_mutex);
-    m_controller.EndSweep(m_lastGeneration);
-    return std::move(m_outcome);
+    std::optional<TuneOutcome> outcome = std::move(m_outcome);
+    m_outcome.reset();
+    return outcome;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,12 +26,14 @@ struct TuneRequest {
 struct TuneOutcome {
     SweepResult sweep;
     std::vector<std::size_t> stageOf;
+    std::size_t touchAsks = 0;  // how often the touch was asked for or asked to lift
 };
 
 // Runs a sweep on the controller's engine on a thread of its own, so that the window that asked
 // stays responsive and the display keeps showing the engine's snapshots. The controller is only
-// called on the caller's thread (Start and Finish); the sweep thread calls the engine, which needs
-// a thread of its own (EngineThreading::OwnThread).
+// called on the caller's thread; the sweep thread calls the engine (EngineThreading::OwnThread),
+// which it shares, so that the engine cannot go under it. Any command of the controller's ends
+// the sweep and waits for it first (EndNow); the outcome then waits for Finish.
 class TuneRunner {
 public:
     explicit TuneRunner(EvalController& controller) : m_controller(controller) {}
@@ -39,22 +42,32 @@ public:
     TuneRunner(const TuneRunner&) = delete;
     TuneRunner& operator=(const TuneRunner&) = delete;
 
-    // Starts the sweep; false when one runs already. progress is told after each setting and
-    // finished once at the end, both on the sweep's thread; then the caller calls Finish on its
-    // own thread. The touch source must live until Finish.
-    bool Start(const TuneRequest& request, TouchSource* touch, SweepProgress progress, std::function<void()> finished);
-    // Asks the sweep to end after the setting it measures; Finish then has the results so far.
+    // Starts the sweep; false when one runs already or the controller refuses a sweep now
+    // (EvalController::SweepRefusal). progress and phase are told on the sweep's thread, finished
+    // once at its end; then the caller calls Finish on its own thread. The touch source must live
+    // until Finish.
+    bool Start(const TuneRequest& request, TouchSource* touch, SweepProgress progress, std::function<void()> finished,
+               SweepPhaseListener phase = {});
+    // Asks the sweep to end within a poll interval, a pending touch prompt included (it watches
+    // CancelFlag); Finish then has the results so far.
     void Cancel() { m_cancel.store(true); }
+    const std::atomic<bool>* CancelFlag() const { return &m_cancel; }
     bool Running() const { return m_thread.joinable(); }
-    // Waits for the sweep's end, hands the engine back to the controller and returns what was
-    // measured; nothing when no sweep was started.
+    // Ends the sweep now: cancels it, waits for its thread and hands the engine back to the
+    // controller. The outcome waits for Finish.
+    void EndNow();
+    // Ends the sweep if it runs (waiting for it) and returns what was measured, once; nothing when
+    // no sweep was started since the last Finish.
     std::optional<TuneOutcome> Finish();
 
 private:
+    // Joins the sweep's thread and hands the engine back; the outcome is kept for Finish.
+    void Join();
+
     EvalController& m_controller;
     std::atomic<bool> m_cancel{false};
     std::thread m_thread;
     std::mutex m_mutex;
-    TuneOutcome m_outcome;            // guarded by m_mutex
-    std::uint64_t m_lastGeneration = 0;  // guarded by m_mutex
+    std::optional<TuneOutcome> m_outcome;  // guarded by m_mutex
+    std::uint64_t m_lastGeneration = 0;    // guarded by m_mutex
 };

@@ -17,8 +17,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/whole_file.h"
 #include "dialogs/touch_prompt.h"
 #include "presets/preset_file.h"
+#include "sweep/firmware_header.h"
+#include "ui/application_identity.h"
 #include "ui/theme_colours.h"
 
 namespace {
@@ -34,12 +37,14 @@ wxString Number(double value, int decimals) { return wxString::FromDouble(value,
 }  // namespace
 
 dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, CurrentSettings current,
-                                 ApplySettings apply, ChoosePresetPath choosePath, TouchFactory touch)
+                                 ApplySettings apply, ChoosePresetPath choosePath, TouchFactory touch,
+                                 ChooseHeaderPath chooseHeaderPath)
     : dialog_autotune_base(parent),
       m_controller(controller),
       m_current(std::move(current)),
       m_apply(std::move(apply)),
       m_choosePath(std::move(choosePath)),
+      m_chooseHeaderPath(std::move(chooseHeaderPath)),
       m_touchFactory(std::move(touch)),
       m_runner(controller) {
     m_textRanges->ChangeValue(kDefaultRanges);
@@ -47,11 +52,13 @@ dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, C
     m_textAutomaticSearch->SetLabel(wxString(kAutoTuneSearch) + ".");
     m_textAutomaticSearch->Wrap(kDefinitionsWidth);
     m_textMinRate->ChangeValue(kDefaultMinRate);
-    m_spinFrames->SetValue(64);
+    // The command line's limits: one frame has no peak-to-peak noise to rank by.
+    m_spinFrames->SetRange(static_cast<int>(SweepConfig::kMinFramesPerStep), static_cast<int>(SweepConfig::kMaxFramesPerStep));
+    m_spinFrames->SetValue(static_cast<int>(SweepConfig{}.framesPerStep));
     m_textDefinitions->SetLabel(wxString("Signal: ") + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
                                 ".\nSNR +/-: " + kSweepUncertaintyDefinition + ".\nRate: " + kSweepRateDefinition +
-                                ".\nSaturated: " + kSweepSaturationDefinition +
-                                ".\nOrder: " + kSweepRankDefinition + ".");
+                                ".\nSaturated: " + kSweepSaturationDefinition + ".\nOrder: " + kSweepRankDefinition +
+                                ".\nMeasured: " + kSweepOrderDefinition + ".\nDrift: " + kSweepDriftDefinition + ".");
     m_textDefinitions->Wrap(kDefinitionsWidth);
     m_chart->SetBackgroundStyle(wxBG_STYLE_PAINT);
     ShowRunning(false);
@@ -62,10 +69,8 @@ dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, C
 dialog_autotune::~dialog_autotune() { EndSweep(); }
 
 void dialog_autotune::EndSweep() {
-    if (!m_runner.Running()) return;
-    m_runner.Cancel();
     // The results are no longer shown; the engine goes back to the controller.
-    m_runner.Finish();
+    m_runner.EndNow();
 }
 
 void dialog_autotune::ShowRunning(bool running) {
@@ -78,7 +83,9 @@ void dialog_autotune::ShowRunning(bool running) {
     m_spinFrames->Enable(!running);
     const bool results = !running && m_outcome && !m_outcome->sweep.steps.empty();
     m_buttonApply->Enable(results);
+    m_buttonUndoApply->Enable(!running && m_beforeApply.has_value());
     m_buttonSavePreset->Enable(results);
+    m_buttonExportFirmware->Enable(results);
 }
 
 void dialog_autotune::OnModeChanged(wxCommandEvent&) { ShowRunning(m_runner.Running()); }
@@ -99,16 +106,25 @@ void dialog_autotune::OnRun(wxCommandEvent&) {
         }
     }
     double minRate = 0.0;
-    if (!m_textMinRate->GetValue().ToCDouble(&minRate) || !std::isfinite(minRate) || minRate < 0.0) {
-        m_textProgress->SetLabel("The least frame rate is not a number of frames/s");
+    if (!m_textMinRate->GetValue().ToCDouble(&minRate) || !std::isfinite(minRate) || minRate < 0.0 ||
+        minRate > SweepConfig::kMaxMinRate) {
+        m_textProgress->SetLabel(wxString::Format("The least frame rate is not 0..%.0f frames/s", SweepConfig::kMaxMinRate));
         return;
     }
-    if (!m_controller.State().connected) {
-        m_textProgress->SetLabel("Connect the board first");
+    const int frames = m_spinFrames->GetValue();
+    if (frames < static_cast<int>(SweepConfig::kMinFramesPerStep) || frames > static_cast<int>(SweepConfig::kMaxFramesPerStep)) {
+        m_textProgress->SetLabel(wxString::Format("Frames per step: %llu..%llu",
+                                                  static_cast<unsigned long long>(SweepConfig::kMinFramesPerStep),
+                                                  static_cast<unsigned long long>(SweepConfig::kMaxFramesPerStep)));
+        return;
+    }
+    if (const std::string refusal = m_controller.SweepRefusal(); !refusal.empty()) {
+        m_textProgress->SetLabel(wxString::FromUTF8(refusal));
+        m_textProgress->SetToolTip(wxString::FromUTF8(refusal));
         return;
     }
     request.config.minRate = minRate;
-    request.config.framesPerStep = static_cast<std::uint64_t>(m_spinFrames->GetValue());
+    request.config.framesPerStep = static_cast<std::uint64_t>(frames);
 
     m_ranges = request.ranges;
     if (request.automatic) {
@@ -120,24 +136,24 @@ void dialog_autotune::OnRun(wxCommandEvent&) {
     m_sortColumn = -1;
     MakeColumns();
     FillTable();
-    m_prompt.reset();
     m_touch.reset();
-    TouchSource* touch = nullptr;
+    // The prompt watches the sweep's cancel flag: Cancel, and every command of the main window's,
+    // end a pending prompt with the sweep.
+    m_prompt = std::make_unique<TouchPrompt>(this, m_runner.CancelFlag());
+    TouchSource* touch = m_prompt.get();
     if (m_touchFactory) {
-        m_touch = m_touchFactory();
-        touch = m_touch.get();
-    }
-    if (touch == nullptr) {
-        m_prompt = std::make_unique<TouchPrompt>(this, nullptr);
-        touch = m_prompt.get();
+        m_touch = m_touchFactory(m_prompt.get());
+        if (m_touch) touch = m_touch.get();
     }
     const bool started = m_runner.Start(
         request, touch,
         [this](std::size_t done, std::size_t total, const SweepStep& step) {
             CallAfter([this, done, total, step] { OnProgress(done, total, step); });
         },
-        [this] { CallAfter(&dialog_autotune::OnFinished); });
+        [this] { CallAfter(&dialog_autotune::OnFinished); },
+        [this](const SweepPhase& phase) { CallAfter([this, phase] { OnPhase(phase); }); });
     if (!started) return;
+    m_sweepShown = true;
     m_gauge->SetValue(0);
     m_textProgress->SetLabel("Measuring the first setting...");
     ShowRunning(true);
@@ -145,14 +161,31 @@ void dialog_autotune::OnRun(wxCommandEvent&) {
 }
 
 void dialog_autotune::OnProgress(std::size_t done, std::size_t total, const SweepStep& step) {
-    if (!m_runner.Running()) return;
+    if (!m_sweepShown) return;
     m_live.push_back(step);
     m_gauge->SetRange(static_cast<int>(std::max<std::size_t>(total, 1)));
     m_gauge->SetValue(static_cast<int>(std::min(done, total)));
-    m_textProgress->SetLabel(wxString::Format("%zu of %zu settings", done, total));
     // Each setting's row comes as it is measured; the ranking follows at the end.
     FillTable();
     m_chart->Refresh();
+}
+
+void dialog_autotune::OnPhase(const SweepPhase& phase) {
+    if (!m_sweepShown) return;
+    wxString text;
+    switch (phase.pass) {
+    case SweepPhase::Pass::Untouched:
+        text = wxString::Format("Untouched: %zu of %zu", phase.done + 1, phase.total);
+        break;
+    case SweepPhase::Pass::Touched:
+        text = wxString::Format("Hold cell %d,%d: %.0f s left (%zu of %zu)", phase.holdRow, phase.holdCol,
+                                std::ceil(phase.secondsLeft), phase.done + 1, phase.total);
+        break;
+    case SweepPhase::Pass::DriftCheck:
+        text = "Untouched again for the drift";
+        break;
+    }
+    m_textProgress->SetLabel(text);
 }
 
 void dialog_autotune::OnCancel(wxCommandEvent&) {
@@ -161,8 +194,11 @@ void dialog_autotune::OnCancel(wxCommandEvent&) {
 }
 
 void dialog_autotune::OnFinished() {
-    if (!m_runner.Running()) return;
-    m_outcome = m_runner.Finish();
+    // The sweep may have been ended already by a command of the main window's: its outcome waits.
+    std::optional<TuneOutcome> outcome = m_runner.Finish();
+    if (!m_sweepShown && !outcome) return;
+    m_sweepShown = false;
+    m_outcome = std::move(outcome);
     m_live.clear();
     m_touch.reset();
     if (m_outcome) {
@@ -170,8 +206,10 @@ void dialog_autotune::OnFinished() {
         wxString text = wxString::Format("%zu of %zu settings measured", sweep.steps.size(), sweep.plannedSteps);
         if (sweep.EndedEarly()) text += wxString(", ended early: ") + SweepEndName(sweep.end);
         if (!sweep.Best()) text += ", none meets the rate unsaturated";
+        const auto drifted = std::count_if(sweep.steps.begin(), sweep.steps.end(), [](const SweepStep& step) { return step.drifted; });
+        if (drifted > 0) text += wxString::Format(", %ld drifted", static_cast<long>(drifted));
         m_textProgress->SetLabel(text);
-        m_textProgress->SetToolTip(text);
+        m_textProgress->SetToolTip(drifted > 0 ? wxString("Drift: ") + kSweepDriftDefinition : wxString(text));
         m_gauge->SetValue(sweep.EndedEarly() ? m_gauge->GetValue() : m_gauge->GetRange());
     }
     FillTable();
@@ -197,11 +235,13 @@ void dialog_autotune::MakeColumns() {
     m_columns.push_back({"Rate (frames/s)", [](const SweepStep& s) { return s.boardRate; },
                          [](const SweepStep& s) { return Number(s.boardRate, 1) + (s.meetsRate ? "" : " (too slow)"); }});
     m_columns.push_back({"Signal", [](const SweepStep& s) { return s.signal; },
-                         [](const SweepStep& s) { return Number(s.signal, 1); }});
+                         [](const SweepStep& s) { return Number(s.signal, 1) + (s.touchLost ? " (touch lost)" : ""); }});
     m_columns.push_back({"Median SNR", [](const SweepStep& s) { return s.medianSnr; },
                          [](const SweepStep& s) { return Number(s.medianSnr, 2); }});
     m_columns.push_back({"SNR +/-", [](const SweepStep& s) { return s.snrUncertainty; },
                          [](const SweepStep& s) { return Number(s.snrUncertainty, 2); }});
+    m_columns.push_back({"Drift", [](const SweepStep& s) { return s.drift; },
+                         [](const SweepStep& s) { return Number(s.drift, 1) + (s.drifted ? " (drifted)" : ""); }});
     m_listResults->ClearAll();
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         m_listResults->AppendColumn(m_columns[column].heading, column == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
@@ -287,7 +327,39 @@ void dialog_autotune::OnApply(wxCommandEvent&) {
         m_textProgress->SetLabel("Choose a row to apply");
         return;
     }
+    // The settings from before the first Apply stay for Undo Apply.
+    if (!m_beforeApply) m_beforeApply = m_current();
     m_apply(m_outcome->sweep.steps[*step].registers);
+    ShowRunning(m_runner.Running());
+}
+
+void dialog_autotune::OnUndoApply(wxCommandEvent&) {
+    if (!m_beforeApply) return;
+    m_apply(*m_beforeApply);
+    m_beforeApply.reset();
+    m_textProgress->SetLabel("The settings from before Apply are set again");
+    ShowRunning(m_runner.Running());
+}
+
+void dialog_autotune::OnExportFirmware(wxCommandEvent&) {
+    const std::optional<std::size_t> step = ChosenStep();
+    if (!step) {
+        m_textProgress->SetLabel("Choose a row to export");
+        return;
+    }
+    const wxString path = m_chooseHeaderPath ? m_chooseHeaderPath(this) : wxString();
+    if (path.empty()) return;
+    const std::string source = std::string(m_outcome->stageOf.empty() ? "a register sweep" : "the auto-tune") +
+                               " in the Auto-tune window, row " + std::to_string(*step + 1) + " of " +
+                               std::to_string(m_outcome->sweep.steps.size());
+    const std::string header = FirmwareHeader(m_outcome->sweep.steps[*step], std::string(kApplicationName) + " " + kApplicationVersion, source);
+    std::string reason;
+    if (ReplaceFileContents(path.utf8_string(), header, &reason)) {
+        m_textProgress->SetLabel("Exported " + path);
+    } else {
+        wxMessageBox("Could not write the header:\n" + path + "\n" + wxString::FromUTF8(reason) + ".", "Export for Firmware",
+                     wxOK | wxICON_ERROR, this);
+    }
 }
 
 void dialog_autotune::OnSavePreset(wxCommandEvent&) {

@@ -14,8 +14,10 @@ class TouchPrompt;
 
 // The Auto-tune window: runs a register sweep on the controller's engine (TuneRunner) while the
 // main window and the display windows go on, then shows the settings measured, sortable by any
-// column, and a chart of their SNR. Apply hands the chosen settings to the main window, which shows
-// them in its controls and sends them; Save as Preset writes them to a file.
+// column, and a chart of their SNR. While the finger is held the progress names the cell and the
+// time left. Apply hands the chosen settings to the main window, which shows them in its controls
+// and sends them, and Undo Apply the settings from before; Save as Preset writes them to a file,
+// Export for Firmware as a C header.
 class dialog_autotune : public dialog_autotune_base {
 public:
     // Shows the settings in the main window's controls and sends them to the board.
@@ -24,11 +26,14 @@ public:
     using CurrentSettings = std::function<RegisterSet()>;
     // A path to save a preset to; empty when the user cancelled.
     using ChoosePresetPath = std::function<wxString(wxWindow* parent)>;
-    // The touch for a sweep's signal; without one the window asks the user to touch the board.
-    using TouchFactory = std::function<std::unique_ptr<TouchSource>()>;
+    // A path to write the firmware's C header to; empty when the user cancelled.
+    using ChooseHeaderPath = std::function<wxString(wxWindow* parent)>;
+    // The touch for a sweep's signal, given the window's prompt that asks the user (a simulated
+    // finger may follow the answers there); without one the prompt alone is the touch.
+    using TouchFactory = std::function<std::unique_ptr<TouchSource>(TouchSource* prompt)>;
 
     dialog_autotune(wxWindow* parent, EvalController& controller, CurrentSettings current, ApplySettings apply,
-                    ChoosePresetPath choosePath, TouchFactory touch = {});
+                    ChoosePresetPath choosePath, TouchFactory touch = {}, ChooseHeaderPath chooseHeaderPath = {});
     ~dialog_autotune() override;
 
     // Ends a running sweep and hands the engine back; the main window calls it before its
@@ -38,12 +43,16 @@ public:
     const std::optional<TuneOutcome>& Outcome() const { return m_outcome; }
     // The step shown in each row of the table, top to bottom.
     const std::vector<std::size_t>& RowOrder() const { return m_rowOrder; }
+    // The prompt that asks the user to touch and lift, for tests; null before the first sweep.
+    TouchPrompt* Prompt() const { return m_prompt.get(); }
 
     void OnClose(wxCloseEvent& event) override;
     void OnRun(wxCommandEvent& event) override;
     void OnCancel(wxCommandEvent& event) override;
     void OnApply(wxCommandEvent& event) override;
+    void OnUndoApply(wxCommandEvent& event) override;
     void OnSavePreset(wxCommandEvent& event) override;
+    void OnExportFirmware(wxCommandEvent& event) override;
     void OnCloseButton(wxCommandEvent& event) override;
     void OnModeChanged(wxCommandEvent& event) override;
     void OnColumnClick(wxListEvent& event) override;
@@ -59,6 +68,7 @@ private:
     };
 
     void OnProgress(std::size_t done, std::size_t total, const SweepStep& step);
+    void OnPhase(const SweepPhase& phase);
     void OnFinished();
     void ShowRunning(bool running);
     void MakeColumns();
@@ -74,6 +84,7 @@ private:
     CurrentSettings m_current;
     ApplySettings m_apply;
     ChoosePresetPath m_choosePath;
+    ChooseHeaderPath m_chooseHeaderPath;
     TouchFactory m_touchFactory;
     TuneRunner m_runner;
     std::unique_ptr<TouchSource> m_touch;
@@ -81,6 +92,8 @@ private:
     std::vector<SweepRange> m_ranges;  // of the sweep shown; all registers for the automatic search
     std::vector<SweepStep> m_live;     // measured so far while running
     std::optional<TuneOutcome> m_outcome;
+    bool m_sweepShown = false;                 // the window shows a sweep running
+    std::optional<RegisterSet> m_beforeApply;  // for Undo Apply
     std::vector<Column> m_columns;
     std::vector<std::size_t> m_rowOrder;
     int m_sortColumn = -1;

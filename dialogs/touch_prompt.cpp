@@ -1,6 +1,7 @@
 #include "dialogs/touch_prompt.h"
 
 #include <chrono>
+#include <cmath>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -13,14 +14,21 @@ TouchPrompt::~TouchPrompt() {
     if (m_window != nullptr) m_window->Destroy();
 }
 
-bool TouchPrompt::Touch(bool down) {
+wxString TouchPrompt::PromptText(const TouchAsk& ask) {
+    if (!ask.down) return kLiftText;
+    return wxString::Format("%sTouch and hold cell %d,%d (row, column) for about %.0f s, then press OK.\n"
+                            "Keep the finger there until the sweep asks you to lift it.",
+                            ask.again ? "The touch went away. " : "", ask.row, ask.col, std::ceil(ask.holdSeconds));
+}
+
+bool TouchPrompt::Touch(const TouchAsk& ask) {
     {
         std::lock_guard lock(m_mutex);
         m_waiting = true;
         m_answer = false;
     }
     if (!m_parent) return false;
-    m_parent->CallAfter([this, down] { ShowPrompt(down); });
+    m_parent->CallAfter([this, ask] { ShowPrompt(ask); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
     std::unique_lock lock(m_mutex);
     // Short slices, so that a cancel is seen.
@@ -35,12 +43,12 @@ bool TouchPrompt::Touch(bool down) {
     return answered;
 }
 
-void TouchPrompt::ShowPrompt(bool down) {
+void TouchPrompt::ShowPrompt(const TouchAsk& ask) {
     if (m_window == nullptr) {
         m_window = new wxDialog(m_parent, wxID_ANY, "Touch for the signal", wxDefaultPosition, wxDefaultSize,
                                 wxCAPTION | wxSTAY_ON_TOP);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        m_text = new wxStaticText(m_window, wxID_ANY, kTouchText);
+        m_text = new wxStaticText(m_window, wxID_ANY, PromptText(ask));
         sizer->Add(m_text, 0, wxALL, 12);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         auto* ok = new wxButton(m_window, wxID_OK);
@@ -58,7 +66,7 @@ void TouchPrompt::ShowPrompt(bool down) {
         // The sweep gave up before the prompt came up.
         if (!m_waiting) return;
     }
-    m_text->SetLabel(down ? kTouchText : kLiftText);
+    m_text->SetLabel(PromptText(ask));
     m_window->Fit();
     m_window->Show();
     m_window->Raise();

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <wx/string.h>
 #include <wx/weakref.h>
 
 #include "sweep/register_sweep.h"
@@ -18,19 +19,20 @@ class wxWindow;
 class TouchPrompt : public TouchSource {
 public:
     static constexpr int kAnswerSeconds = 300;
-    static constexpr const char* kTouchText = "Touch and hold a cell now, then press OK.";
     static constexpr const char* kLiftText = "Lift the finger, then press OK.";
+    // What the person is asked: the cell to hold and for about how long, or to lift.
+    static wxString PromptText(const TouchAsk& ask);
 
     TouchPrompt(wxWindow* parent, const std::atomic<bool>* cancel);
     ~TouchPrompt() override;
-    bool Touch(bool down) override;
+    bool Touch(const TouchAsk& ask) override;
 
     // The prompt, for tests; null until first shown.
     wxDialog* PromptWindow() const { return m_window; }
 
 private:
     // On the window's thread.
-    void ShowPrompt(bool down);
+    void ShowPrompt(const TouchAsk& ask);
     void Answer(bool done);
 
     wxWindowRef m_parent;

@@ -54,6 +54,7 @@ const char* SweepEndName(SweepEnd end) {
     case SweepEnd::Cancelled: return "cancelled";
     case SweepEnd::BoardLost: return "board-gone";
     case SweepEnd::NoFrames: return "no-frames";
+    case SweepEnd::NoTouch: return "no-touch";
     }
     return "";
 }
@@ -86,9 +87,26 @@ std::optional<std::size_t> SweepResult::Best() const {
 namespace {
 
 SweepConfig Limited(SweepConfig config) {
-    config.framesPerStep = std::clamp<std::uint64_t>(config.framesPerStep, 1, SweepConfig::kMaxFramesPerStep);
+    config.framesPerStep =
+        std::clamp(config.framesPerStep, SweepConfig::kMinFramesPerStep, SweepConfig::kMaxFramesPerStep);
     config.settleFrames = std::min(config.settleFrames, SweepConfig::kMaxSettleFrames);
     return config;
+}
+
+const CellStatistics::Cell* CellAt(const std::vector<CellStatistics::Cell>& cells, int row, int col) {
+    for (const CellStatistics::Cell& cell : cells) {
+        if (cell.row == row && cell.col == col) return &cell;
+    }
+    return nullptr;
+}
+
+// The largest change of a cell's mean between two measurements of one setting.
+double LargestChange(const std::vector<CellStatistics::Cell>& before, const std::vector<CellStatistics::Cell>& after) {
+    double change = 0.0;
+    for (std::size_t cell = 0; cell < before.size() && cell < after.size(); ++cell) {
+        change = std::max(change, std::abs(before[cell].mean - after[cell].mean));
+    }
+    return change;
 }
 
 }  // namespace
@@ -120,8 +138,42 @@ void RegisterSweep::Apply(const RegisterSet& registers) {
     m_engine.StartContinuous();
 }
 
+std::pair<int, int> RegisterSweep::HoldCell(const RegisterSet& registers) const {
+    const CellRange range = ScanRangeOf(registers);
+    if (m_config.holdRow >= range.firstRow && m_config.holdRow < range.endRow && m_config.holdCol >= range.firstCol &&
+        m_config.holdCol < range.endCol) {
+        return {m_config.holdRow, m_config.holdCol};
+    }
+    return {(range.firstRow + std::max(range.endRow - 1, range.firstRow)) / 2,
+            (range.firstCol + std::max(range.endCol - 1, range.firstCol)) / 2};
+}
+
+double RegisterSweep::SecondsToMeasure(const RegisterSet& registers) const {
+    const double rate = BoardFrameRate(registers);
+    return rate > 0.0 ? static_cast<double>(m_config.settleFrames + m_config.framesPerStep) / rate : 0.0;
+}
+
+void RegisterSweep::Tell(SweepPhase::Pass pass, std::size_t done, std::size_t total, const RegisterSet& registers,
+                         double secondsLeft) {
+    if (!m_phaseListener) return;
+    SweepPhase phase;
+    phase.pass = pass;
+    phase.done = done;
+    phase.total = total;
+    std::tie(phase.holdRow, phase.holdCol) = HoldCell(registers);
+    phase.secondsLeft = secondsLeft;
+    m_phaseListener(phase);
+}
+
+std::optional<SweepEnd> RegisterSweep::Ask(const TouchAsk& ask, const std::atomic<bool>* cancel) {
+    ++m_touchAsks;
+    if (m_touch != nullptr && m_touch->Touch(ask)) return std::nullopt;
+    return cancel != nullptr && cancel->load() ? SweepEnd::Cancelled : SweepEnd::NoTouch;
+}
+
 std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, const std::atomic<bool>* cancel,
-                                               Measurement& measurement) {
+                                               Measurement& measurement, const std::optional<Watch>& watch) {
+    Apply(registers);
     const CellRange range = ScanRangeOf(registers);
     CellStatistics statistics(registers);
     const int width = std::max(range.endCol - range.firstCol, 0);
@@ -129,6 +181,7 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
     std::uint64_t settled = 0;
     std::uint64_t taken = 0;
     std::uint64_t wanted = m_config.framesPerStep;
+    std::uint64_t inBand = 0;
     EngineClock::time_point first{};
     EngineClock::time_point last{};
     // A frame each read time limit at the least, or the board is not sending.
@@ -152,6 +205,10 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
             }
             statistics.Add(frame.raw);
             const bool saturatedNow = MarkSaturation(frame.raw, range, saturated);
+            if (watch) {
+                const int value = frame.raw[static_cast<size_t>(watch->row)][static_cast<size_t>(watch->col)];
+                if (value >= watch->low && value <= watch->high) ++inBand;
+            }
             if (taken == 0) first = frame.readAt;
             last = frame.readAt;
             ++taken;
@@ -167,6 +224,7 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
     }
     measurement.cells = statistics.Cells();
     measurement.frames = taken;
+    measurement.framesInBand = inBand;
     measurement.saturatedCells = static_cast<int>(std::count(saturated.begin(), saturated.end(), true));
     measurement.rate = taken > 1 && last > first
                            ? static_cast<double>(taken - 1) / std::chrono::duration<double>(last - first).count()
@@ -174,42 +232,21 @@ std::optional<SweepEnd> RegisterSweep::Measure(const RegisterSet& registers, con
     return std::nullopt;
 }
 
-std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::atomic<bool>* cancel) {
-    Apply(step.registers);
-    Measurement untouched;
-    if (const std::optional<SweepEnd> end = Measure(step.registers, cancel, untouched)) return end;
-    step.untouchedFrames = untouched.frames;
-    step.measuredRate = untouched.rate;
-    step.saturatedCells = untouched.saturatedCells;
-    if (m_config.leaveSaturated && step.saturatedCells > 0) return std::nullopt;
+namespace {
 
-    double signal = m_config.signalDelta.value_or(0.0);
-    if (!m_config.signalDelta) {
-        if (m_touch == nullptr || !m_touch->Touch(true)) return SweepEnd::Cancelled;
-        // Frames measured before the touch came are no touched ones.
-        m_engine.TakeMeasuredFrames(m_frames);
-        Measurement touched;
-        const std::optional<SweepEnd> end = Measure(step.registers, cancel, touched);
-        const bool lifted = m_touch->Touch(false);
-        if (end) return end;
-        if (!lifted) return SweepEnd::Cancelled;
-        step.touchedFrames = touched.frames;
-        // Saturation untouched or touched counts alike; the step shows the larger count.
-        step.saturatedCells = std::max(step.saturatedCells, touched.saturatedCells);
-        for (std::size_t cell = 0; cell < touched.cells.size() && cell < untouched.cells.size(); ++cell) {
-            signal = std::max(signal, std::abs(untouched.cells[cell].mean - touched.cells[cell].mean));
-        }
-    }
-
-    step.signal = signal;
+// The signal's SNR over the untouched cells' noise.
+void WorkOutSnr(SweepStep& step, const std::vector<CellStatistics::Cell>& untouched) {
     std::vector<double> snrs;
     std::vector<double> peaks;
-    for (const CellStatistics::Cell& cell : untouched.cells) {
-        const double snr = CellSnr(signal, cell.peakToPeak);
+    step.worstSnr = 0.0;
+    step.worstPeakToPeak = 0;
+    step.largestDeviation = 0.0;
+    for (const CellStatistics::Cell& cell : untouched) {
+        const double snr = CellSnr(step.signal, cell.peakToPeak);
         if (snrs.empty() || snr < step.worstSnr) {
             step.worstSnr = snr;
             // Each end of the peak-to-peak range is rounded to a whole count.
-            step.snrUncertainty = snr - signal / (std::max(cell.peakToPeak, 1) + 0.5);
+            step.snrUncertainty = snr - step.signal / (std::max(cell.peakToPeak, 1) + 0.5);
             step.worstRow = cell.row;
             step.worstCol = cell.col;
         }
@@ -220,6 +257,33 @@ std::optional<SweepEnd> RegisterSweep::MeasureStep(SweepStep& step, const std::a
     }
     step.medianSnr = MedianOf(snrs);
     step.medianPeakToPeak = MedianOf(peaks);
+}
+
+}  // namespace
+
+std::optional<SweepEnd> RegisterSweep::MeasureTouched(SweepStep& step, const Measurement& untouched,
+                                                      const std::atomic<bool>* cancel, bool& touchWentAway) {
+    const auto [row, col] = HoldCell(step.registers);
+    std::optional<Watch> watch;
+    if (const CellStatistics::Cell* held = CellAt(untouched.cells, row, col)) {
+        // Within the untouched noise: the finger is not there. A band that reaches an end of the
+        // ADC's range cannot tell: the touch may read the same saturated value.
+        const double noise = std::max(held->peakToPeak, 1);
+        if (held->mean - noise > 0 && held->mean + noise < kMaxValue) {
+            watch = Watch{row, col, held->mean - noise, held->mean + noise};
+        }
+    }
+    Measurement touched;
+    if (const std::optional<SweepEnd> end = Measure(step.registers, cancel, touched, watch)) return end;
+    touchWentAway = watch && touched.framesInBand > 0;
+    step.touchedFrames = touched.frames;
+    // Saturation untouched or touched counts alike; the step shows the larger count.
+    step.saturatedCells = std::max(untouched.saturatedCells, touched.saturatedCells);
+    step.signal = 0.0;
+    for (std::size_t cell = 0; cell < touched.cells.size() && cell < untouched.cells.size(); ++cell) {
+        step.signal = std::max(step.signal, std::abs(untouched.cells[cell].mean - touched.cells[cell].mean));
+    }
+    WorkOutSnr(step, untouched.cells);
     return std::nullopt;
 }
 
@@ -227,20 +291,109 @@ SweepResult RegisterSweep::Run(const std::vector<RegisterSet>& settings, const s
                                const SweepProgress& progress) {
     SweepResult result;
     result.plannedSteps = settings.size();
-    for (const RegisterSet& registers : settings) {
+    const auto finish = [&](std::optional<SweepEnd> end) {
+        if (end) result.end = *end;
+        m_engine.Stop();
+        return result;
+    };
+    const bool touching = !m_config.signalDelta;
+    // The untouched pass. Without a touch, a setting is done here.
+    std::vector<SweepStep> steps;
+    std::vector<Measurement> untouched;
+    for (std::size_t index = 0; index < settings.size(); ++index) {
+        Tell(SweepPhase::Pass::Untouched, index, settings.size(), settings[index], 0.0);
         SweepStep step;
-        step.registers = registers;
-        step.boardRate = BoardFrameRate(registers);
+        step.registers = settings[index];
+        step.boardRate = BoardFrameRate(step.registers);
         step.meetsRate = step.boardRate >= m_config.minRate;
-        if (const std::optional<SweepEnd> end = MeasureStep(step, cancel)) {
-            result.end = *end;
-            break;
+        Measurement measurement;
+        // Without their touched pass the settings measured so far have no signal: none is kept.
+        if (const std::optional<SweepEnd> end = Measure(step.registers, cancel, measurement)) return finish(end);
+        step.untouchedFrames = measurement.frames;
+        step.measuredRate = measurement.rate;
+        step.saturatedCells = measurement.saturatedCells;
+        if (!touching) {
+            step.signal = *m_config.signalDelta;
+            WorkOutSnr(step, measurement.cells);
+            result.steps.push_back(step);
+            if (progress) progress(result.steps.size(), settings.size(), result.steps.back());
+        } else {
+            steps.push_back(step);
         }
-        result.steps.push_back(step);
-        if (progress) progress(result.steps.size(), settings.size(), result.steps.back());
+        untouched.push_back(std::move(measurement));
     }
-    m_engine.Stop();
-    return result;
+    if (settings.empty()) return finish(std::nullopt);
+
+    if (touching) {
+        // The touched pass: one hold for every setting. A setting whose touched cell read within its
+        // untouched noise is measured again after asking again; a second time, it lost its touch.
+        std::vector<double> seconds(settings.size());
+        double secondsLeft = 0.0;
+        for (std::size_t index = 0; index < settings.size(); ++index) {
+            seconds[index] = SecondsToMeasure(settings[index]);
+            secondsLeft += seconds[index];
+        }
+        TouchAsk ask;
+        std::tie(ask.row, ask.col) = HoldCell(settings.front());
+        ask.holdSeconds = secondsLeft;
+        if (const std::optional<SweepEnd> end = Ask(ask, cancel)) return finish(end);
+        // An early end keeps the settings measured both ways, without their drift.
+        const auto keepMeasured = [&](std::size_t count, SweepEnd end) {
+            result.steps.assign(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
+            return finish(end);
+        };
+        std::size_t index = 0;
+        bool askedAgain = false;  // for the setting at index
+        while (index < settings.size()) {
+            // A setting left at its first saturating frame cannot win: it is not measured touched.
+            if (m_config.leaveSaturated && steps[index].saturatedCells > 0) {
+                secondsLeft = std::max(secondsLeft - seconds[index], 0.0);
+                ++index;
+                if (progress) progress(index, settings.size(), steps[index - 1]);
+                continue;
+            }
+            Tell(SweepPhase::Pass::Touched, index, settings.size(), settings[index], secondsLeft);
+            bool wentAway = false;
+            if (const std::optional<SweepEnd> end = MeasureTouched(steps[index], untouched[index], cancel, wentAway)) {
+                // Nobody holds a finger for a sweep that ended.
+                if (*end != SweepEnd::Cancelled) Ask({.down = false}, cancel);
+                return keepMeasured(index, *end);
+            }
+            if (wentAway && !askedAgain) {
+                TouchAsk again;
+                again.again = true;
+                std::tie(again.row, again.col) = HoldCell(settings[index]);
+                again.holdSeconds = secondsLeft;
+                if (const std::optional<SweepEnd> end = Ask(again, cancel)) return keepMeasured(index, *end);
+                askedAgain = true;
+                continue;
+            }
+            steps[index].touchLost = wentAway;
+            secondsLeft = std::max(secondsLeft - seconds[index], 0.0);
+            askedAgain = false;
+            ++index;
+            if (progress) progress(index, settings.size(), steps[index - 1]);
+        }
+        if (const std::optional<SweepEnd> end = Ask({.down = false}, cancel)) return keepMeasured(index, *end);
+    }
+
+    // The drift: the first setting untouched again, after the touch.
+    Tell(SweepPhase::Pass::DriftCheck, 0, 1, settings.front(), 0.0);
+    Measurement again;
+    if (const std::optional<SweepEnd> end = Measure(settings.front(), cancel, again)) {
+        // Measured whole but for the drift: the settings are kept, unmarked.
+        if (touching) result.steps = std::move(steps);
+        return finish(*end);
+    }
+    const double drift = LargestChange(untouched.front().cells, again.cells);
+    std::vector<SweepStep>& done = touching ? steps : result.steps;
+    const double signal = done.empty() ? 0.0 : done.front().signal;
+    for (SweepStep& step : done) {
+        step.drift = drift;
+        step.drifted = drift > SweepConfig::kDriftFraction * signal;
+    }
+    if (touching) result.steps = std::move(steps);
+    return finish(std::nullopt);
 }
 
 std::vector<AutoTuneStage> AutoTuneStages(const RegisterSet& best, std::uint64_t framesPerStep) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/cell_statistics.h"
@@ -12,20 +13,48 @@
 #include "engine/measurement_engine.h"
 #include "sweep/sweep_plan.h"
 
+// What the sweep asks of the touch: down on a cell and held for about holdSeconds, or lifted.
+// again: the touch went away during the touched pass and is asked for once more.
+struct TouchAsk {
+    bool down = true;
+    bool again = false;
+    int row = 4;  // 0..9, as the windows number the cells
+    int col = 4;
+    double holdSeconds = 0.0;
+};
+
 // How the sweep gets its touch for the signal: a finger the simulated board holds, or a person
 // asked to touch and hold a real board.
 class TouchSource {
 public:
     virtual ~TouchSource() = default;
-    // Puts the touch down (true) or lifts it (false); returns when that is done. False: the
-    // touch will not come (the user cancelled or did not answer in time).
-    virtual bool Touch(bool down) = 0;
+    // Puts the touch down or lifts it, as asked; returns when that is done. False: the touch will
+    // not come (the user cancelled, did not answer in time, or nobody is left to answer).
+    virtual bool Touch(const TouchAsk& ask) = 0;
 };
 
+// Where the sweep is: which pass, how far, and while the finger is held, the cell and the time left.
+struct SweepPhase {
+    enum class Pass { Untouched, Touched, DriftCheck };
+    Pass pass = Pass::Untouched;
+    std::size_t done = 0;   // settings measured in this pass
+    std::size_t total = 0;  // ... of how many
+    int holdRow = 4;
+    int holdCol = 4;
+    double secondsLeft = 0.0;  // of the hold, from the board's frame rate (touched pass only)
+};
+using SweepPhaseListener = std::function<void(const SweepPhase&)>;
+
 struct SweepConfig {
-    // The sweep takes at most these many frames per setting and settling frames.
+    // The frames per setting and settling frames the sweep takes: the command line and the
+    // Auto-tune window accept the same. One frame has no peak-to-peak noise to rank by.
+    static constexpr std::uint64_t kMinFramesPerStep = 2;
     static constexpr std::uint64_t kMaxFramesPerStep = 1000000;
     static constexpr std::uint64_t kMaxSettleFrames = 10000;
+    static constexpr double kMaxMinRate = 1e6;  // frames per second
+    // A change of the first setting's untouched mean over a pass larger than this fraction of its
+    // signal marks the pass's settings as drifted.
+    static constexpr double kDriftFraction = 0.1;
 
     std::uint64_t framesPerStep = 64;  // untouched frames, and as many touched ones
     // Frames dropped after each change of the settings or of the touch: measured, or on the way,
@@ -33,6 +62,10 @@ struct SweepConfig {
     std::uint64_t settleFrames = 3;
     double minRate = 0.0;              // least board frame rate, frames per second
     std::optional<double> signalDelta;  // a given signal in counts instead of a touch
+    // The cell the touch is asked for, 0..9 as the windows number them; outside the scan range the
+    // range's middle cell is asked for instead.
+    int holdRow = 4;
+    int holdCol = 4;
     // The application's window takes the engine's events and snapshots for its display: the sweep
     // then only looks at the snapshot to learn of a lost board or missing frames.
     bool outputTakenElsewhere = false;
@@ -58,9 +91,18 @@ inline constexpr const char* kSweepUncertaintyDefinition =
     "the worst cell's SNR's uncertainty: how much it falls with half a count more of peak-to-peak noise "
     "(each end of the range is rounded to a whole count)";
 inline constexpr const char* kSweepRankDefinition =
-    "the settings ranked by the worst cell's SNR, those that meet the least frame rate and do not "
-    "saturate first, then those measured with more frames (measured again); worst SNRs closer than "
-    "the better one's uncertainty are ties, the faster frame rate first";
+    "the settings ranked by the worst cell's SNR, those that meet the least frame rate, do not "
+    "saturate and kept the touch first, then those measured with more frames (measured again); worst "
+    "SNRs closer than the better one's uncertainty are ties, the faster frame rate first";
+inline constexpr const char* kSweepOrderDefinition =
+    "every setting untouched first, then all of them touched in one hold of the finger, then the first "
+    "setting untouched again for the drift";
+inline constexpr const char* kSweepDriftDefinition =
+    "the largest change of a cell's untouched mean between the first setting's measurement before the "
+    "touch and again after the lift; drifted when larger than 10 % of that setting's signal";
+inline constexpr const char* kSweepTouchLostDefinition =
+    "the touched cell read within its untouched noise (mean plus or minus the peak-to-peak) in a touched "
+    "frame: measured again after asking again; lost when it did so again";
 
 // What one setting measured.
 struct SweepStep {
@@ -80,19 +122,24 @@ struct SweepStep {
     double measuredRate = 0.0;      // frames per second from the frames' read times; 0 when unknown
     int saturatedCells = 0;
     bool meetsRate = false;
+    double drift = 0.0;     // of the pass the setting was measured in (kSweepDriftDefinition)
+    bool drifted = false;
+    bool touchLost = false;  // the touch went away twice: no signal to rank by
 
-    // Meets the least frame rate and does not saturate.
-    bool Eligible() const { return meetsRate && saturatedCells == 0; }
+    // Meets the least frame rate, does not saturate, and kept the touch.
+    bool Eligible() const { return meetsRate && saturatedCells == 0 && !touchLost; }
 };
 
 enum class SweepEnd {
     Complete,
-    Cancelled,  // by the caller, or a touch that did not come
+    Cancelled,  // by the caller
     BoardLost,
     NoFrames,   // the board sent no frame within the read time limit, again and again
+    NoTouch,    // a touch or a lift asked for did not come: no answer in time, or nobody to answer
 };
 
-const char* SweepEndName(SweepEnd end);  // "complete", "cancelled", "board-gone", "no-frames"
+// "complete", "cancelled", "board-gone", "no-frames", "no-touch"
+const char* SweepEndName(SweepEnd end);
 
 struct SweepResult {
     std::vector<SweepStep> steps;  // in the order measured; a step cut short is not among them
@@ -111,10 +158,13 @@ struct SweepResult {
 // Steps done, of how many, and the step just measured.
 using SweepProgress = std::function<void(std::size_t done, std::size_t total, const SweepStep& last)>;
 
-// Measures settings one after the other on a connected engine that keeps every frame
-// (FrameKeeping::EveryFrame). For each: stop, apply the settings, measure again, drop the settling
-// frames, take the untouched frames' statistics, then (unless a signal delta is given) the touched
-// frames' means. Every wait has a time limit; cancel ends the sweep within a poll interval.
+// Measures settings on a connected engine that keeps every frame (FrameKeeping::EveryFrame), in
+// the order a person at a kit can follow (kSweepOrderDefinition): every setting untouched, then
+// one ask to touch and hold while all of them are measured touched, one ask to lift, and the
+// first setting untouched again for the drift. A touched setting whose touched cell reads within
+// its untouched noise is measured again after asking again. Each measurement: stop, apply the
+// settings, measure again, drop the settling frames, take the frames. Every wait has a time limit;
+// cancel ends the sweep within a poll interval.
 class RegisterSweep {
 public:
     // With EngineThreading::Manual the sweep runs the engine's cycles itself, back to back.
@@ -128,6 +178,10 @@ public:
     void SetFramesPerStep(std::uint64_t frames);
     void SetLeaveSaturated(bool leave) { m_config.leaveSaturated = leave; }
     const SweepConfig& Config() const { return m_config; }
+    // Told, on the sweep's thread, as each setting of each pass begins.
+    void SetPhaseListener(SweepPhaseListener listener) { m_phaseListener = std::move(listener); }
+    // How many times the touch was asked for or asked to lift.
+    std::size_t TouchAsks() const { return m_touchAsks; }
 
 private:
     struct Measurement {
@@ -135,12 +189,32 @@ private:
         std::uint64_t frames = 0;
         int saturatedCells = 0;
         double rate = 0.0;  // from the frames' read times; 0 when unknown
+        // Frames whose watched cell read within the watched band.
+        std::uint64_t framesInBand = 0;
     };
-    // One setting: applied, measured untouched and touched, its SNR worked out.
-    std::optional<SweepEnd> MeasureStep(SweepStep& step, const std::atomic<bool>* cancel);
-    // The frames of one phase, after the settling frames; none when the sweep must end.
-    std::optional<SweepEnd> Measure(const RegisterSet& registers, const std::atomic<bool>* cancel, Measurement& measurement);
+    // A cell whose frames are counted while they read within [low, high].
+    struct Watch {
+        int row = 0;
+        int col = 0;
+        double low = 0.0;
+        double high = 0.0;
+    };
+    // One setting of the touched pass: measured touched, its signal and SNR worked out. Sets
+    // touchWentAway when the touched cell read within its untouched noise.
+    std::optional<SweepEnd> MeasureTouched(SweepStep& step, const Measurement& untouched, const std::atomic<bool>* cancel,
+                                           bool& touchWentAway);
+    // The frames of one setting, after applying it and dropping the settling frames; none when the
+    // sweep must end.
+    std::optional<SweepEnd> Measure(const RegisterSet& registers, const std::atomic<bool>* cancel, Measurement& measurement,
+                                    const std::optional<Watch>& watch = std::nullopt);
     void Apply(const RegisterSet& registers);
+    // Asks the touch source; the end when the answer did not come.
+    std::optional<SweepEnd> Ask(const TouchAsk& ask, const std::atomic<bool>* cancel);
+    // The cell the touch is asked for at these settings.
+    std::pair<int, int> HoldCell(const RegisterSet& registers) const;
+    double SecondsToMeasure(const RegisterSet& registers) const;
+    void Tell(SweepPhase::Pass pass, std::size_t done, std::size_t total, const RegisterSet& registers,
+              double secondsLeft);
     // Takes the engine's events and snapshot; true when they tell of a lost board.
     bool TakeOutputLostBoard();
 
@@ -148,6 +222,8 @@ private:
     const bool m_manual;
     SweepConfig m_config;
     TouchSource* m_touch;
+    SweepPhaseListener m_phaseListener;
+    std::size_t m_touchAsks = 0;
     std::uint64_t m_generation;
     std::vector<MeasuredFrame> m_frames;
     std::vector<EngineEvent> m_events;

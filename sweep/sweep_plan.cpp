@@ -159,3 +159,32 @@ std::vector<RegisterSet> SweepSettings(const RegisterSet& base, const std::vecto
     }
     return settings;
 }
+
+bool ChangesSignal(SweepRegister reg) {
+    switch (reg) {
+    case SweepRegister::SINF:
+    case SweepRegister::SINA:
+    case SweepRegister::PCO:
+    case SweepRegister::GCO:
+        return true;
+    case SweepRegister::DACREF:
+    case SweepRegister::PWRI:
+    case SweepRegister::WAITROW:
+    case SweepRegister::WAITCOL:
+        return false;
+    }
+    return true;
+}
+
+std::string SignalChangingRegisters(const std::vector<SweepRange>& ranges) {
+    std::string names;
+    for (const SweepRegister reg : kSweepRegisters) {
+        const bool varied = std::any_of(ranges.begin(), ranges.end(), [reg](const SweepRange& range) {
+            return range.reg == reg && range.Count() > 1;
+        });
+        if (!varied || !ChangesSignal(reg)) continue;
+        if (!names.empty()) names += ", ";
+        names += SweepRegisterName(reg);
+    }
+    return names;
+}

@@ -41,3 +41,10 @@ bool ParseSweepRanges(std::string_view text, std::vector<SweepRange>& ranges, st
 
 // Every combination of the ranges' values on top of base, the first range varying slowest.
 std::vector<RegisterSet> SweepSettings(const RegisterSet& base, const std::vector<SweepRange>& ranges);
+
+// Whether the register changes the touch signal (the excitation's frequency, amplitude and phase,
+// and the gain) rather than only the offset, the noise or the frame rate.
+bool ChangesSignal(SweepRegister reg);
+// The names of the ranges' registers that change the signal and take more than one value,
+// separated by ", "; empty when none does.
+std::string SignalChangingRegisters(const std::vector<SweepRange>& ranges);

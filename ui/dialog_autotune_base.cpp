@@ -36,7 +36,7 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     how->Add(m_textMinRate, 0);
     how->Add(new wxStaticText(what->GetStaticBox(), wxID_ANY, "&Frames per step:"), 0, wxALIGN_CENTER_VERTICAL);
     m_spinFrames = new wxSpinCtrl(what->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxSP_ARROW_KEYS, 1, 100000, 64);
+                                  wxSP_ARROW_KEYS, 2, 100000, 64);
     how->Add(m_spinFrames, 0);
     what->Add(how, 0, wxALL, 4);
     top->Add(what, 0, wxEXPAND | wxALL, 6);
@@ -68,8 +68,14 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     m_buttonApply = new wxButton(this, wxID_ANY, "&Apply");
     m_buttonApply->SetToolTip("set the chosen row's settings in the main window and on the board");
     buttons->Add(m_buttonApply, 0, wxRIGHT, 4);
+    m_buttonUndoApply = new wxButton(this, wxID_ANY, "&Undo Apply");
+    m_buttonUndoApply->SetToolTip("set the settings from before Apply again");
+    buttons->Add(m_buttonUndoApply, 0, wxRIGHT, 4);
     m_buttonSavePreset = new wxButton(this, wxID_ANY, "&Save as Preset...");
     buttons->Add(m_buttonSavePreset, 0, wxRIGHT, 4);
+    m_buttonExportFirmware = new wxButton(this, wxID_ANY, "&Export for Firmware...");
+    m_buttonExportFirmware->SetToolTip("write the chosen row's settings as a C header for the product's firmware");
+    buttons->Add(m_buttonExportFirmware, 0, wxRIGHT, 4);
     buttons->AddStretchSpacer();
     m_buttonClose = new wxButton(this, wxID_CLOSE, "Cl&ose");
     buttons->Add(m_buttonClose, 0);
@@ -88,7 +94,8 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
         {m_textAutomaticSearch, "automatic_search"}, {m_textMinRate, "least_rate"}, {m_spinFrames, "frames_per_step"},
         {m_buttonRun, "run"},             {m_buttonCancel, "cancel"},     {m_gauge, "progress"},
         {m_textProgress, "progress_text"}, {m_listResults, "results"},    {m_chart, "chart"},
-        {m_buttonApply, "apply"},         {m_buttonSavePreset, "save_preset"}, {m_textDefinitions, "definitions"}};
+        {m_buttonApply, "apply"},         {m_buttonSavePreset, "save_preset"}, {m_textDefinitions, "definitions"},
+        {m_buttonUndoApply, "undo_apply"}, {m_buttonExportFirmware, "export_firmware"}};
     for (const auto& [window, name] : names) window->SetName(name);
     NameControlsForAccessibility(*this);
 
@@ -97,6 +104,8 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     m_buttonCancel->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnCancel, this);
     m_buttonApply->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnApply, this);
     m_buttonSavePreset->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnSavePreset, this);
+    m_buttonUndoApply->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnUndoApply, this);
+    m_buttonExportFirmware->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnExportFirmware, this);
     m_buttonClose->Bind(wxEVT_BUTTON, &dialog_autotune_base::OnCloseButton, this);
     m_radioRanges->Bind(wxEVT_RADIOBUTTON, &dialog_autotune_base::OnModeChanged, this);
     m_radioAutomatic->Bind(wxEVT_RADIOBUTTON, &dialog_autotune_base::OnModeChanged, this);

@@ -34,7 +34,9 @@ protected:
     wxListCtrl* m_listResults = nullptr;
     wxPanel* m_chart = nullptr;
     wxButton* m_buttonApply = nullptr;
+    wxButton* m_buttonUndoApply = nullptr;
     wxButton* m_buttonSavePreset = nullptr;
+    wxButton* m_buttonExportFirmware = nullptr;
     wxButton* m_buttonClose = nullptr;
     wxStaticText* m_textDefinitions = nullptr;
 
@@ -43,7 +45,9 @@ protected:
     virtual void OnRun(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCancel(wxCommandEvent& event) { event.Skip(); }
     virtual void OnApply(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnUndoApply(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSavePreset(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnExportFirmware(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCloseButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnModeChanged(wxCommandEvent& event) { event.Skip(); }
     virtual void OnColumnClick(wxListEvent& event) { event.Skip(); }

@@ -90,7 +90,13 @@ public:
         // calibration, which would otherwise keep a finger in the baseline.
         m_touchModel->HoldScriptOff(true);
         if (panel) panel->Controller().SetCalibrationWatcher([model = m_touchModel](bool calibrating) { model->HoldScriptOff(calibrating); });
-        if (panel) panel->SetSweepTouch([model = m_touchModel] { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
+        // The Auto-tune window's prompts drive the simulated finger, as a person's answers do at
+        // the kit: the kit's workflow can be learnt here.
+        if (panel) {
+            panel->SetSweepTouch([model = m_touchModel](TouchSource* prompt) {
+                return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}, prompt);
+            });
+        }
         // Closed, the window comes back from the menu.
         if (panel && panel->GetMenuBar()) {
             auto* menu = new wxMenu;

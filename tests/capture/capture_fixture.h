@@ -53,6 +53,7 @@ protected:
         environment.signal = &signal;
         environment.progress = progress;
         environment.simulatedBoardClock = simulatedBoardClock;
+        environment.input = input;
         std::int64_t taken = 0;
         environment.frameMicros = [this, &taken](const MeasuredFrame&) {
             if (onFrame) onFrame(taken);
@@ -87,4 +88,5 @@ public:
     std::atomic<int> signal{0};  // the signal that set interrupted; 0: Ctrl-C
     std::ostream* output = nullptr;  // standard output instead of the one the result holds
     std::function<void(std::int64_t)> onFrame;
+    int input = -1;  // where a person answers a sweep's prompts; -1: nobody
 };

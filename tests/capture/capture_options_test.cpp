@@ -96,8 +96,25 @@ INSTANTIATE_TEST_SUITE_P(
                     MistakeCase{{"--sweep", "GCO=0:7", "--frames", "5"},
                                 "a sweep measures its own frames: leave out --frames, --seconds and --noise"},
                     MistakeCase{{"--min-rate", "100"},
-                                "--frames-per-step, --settle-frames, --min-rate and --best-preset belong to --sweep or --auto-tune"},
-                    MistakeCase{{"--auto-tune"}, "--auto-tune needs --best-preset FILE"},
+                                "--frames-per-step, --settle-frames, --min-rate, --best-preset and --best-header belong to "
+                                "--sweep or --auto-tune"},
+                    MistakeCase{{"--best-header", "best.h"},
+                                "--frames-per-step, --settle-frames, --min-rate, --best-preset and --best-header belong to "
+                                "--sweep or --auto-tune"},
+                    MistakeCase{{"--auto-tune"}, "--auto-tune needs --best-preset FILE or --best-header FILE"},
+                    // A signal given once cannot rank settings whose signal differs.
+                    MistakeCase{{"--simulate", "--sweep", "GCO=0:7", "--signal-delta", "60"},
+                                "--signal-delta cannot rank settings that change the signal: GCO swept; measure a touch "
+                                "instead"},
+                    MistakeCase{{"--sweep", "PCO=0:512:128,SINF=0:7,DACREF=0:15", "--signal-delta", "60"},
+                                "--signal-delta cannot rank settings that change the signal: SINF, PCO swept; measure a "
+                                "touch instead"},
+                    MistakeCase{{"--auto-tune", "--best-preset", "b.txt", "--signal-delta", "60"},
+                                "--signal-delta cannot rank settings that change the signal: SINF, SINA, PCO, GCO are "
+                                "searched by --auto-tune; measure a touch instead"},
+                    MistakeCase{{"--simulate", "--finger", "ask", "--frames", "3"}, "--finger ask belongs to --sweep or --auto-tune"},
+                    MistakeCase{{"--finger", "ask", "--sweep", "GCO=0:1"}, "--finger and --interference belong to --simulate"},
+                    MistakeCase{{"--simulate", "--finger", "ask", "--finger", "2,2"}, "--finger is given more than once"},
                     MistakeCase{{"--sweep", "GCO=1", "--format", "jsonl"}, "a sweep writes CSV only"},
                     MistakeCase{{"--simulate", "--finger", "off", "--sweep", "GCO=1"},
                                 "a sweep needs a touch: leave out --finger off or give --signal-delta"},
@@ -108,13 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                     MistakeCase{{"--sweep", "GCO=9"}, "--sweep: 'GCO=9' must go up from 0 to at most 7 in steps of at least 1"},
                     MistakeCase{{"--interference"}, "--finger and --interference belong to --simulate"},
                     MistakeCase{{"--simulate", "--finger", "10,2"},
-                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '10,2'"},
+                                "--finger takes off, ask, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '10,2'"},
                     MistakeCase{{"--simulate", "--finger", "2"},
-                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2'"},
+                                "--finger takes off, ask, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2'"},
                     MistakeCase{{"--simulate", "--finger", "2,3,1.5"},
-                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2,3,1.5'"},
+                                "--finger takes off, ask, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2,3,1.5'"},
                     MistakeCase{{"--simulate", "--finger", "2,3,,"},
-                                "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2,3,,'"},
+                                "--finger takes off, ask, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not '2,3,,'"},
                     MistakeCase{{"--noise", "100", "--seconds", "3"},
                                 "--noise takes its own number of frames: leave out --frames and --seconds"}));
 

@@ -38,20 +38,26 @@ private:
 TEST_F(PromptedTouchTest, AsksAndTakesEnterAsTheAnswer) {
     Type("ok\n\n");
     PromptedTouch touch = Touch();
-    EXPECT_TRUE(touch.Touch(true));
-    EXPECT_TRUE(touch.Touch(false));
-    EXPECT_THAT(prompts, testing::ElementsAre("touch and hold the panel now, then press Enter",
+    EXPECT_TRUE(touch.Touch({.down = true, .row = 2, .col = 7, .holdSeconds = 41.2}));
+    EXPECT_TRUE(touch.Touch({.down = false}));
+    EXPECT_THAT(prompts, testing::ElementsAre("touch and hold cell 2,7 (row,column) for about 42 s, then press Enter",
                                               "lift the finger, then press Enter"));
+    EXPECT_FALSE(touch.InputEnded());
 }
 
 TEST_F(PromptedTouchTest, EndOfInputOrAnInterruptMeansNoTouch) {
     PromptedTouch touch = Touch();
     interrupted = true;
-    EXPECT_FALSE(touch.Touch(true));
+    EXPECT_FALSE(touch.Touch({}));
+    EXPECT_FALSE(touch.InputEnded()) << "interrupted, not ended";
     interrupted = false;
     Type("half a line");
     EndInput();
-    EXPECT_FALSE(touch.Touch(true));
+    EXPECT_FALSE(touch.Touch({}));
+    EXPECT_TRUE(touch.InputEnded());
+    prompts.clear();
+    EXPECT_FALSE(touch.Touch({.down = false}));
+    EXPECT_TRUE(prompts.empty()) << "nobody is left to ask";
 }
 
 }  // namespace

@@ -12,8 +12,15 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <wx/file.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "contrast.h"
+#include "controller/status_texts.h"
 #include "controller_fixture.h"
+#include "recording/capture_file.h"
 #include "dialogs/touch_prompt.h"
 #include "sim/sweep_touch/held_finger_touch.h"
 #include "sim/touch_model.h"
@@ -34,7 +41,13 @@ protected:
         bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, BoardPacing::None));
         panel = new TestPanel(nullptr, bus, EngineThreading::OwnThread);
         panel->SetFileChooser([this](const FileRequest&) { return FileChoice{wxID_OK, presetPath}; });
-        if (fingerOnModel) panel->SetSweepTouch([this] { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
+        if (fingerOnModel) panel->SetSweepTouch([this](TouchSource*) { return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}); });
+        // As in the demo: the simulated finger follows the answers at the window's prompt.
+        if (!fingerOnModel) {
+            panel->SetSweepTouch([this](TouchSource* prompt) {
+                return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}, prompt);
+            });
+        }
         panel->Show();
         wxCommandEvent connect;
         panel->OnConnect(connect);
@@ -289,8 +302,8 @@ class AutoTunePromptTest : public AutoTuneWindowTest {
 protected:
     AutoTunePromptTest() { fingerOnModel = false; }
 
-    // The prompt once it shows the text.
-    wxDialog* Prompt(const char* text) {
+    // The prompt once it shows a text that starts so.
+    wxDialog* Prompt(const wxString& start) {
         wxDialog* found = nullptr;
         WaitFor([&] {
             for (wxWindow* top : wxTopLevelWindows) {
@@ -298,7 +311,7 @@ protected:
                 if (dialog == nullptr || !dialog->IsShown() || dialog->GetTitle() != "Touch for the signal") continue;
                 for (wxWindow* child : dialog->GetChildren()) {
                     auto* label = dynamic_cast<wxStaticText*>(child);
-                    if (label != nullptr && label->GetLabel() == text) found = dialog;
+                    if (label != nullptr && label->GetLabel().StartsWith(start)) found = dialog;
                 }
             }
             return found != nullptr;
@@ -312,27 +325,130 @@ protected:
         event.SetEventObject(button);
         button->ProcessWindowEvent(event);
     }
+
+    // Starts a sweep of two gains and waits for the prompt to touch.
+    wxDialog* RunUntilTheTouchIsAskedFor() {
+        Find<wxTextCtrl>("ranges")->ChangeValue("GCO=2:3");
+        Find<wxSpinCtrl>("frames_per_step")->SetValue(8);
+        Click("run");
+        return Prompt("Touch and hold cell 4,4 (row, column) for about ");
+    }
 };
 
-// Without a simulated finger the window asks the user to touch, and to lift, for each setting.
-TEST_F(AutoTunePromptTest, AsksForTheTouchAndItsLiftAndEndsWhenRefused) {
-    Find<wxTextCtrl>("ranges")->ChangeValue("GCO=2:3");
-    Find<wxSpinCtrl>("frames_per_step")->SetValue(8);
-    Click("run");
-    wxDialog* prompt = Prompt(TouchPrompt::kTouchText);
+// Without a simulated finger the window asks the user once to touch and hold, naming the cell and
+// the time, and once to lift, for the whole sweep.
+TEST_F(AutoTunePromptTest, AsksOnceForTheTouchAndOnceForTheLift) {
+    wxDialog* prompt = RunUntilTheTouchIsAskedFor();
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, wxID_OK);
     prompt = Prompt(TouchPrompt::kLiftText);
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, wxID_OK);
-    prompt = Prompt(TouchPrompt::kTouchText);
+    EXPECT_FALSE(prompt->IsShown()) << "the answer puts the prompt away";
+    ASSERT_TRUE(WaitFor([this] { return !window->Running() && window->Outcome(); }, 60s));
+    EXPECT_EQ(window->Outcome()->sweep.steps.size(), 2u);
+    EXPECT_EQ(window->Outcome()->sweep.end, SweepEnd::Complete);
+    EXPECT_EQ(window->Outcome()->touchAsks, 2u);
+}
+
+TEST_F(AutoTunePromptTest, RefusedTheSweepEndsWithoutASignal) {
+    wxDialog* prompt = RunUntilTheTouchIsAskedFor();
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, wxID_CANCEL);
-    EXPECT_FALSE(prompt->IsShown()) << "the answer puts the prompt away";
-    ASSERT_TRUE(WaitFor([this] { return !window->Running(); }, 60s));
-    ASSERT_TRUE(window->Outcome());
-    EXPECT_EQ(window->Outcome()->sweep.steps.size(), 1u);
-    EXPECT_EQ(window->Outcome()->sweep.end, SweepEnd::Cancelled);
+    ASSERT_TRUE(WaitFor([this] { return !window->Running() && window->Outcome(); }, 60s));
+    EXPECT_TRUE(window->Outcome()->sweep.steps.empty());
+    EXPECT_EQ(window->Outcome()->sweep.end, SweepEnd::NoTouch);
+}
+
+// The window's Cancel, and the main window's Stop, Connect and Open Recording, end the pending
+// prompt and the sweep within a second.
+TEST_F(AutoTunePromptTest, CancelStopConnectAndOpenRecordingEndAPendingPromptWithinASecond) {
+    const wxString recording = wxFileName::CreateTempFileName("tuned_recording") + ".csv";
+    {
+        CaptureHeader header;
+        header.program = "tq3620-capture 1.1.0";
+        header.board = "simulated board";
+        std::ostringstream out;
+        const std::unique_ptr<CaptureWriter> writer = MakeCaptureWriter(CaptureFormat::Csv, out);
+        writer->WriteHeader(header);
+        CaptureFrame frame;
+        writer->WriteFrame(frame);
+        writer->WriteEnd(CaptureEnd{1, {}, "complete"});
+        std::ofstream(recording.utf8_string()) << out.str();
+    }
+    const struct {
+        const char* name;
+        std::function<void()> command;
+    } commands[] = {
+        {"Cancel", [this] { Click("cancel"); }},
+        {"Stop", [this] { wxCommandEvent stop; panel->OnStop(stop); }},
+        {"Connect", [this] { wxCommandEvent connect; panel->OnConnect(connect); }},
+        {"Open Recording", [this, &recording] { panel->OpenRecording(recording); }},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        if (!panel->Controller().State().connected) {
+            wxCommandEvent connect;
+            panel->OnConnect(connect);
+            ASSERT_TRUE(WaitFor([this] { panel->ShowOutput(); return panel->Controller().State().connected; }));
+        }
+        ASSERT_NE(RunUntilTheTouchIsAskedFor(), nullptr);
+        const auto before = std::chrono::steady_clock::now();
+        command.command();
+        ASSERT_TRUE(WaitFor([this] { return !window->Running() && !window->Prompt()->PromptWindow()->IsShown(); }, 1s));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+        ASSERT_TRUE(WaitFor([this] { return window->Outcome().has_value(); }));
+        EXPECT_EQ(window->Outcome()->sweep.end, SweepEnd::Cancelled);
+        EXPECT_TRUE(Find<wxButton>("run")->IsEnabled());
+        panel->CloseRecording();
+    }
+    wxRemoveFile(recording);
+}
+
+// Closing the main window while the prompt waits: the application goes within a second.
+TEST_F(AutoTunePromptTest, ClosingTheMainWindowEndsAPendingPromptWithinASecond) {
+    ASSERT_NE(RunUntilTheTouchIsAskedFor(), nullptr);
+    wxWeakRef<wxWindow> main(panel);
+    const auto before = std::chrono::steady_clock::now();
+    panel->Close(true);
+    ASSERT_TRUE(WaitFor([&main] { return !main; }, 1s));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    panel = nullptr;
+}
+
+// The window's limits are the command line's: one frame a step has no noise to rank by.
+TEST_F(AutoTuneWindowTest, TakesAtLeastTwoFramesAStep) {
+    auto* frames = Find<wxSpinCtrl>("frames_per_step");
+    EXPECT_EQ(frames->GetMin(), static_cast<int>(SweepConfig::kMinFramesPerStep));
+    EXPECT_EQ(frames->GetMin(), 2);
+    frames->SetValue(1);
+    EXPECT_EQ(frames->GetValue(), 2);
+    RunSweep("GCO=2:3", 1);
+    for (const SweepStep& step : window->Outcome()->sweep.steps) EXPECT_EQ(step.untouchedFrames, 2u);
+}
+
+// Apply keeps the settings from before for Undo Apply; Export for Firmware writes the chosen
+// row as a C header.
+TEST_F(AutoTuneWindowTest, UndoApplyAndExportForFirmware) {
+    const RegisterSet before = panel->Controller().Registers();
+    EXPECT_FALSE(Find<wxButton>("undo_apply")->IsEnabled());
+    EXPECT_FALSE(Find<wxButton>("export_firmware")->IsEnabled());
+    RunSweep("GCO=0:1", 8);
+    Results()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    const RegisterSet chosen = window->Outcome()->sweep.steps[window->RowOrder()[0]].registers;
+    Click("apply");
+    EXPECT_EQ(panel->Controller().Registers(), chosen);
+    EXPECT_NE(panel->Controller().State().statusFields[2], status_text::kBaselineOtherSettings) << "no baseline, nothing to warn of";
+    Click("undo_apply");
+    EXPECT_EQ(panel->Controller().Registers(), before);
+    EXPECT_EQ(panel->m_sliderGco->GetValue(), before.GCO);
+    EXPECT_FALSE(Find<wxButton>("undo_apply")->IsEnabled());
+
+    Click("export_firmware");
+    wxString header;
+    ASSERT_TRUE(wxFile(presetPath).ReadAll(&header));
+    EXPECT_NE(header.Find(wxString::Format("#define TQ3620_GCO       %5d", chosen.GCO)), wxNOT_FOUND) << header;
+    EXPECT_NE(header.Find("tq3620_config_report[TQ3620_CONFIG_REPORT_SIZE]"), wxNOT_FOUND);
 }
 
 // Runs in the light theme and again in a dark one: the chart's lines and text stand out.

@@ -20,13 +20,13 @@ TEST(HeldFingerTouch, HoldsTheFingerOnlyWhileTouchedAndPutsTheScriptBackAfterwar
             HeldFingerTouch touch(model, Finger{2.0, 7.0, 0.5});
             EXPECT_FALSE(model->ScriptEnabled());
             EXPECT_EQ(model->CurrentFingers().count, 0);
-            ASSERT_TRUE(touch.Touch(true));
+            ASSERT_TRUE(touch.Touch({.down = true}));
             const FingerSet held = model->CurrentFingers();
             ASSERT_EQ(held.count, 1);
             EXPECT_EQ(held.fingers[0], (Finger{2.0, 7.0, 0.5}));
-            ASSERT_TRUE(touch.Touch(false));
+            ASSERT_TRUE(touch.Touch({.down = false}));
             EXPECT_EQ(model->CurrentFingers().count, 0);
-            ASSERT_TRUE(touch.Touch(true));
+            ASSERT_TRUE(touch.Touch({.down = true}));
         }
         // Gone with the finger still down: no finger stays behind.
         EXPECT_EQ(model->ScriptEnabled(), scriptOn);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,16 +16,18 @@
 
 namespace {
 
-// The touch for the signal: a full finger on cell (4, 4) of the model while touched.
+// The touch for the signal: a full finger on cell (4, 4) of the model while touched. It keeps
+// what it was asked, in order.
 class FingerOnModel : public TouchSource {
 public:
     explicit FingerOnModel(std::shared_ptr<TouchMatrixModel> model) : m_model(std::move(model)) {
         m_model->SetScriptEnabled(false);
     }
-    bool Touch(bool down) override {
+    bool Touch(const TouchAsk& ask) override {
         ++calls;
+        asks.push_back(ask);
         if (refuse) return false;
-        if (down) {
+        if (ask.down && !elsewhere) {
             FingerSet fingers;
             fingers.Add({4.0, 4.0, 1.0});
             m_model->SetManualFingers(fingers);
@@ -34,7 +37,9 @@ public:
         return true;
     }
     int calls = 0;
+    std::vector<TouchAsk> asks;
     bool refuse = false;
+    bool elsewhere = false;  // the person touches another part of the panel than asked
 
 private:
     std::shared_ptr<TouchMatrixModel> m_model;
@@ -98,7 +103,7 @@ TEST_F(SweepTest, FindsTheHighestGainThatDoesNotSaturate) {
     for (size_t place = 0; place < ranking.size(); ++place) {
         EXPECT_EQ(result.steps[ranking[place]].Eligible(), place < 4) << "eligible settings rank first";
     }
-    EXPECT_EQ(touch.calls, 16) << "a touch and a lift for each setting";
+    EXPECT_EQ(touch.calls, 2) << "one touch and one lift for the whole sweep";
 }
 
 TEST_F(SweepTest, SettingsBelowTheLeastFrameRateDoNotWin) {
@@ -144,18 +149,30 @@ TEST_F(SweepTest, CancelKeepsTheSettingsMeasuredSoFar) {
 TEST_F(SweepTest, ATouchThatDoesNotComeEndsTheSweep) {
     touch.refuse = true;
     const SweepResult result = Sweep({{SweepRegister::GCO, 0, 1, 1}});
-    EXPECT_EQ(result.end, SweepEnd::Cancelled);
+    EXPECT_EQ(result.end, SweepEnd::NoTouch);
     EXPECT_TRUE(result.steps.empty());
 }
 
 TEST_F(SweepTest, ABoardLostInMidSweepKeepsTheResultsSoFar) {
-    // Each setting reads a few hundred reports: the board goes during the third or so.
-    board->UnplugBeforeRead(600);
+    // Gone in the touched pass, after two settings were measured both ways.
+    const SweepResult result = Sweep({{SweepRegister::GCO, 0, 7, 1}}, Config(), [this](std::size_t done, std::size_t, const SweepStep&) {
+        if (done == 2) board->UnplugBeforeRead(1);
+    });
+    EXPECT_EQ(result.end, SweepEnd::BoardLost);
+    ASSERT_EQ(result.steps.size(), 2u);
+    for (const SweepStep& step : result.steps) {
+        EXPECT_EQ(step.untouchedFrames, 32u) << "only whole steps are kept";
+        EXPECT_EQ(step.touchedFrames, 32u) << "only whole steps are kept";
+    }
+    EXPECT_FALSE(touch.asks.back().down) << "the finger is asked to lift";
+}
+
+TEST_F(SweepTest, ABoardLostBeforeTheTouchKeepsNothingWithoutASignal) {
+    board->UnplugBeforeRead(200);
     const SweepResult result = Sweep({{SweepRegister::GCO, 0, 7, 1}});
     EXPECT_EQ(result.end, SweepEnd::BoardLost);
-    EXPECT_GE(result.steps.size(), 1u);
-    EXPECT_LT(result.steps.size(), 8u);
-    for (const SweepStep& step : result.steps) EXPECT_EQ(step.untouchedFrames, 32u) << "only whole steps are kept";
+    EXPECT_TRUE(result.steps.empty());
+    EXPECT_TRUE(touch.asks.empty());
 }
 
 TEST_F(SweepTest, ASilentBoardEndsTheSweepAfterThreeCyclesWithoutAFrame) {
@@ -167,6 +184,136 @@ TEST_F(SweepTest, ASilentBoardEndsTheSweepAfterThreeCyclesWithoutAFrame) {
     const SweepResult result = Sweep({{SweepRegister::GCO, 0, 1, 1}}, config);
     EXPECT_EQ(result.end, SweepEnd::NoFrames);
     EXPECT_TRUE(result.steps.empty());
+}
+
+// A person at a kit: the whole sweep asks once to touch and once to lift, whatever its size; the
+// touch is asked for on the cell the sweep holds, for about the time the touched pass takes.
+TEST_F(SweepTest, AsksOnceToTouchAndOnceToLiftAfterMeasuringEverySettingUntouched) {
+    std::vector<SweepPhase> phases;
+    RegisterSweep sweep(engine, EngineThreading::Manual, Config(), &touch);
+    sweep.SetPhaseListener([&](const SweepPhase& phase) {
+        phases.push_back(phase);
+        // No touch before every setting is measured untouched; held during the touched pass;
+        // lifted before the drift.
+        const std::size_t asked = phase.pass == SweepPhase::Pass::Untouched ? 0u : phase.pass == SweepPhase::Pass::Touched ? 1u : 2u;
+        EXPECT_EQ(touch.asks.size(), asked);
+    });
+    const SweepResult result = sweep.Run(SweepSettings(RegisterSet{}, {{SweepRegister::GCO, 0, 3, 1}, {SweepRegister::PWRI, 0, 1, 1}}), &cancel);
+    ASSERT_EQ(result.end, SweepEnd::Complete);
+    ASSERT_EQ(result.steps.size(), 8u);
+    ASSERT_EQ(touch.asks.size(), 2u);
+    EXPECT_EQ(sweep.TouchAsks(), 2u);
+    EXPECT_TRUE(touch.asks[0].down);
+    EXPECT_FALSE(touch.asks[0].again);
+    EXPECT_EQ(touch.asks[0].row, 4);
+    EXPECT_EQ(touch.asks[0].col, 4);
+    // 8 settings of 35 frames at 100 to 108 frames/s.
+    EXPECT_GT(touch.asks[0].holdSeconds, 2.0);
+    EXPECT_LT(touch.asks[0].holdSeconds, 3.0);
+    EXPECT_FALSE(touch.asks[1].down);
+    ASSERT_EQ(phases.size(), 17u);
+    for (std::size_t index = 0; index < 8; ++index) {
+        EXPECT_EQ(phases[index].pass, SweepPhase::Pass::Untouched);
+        EXPECT_EQ(phases[8 + index].pass, SweepPhase::Pass::Touched);
+        EXPECT_EQ(phases[8 + index].done, index);
+        EXPECT_EQ(phases[8 + index].holdRow, 4);
+    }
+    EXPECT_GT(phases[8].secondsLeft, phases[15].secondsLeft) << "the time left counts down";
+    EXPECT_GT(phases[15].secondsLeft, 0.0);
+    EXPECT_EQ(phases[16].pass, SweepPhase::Pass::DriftCheck);
+    for (const SweepStep& step : result.steps) {
+        EXPECT_GT(step.signal, 50.0) << "GCO " << step.registers.GCO;
+        EXPECT_FALSE(step.drifted);
+        EXPECT_FALSE(step.touchLost);
+    }
+}
+
+// The finger goes away in mid-pass: the settings measured without it are measured again after
+// asking again, and none is ranked on a partial signal.
+TEST_F(SweepTest, ATouchThatGoesAwayIsAskedForAgainAndTheSettingsMeasuredAgain) {
+    const SweepResult steady = Sweep({{SweepRegister::GCO, 0, 3, 1}});
+    ASSERT_EQ(steady.end, SweepEnd::Complete);
+    touch.asks.clear();
+    const SweepResult result = Sweep({{SweepRegister::GCO, 0, 3, 1}}, Config(), [this](std::size_t done, std::size_t, const SweepStep&) {
+        if (done == 2) model->ReleaseManualFingers();
+    });
+    ASSERT_EQ(result.end, SweepEnd::Complete);
+    ASSERT_EQ(touch.asks.size(), 3u);
+    EXPECT_TRUE(touch.asks[1].down);
+    EXPECT_TRUE(touch.asks[1].again);
+    EXPECT_FALSE(touch.asks[2].down);
+    ASSERT_EQ(result.steps.size(), 4u);
+    for (std::size_t index = 0; index < 4; ++index) {
+        EXPECT_FALSE(result.steps[index].touchLost);
+        // Noise moves a mean by a count or two; a missing finger by the whole signal.
+        EXPECT_NEAR(result.steps[index].signal, steady.steps[index].signal, 5.0) << "GCO " << index;
+    }
+    EXPECT_TRUE(result.Best());
+}
+
+TEST_F(SweepTest, ATouchThatStaysAwayIsNeverRanked) {
+    touch.elsewhere = true;
+    const SweepResult result = Sweep({{SweepRegister::GCO, 0, 1, 1}});
+    ASSERT_EQ(result.end, SweepEnd::Complete);
+    ASSERT_EQ(result.steps.size(), 2u);
+    for (const SweepStep& step : result.steps) {
+        EXPECT_TRUE(step.touchLost);
+        EXPECT_FALSE(step.Eligible());
+    }
+    EXPECT_FALSE(result.Best());
+    // Asked again once for each setting, then lifted.
+    EXPECT_EQ(touch.asks.size(), 4u);
+}
+
+// Every cell drifts by the same amount each frame, as a warming board does.
+class DriftingModel : public ValueSource {
+public:
+    DriftingModel(std::shared_ptr<TouchMatrixModel> model, double countsPerSecond)
+        : m_model(std::move(model)), m_countsPerSecond(countsPerSecond) {}
+    void Measure(const BoardSettings& settings, double time, ValueMatrix& cells) override {
+        m_model->Measure(settings, time, cells);
+        const int offset = static_cast<int>(m_countsPerSecond * time);
+        for (auto& row : cells) {
+            for (auto& cell : row) cell = static_cast<std::uint16_t>(std::clamp<int>(cell + offset, 0, 1023));
+        }
+    }
+
+private:
+    std::shared_ptr<TouchMatrixModel> m_model;
+    double m_countsPerSecond;
+};
+
+TEST(SweepDrift, ADriftLargerThanATenthOfTheSignalMarksTheSettings) {
+    const struct {
+        double countsPerSecond;
+        bool drifted;
+    } cases[] = {{0.0, false}, {0.5, false}, {20.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.countsPerSecond);
+        auto model = std::make_shared<TouchMatrixModel>(11);
+        auto bus = std::make_shared<SimBus>();
+        bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<DriftingModel>(model, c.countsPerSecond), BoardPacing::None));
+        MeasurementEngine engine(bus, EngineThreading::Manual, FrameKeeping::EveryFrame);
+        engine.Connect();
+        FingerOnModel touch(model);
+        SweepConfig config;
+        config.framesPerStep = 32;
+        RegisterSweep sweep(engine, EngineThreading::Manual, config, &touch);
+        const std::atomic<bool> cancel{false};
+        // GCO 1 first: a signal of about 100 counts, a tenth of it 10. The board's clock runs
+        // about 11 s between the first setting's two untouched measurements: about 6 counts at
+        // 0.5 a second, over 200 at 20.
+        const SweepResult result = sweep.Run(SweepSettings(RegisterSet{}, {{SweepRegister::GCO, 1, 2, 1}}), &cancel);
+        ASSERT_EQ(result.end, SweepEnd::Complete);
+        ASSERT_EQ(result.steps.size(), 2u);
+        for (const SweepStep& step : result.steps) {
+            EXPECT_EQ(step.drifted, c.drifted) << step.drift;
+            const double least = c.countsPerSecond == 0.0 ? 0.0 : c.drifted ? 150.0 : 3.0;
+            const double most = c.countsPerSecond == 0.0 ? 3.0 : c.drifted ? 1023.0 : 9.0;
+            EXPECT_GE(step.drift, least);
+            EXPECT_LE(step.drift, most);
+        }
+    }
 }
 
 class SettlingTest : public SweepTest {

@@ -137,13 +137,19 @@ private:
             return true;
         }
         if (name == "--auto-tune") return Flag(name, attached, o.autoTune);
-        if (name == "--frames-per-step") return Count(name, attached, 2, o.framesPerStep);
+        if (name == "--frames-per-step") return Count(name, attached, SweepConfig::kMinFramesPerStep, o.framesPerStep);
         if (name == "--settle-frames") return Count(name, attached, 0, o.settleFrames);
-        if (name == "--min-rate") return Positive(name, attached, 1e6, o.minRate);
+        if (name == "--min-rate") return Positive(name, attached, SweepConfig::kMaxMinRate, o.minRate);
         if (name == "--best-preset") {
             if (!Value(name, attached, text)) return false;
             if (text.empty()) return Fail(name + " needs a file name");
             o.bestPresetPath = text;
+            return true;
+        }
+        if (name == "--best-header") {
+            if (!Value(name, attached, text)) return false;
+            if (text.empty()) return Fail(name + " needs a file name");
+            o.bestHeaderPath = text;
             return true;
         }
         if (name == "--calibrate") return Flag(name, attached, o.calibrate);
@@ -190,11 +196,17 @@ private:
         return Fail("unexpected argument " + Quoted(name));
     }
 
-    // "off", or "ROW,COL" or "ROW,COL,STRENGTH".
+    // "off", "ask", or "ROW,COL" or "ROW,COL,STRENGTH".
     bool ParseFinger(const std::string& text) {
-        const std::string mistake = "--finger takes off, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not " + Quoted(text);
+        const std::string mistake =
+            "--finger takes off, ask, or ROW,COL[,STRENGTH] with ROW and COL 0..9 and STRENGTH 0..1, not " + Quoted(text);
+        if (m_options.finger || m_options.fingerOff || m_options.fingerAsks) return Fail("--finger is given more than once");
         if (text == "off") {
             m_options.fingerOff = true;
+            return true;
+        }
+        if (text == "ask") {
+            m_options.fingerAsks = true;
             return true;
         }
         std::vector<std::string_view> parts;
@@ -226,10 +238,14 @@ private:
         if (sweeping && (o.frames || o.seconds || o.noiseFrames)) {
             return Fail("a sweep measures its own frames: leave out --frames, --seconds and --noise");
         }
-        if (!sweeping && (o.framesPerStep || o.settleFrames || o.minRate || o.bestPresetPath)) {
-            return Fail("--frames-per-step, --settle-frames, --min-rate and --best-preset belong to --sweep or --auto-tune");
+        if (!sweeping && (o.framesPerStep || o.settleFrames || o.minRate || o.bestPresetPath || o.bestHeaderPath)) {
+            return Fail(
+                "--frames-per-step, --settle-frames, --min-rate, --best-preset and --best-header belong to --sweep or "
+                "--auto-tune");
         }
-        if (o.autoTune && !o.bestPresetPath) return Fail("--auto-tune needs --best-preset FILE");
+        if (o.autoTune && !o.bestPresetPath && !o.bestHeaderPath) {
+            return Fail("--auto-tune needs --best-preset FILE or --best-header FILE");
+        }
         if (o.framesPerStep > SweepConfig::kMaxFramesPerStep) {
             return Fail("--frames-per-step takes at most " + std::to_string(SweepConfig::kMaxFramesPerStep));
         }
@@ -240,10 +256,29 @@ private:
         if (sweeping && o.fingerOff && !o.signalDelta) {
             return Fail("a sweep needs a touch: leave out --finger off or give --signal-delta");
         }
-        if ((o.finger || o.fingerOff || o.interference) && !o.simulate) {
+        if (o.fingerAsks && !sweeping) return Fail("--finger ask belongs to --sweep or --auto-tune");
+        if (o.fingerAsks && o.signalDelta) return Fail("--finger ask needs no --signal-delta: the touch gives the signal");
+        if (o.signalDelta && sweeping) {
+            // A signal given once is the same number at every setting: settings that change the
+            // real signal would be ranked by their noise alone.
+            std::string changing;
+            if (o.autoTune) {
+                std::vector<SweepRange> searched;
+                for (const AutoTuneStage& stage : AutoTuneStages(RegisterSet{})) {
+                    searched.insert(searched.end(), stage.ranges.begin(), stage.ranges.end());
+                }
+                changing = SignalChangingRegisters(searched);
+            } else {
+                changing = SignalChangingRegisters(m_options.sweepRanges);
+            }
+            if (!changing.empty()) {
+                return Fail("--signal-delta cannot rank settings that change the signal: " + changing +
+                            (o.autoTune ? " are searched by --auto-tune" : " swept") + "; measure a touch instead");
+            }
+        }
+        if ((o.finger || o.fingerOff || o.fingerAsks || o.interference) && !o.simulate) {
             return Fail("--finger and --interference belong to --simulate");
         }
-        if (o.finger && o.fingerOff) return Fail("--finger takes one value");
         if (o.noiseFrames && (o.frames || o.seconds)) {
             return Fail("--noise takes its own number of frames: leave out --frames and --seconds");
         }
@@ -282,6 +317,8 @@ Board and settings:
                            same seed gives the same session whatever the machine
       --seed N           seed of the simulated board (default )" + number(TouchMatrixModel::kDefaultSeed) + R"()
       --finger off       the simulated board's finger script switched off
+      --finger ask       a sweep's simulated finger follows your answers at its prompts,
+                           as the kit's panel does
       --finger ROW,COL[,STRENGTH]
                          a simulated finger held on that cell (0..9 as the windows number
                            them) at that pressure (0..1, default 1)
@@ -314,10 +351,14 @@ Sweeps (instead of capturing frames; one CSV row per setting, stating its defini
       --settle-frames N  frames dropped after each change of settings or touch (default )" + number(sweepDefaults.settleFrames) + R"()
       --min-rate HZ      least board frame rate a setting must reach to rank first
                            (default )" + number(static_cast<int>(sweepDefaults.minRate)) + R"(: every rate qualifies)
-      --best-preset FILE write the best setting as a preset (needed with --auto-tune)
-      --signal-delta D   take D counts as the signal instead of measuring a touch
+      --best-preset FILE write the best setting as a preset (--auto-tune needs it or
+                           --best-header)
+      --best-header FILE write the best setting as a C header for the product's firmware
+      --signal-delta D   take D counts as the signal instead of measuring a touch (not
+                           with SINF, SINA, PCO or GCO swept, nor --auto-tune)
   The touch: the simulated board holds a finger (--finger ROW,COL[,STRENGTH], default
-  4,4); with the kit, you are asked to touch and hold, and to lift, for each setting.
+  4,4); with the kit, or --finger ask, you are asked once to touch and hold a cell while
+  every setting is measured touched, and once to lift (once each per auto-tune stage).
 
 Output:
   -o, --output FILE      write to FILE instead of standard output
@@ -340,6 +381,7 @@ Exit status:
   4  the board is there but may not be opened (udev rule 70-tq3620-eval.rules)
   5  the board was unplugged
   6  no frame came from the board within the read time limit, three times in a row
+  7  nobody answered a sweep's prompt: standard input ended, or 300 s passed
   130  interrupted by Ctrl-C before the capture was complete (129 by SIGHUP,
        143 by SIGTERM); the output is whole, with its end line
 

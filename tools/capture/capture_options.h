@@ -26,6 +26,7 @@ struct CaptureOptions {
     std::optional<std::uint64_t> seed;  // of the simulated board
     bool fingerOff = false;            // the simulated board's finger script switched off
     std::optional<HeldFinger> finger;  // a simulated finger held on a cell
+    bool fingerAsks = false;           // a sweep's simulated finger follows the answers at its prompts
     bool interference = false;         // the simulated board's interfering source switched on
     std::optional<std::string> presetPath;
     std::optional<int> pwri;
@@ -46,6 +47,7 @@ struct CaptureOptions {
     std::optional<std::uint64_t> settleFrames;
     std::optional<double> minRate;          // frames per second
     std::optional<std::string> bestPresetPath;
+    std::optional<std::string> bestHeaderPath;  // the best setting as a C header for the firmware
 
     std::optional<std::string> outputPath;  // none or "-": standard output
     CaptureFormat format = CaptureFormat::Csv;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_record.h"
 #include "tools/capture/noise_report.h"
+#include "sweep/firmware_header.h"
 #include "tools/capture/sweep_report.h"
 #include "sim/sweep_touch/held_finger_touch.h"
 #include "tools/capture/touch_sources.h"
@@ -222,6 +224,7 @@ private:
     // --sweep and --auto-tune: measures the settings and writes their rows, and the best preset.
     int Sweep();
     bool WriteBestPreset(const SweepStep& best);
+    bool WriteBestHeader(const SweepStep& best, const std::string& source);
 
     const CaptureOptions& m_options;
     const CaptureEnvironment& m_environment;
@@ -529,40 +532,77 @@ bool Capture::WriteBestPreset(const SweepStep& best) {
     return false;
 }
 
+bool Capture::WriteBestHeader(const SweepStep& best, const std::string& source) {
+    const std::string program = std::string(kProgram) + " " + TQ_VERSION;
+    std::string reason;
+    if (ReplaceFileContents(*m_options.bestHeaderPath, FirmwareHeader(best, program, source), &reason)) return true;
+    m_diagnostics.Message("cannot write the header " + *m_options.bestHeaderPath + ": " + reason);
+    return false;
+}
+
 int Capture::Sweep() {
     SweepConfig config;
     config.framesPerStep = m_options.framesPerStep.value_or(config.framesPerStep);
     config.settleFrames = m_options.settleFrames.value_or(config.settleFrames);
     config.minRate = m_options.minRate.value_or(0.0);
     config.signalDelta = m_options.signalDelta;
+    const HeldFinger finger = m_options.finger.value_or(HeldFinger{});
+    config.holdRow = finger.row;
+    config.holdCol = finger.col;
 
     SweepReportHeader header;
     header.capture = m_header;
     header.config = config;
     header.search = m_options.sweep ? *m_options.sweep : kAutoTuneSearch;
+    // A person answers at the prompts: on the kit, and with --finger ask, for the simulated finger.
+    std::unique_ptr<PromptedTouch> person;
     std::unique_ptr<TouchSource> touch;
+    if (!config.signalDelta && (!m_model || m_options.fingerAsks)) {
+        if (m_environment.input < 0) {
+            m_diagnostics.Message("a sweep needs a touch or --signal-delta");
+            return kExitUsage;
+        }
+        person = std::make_unique<PromptedTouch>([this](const std::string& text) { m_diagnostics.Message(text); },
+                                                 m_environment.input, m_environment.interrupted);
+    }
+    const char* asked = m_options.sweep ? "asked for once for the sweep" : "asked for once for each stage";
     if (config.signalDelta) {
         // The finger script would wander into the noise measurements.
         if (m_model && !m_options.finger) m_model->SetScriptEnabled(false);
         header.touch = "none: the signal delta given";
     } else if (m_model) {
-        const HeldFinger finger = m_options.finger.value_or(HeldFinger{});
         touch = std::make_unique<HeldFingerTouch>(
-            m_model, Finger{static_cast<double>(finger.row), static_cast<double>(finger.col), finger.strength});
-        char text[96];
-        std::snprintf(text, sizeof text, "a simulated finger held on %d,%d at %.2f", finger.row, finger.col, finger.strength);
+            m_model, Finger{static_cast<double>(finger.row), static_cast<double>(finger.col), finger.strength}, person.get());
+        char text[160];
+        std::snprintf(text, sizeof text, "a simulated finger held on %d,%d at %.2f%s%s", finger.row, finger.col,
+                      finger.strength, person ? ", following the answers at the prompts, " : "", person ? asked : "");
         header.touch = text;
-    } else if (m_environment.input >= 0) {
-        touch = std::make_unique<PromptedTouch>([this](const std::string& text) { m_diagnostics.Message(text); },
-                                                m_environment.input, m_environment.interrupted);
-        header.touch = "a person's touch, asked for at each setting";
     } else {
-        m_diagnostics.Message("a sweep needs a touch or --signal-delta");
-        return kExitUsage;
+        header.touch = std::string("a person's touch, ") + asked;
     }
+    TouchSource* const touchSource = touch ? touch.get() : person.get();
 
-    RegisterSweep sweep(*m_engine, m_environment.threading, config, touch.get());
-    const SweepProgress progress = [this](std::size_t done, std::size_t total, const SweepStep& last) {
+    RegisterSweep sweep(*m_engine, m_environment.threading, config, touchSource);
+    // While the finger is held, which cell and for how long; otherwise the settings done.
+    std::string phaseText;
+    sweep.SetPhaseListener([this, &phaseText](const SweepPhase& phase) {
+        char text[120];
+        switch (phase.pass) {
+        case SweepPhase::Pass::Untouched:
+            std::snprintf(text, sizeof text, "untouched %zu/%zu", phase.done + 1, phase.total);
+            break;
+        case SweepPhase::Pass::Touched:
+            std::snprintf(text, sizeof text, "hold cell %d,%d: %.0f s left, touched %zu/%zu", phase.holdRow,
+                          phase.holdCol, std::ceil(phase.secondsLeft), phase.done + 1, phase.total);
+            break;
+        case SweepPhase::Pass::DriftCheck:
+            std::snprintf(text, sizeof text, "untouched again for the drift");
+            break;
+        }
+        phaseText = text;
+        if (m_diagnostics.ShowsProgress()) m_diagnostics.Progress(phaseText);
+    });
+    const SweepProgress progress = [this, &phaseText](std::size_t done, std::size_t total, const SweepStep& last) {
         if (!m_diagnostics.ShowsProgress()) return;
         const std::size_t filled = total > 0 ? std::min<std::size_t>(done * kProgressWidth / total, kProgressWidth) : 0;
         char text[160];
@@ -598,6 +638,19 @@ int Capture::Sweep() {
 
     const std::string counted = Plural(result.steps.size(), "setting", "settings") + " of " +
                                 std::to_string(result.plannedSteps) + " measured";
+    const std::size_t drifted = static_cast<std::size_t>(
+        std::count_if(result.steps.begin(), result.steps.end(), [](const SweepStep& step) { return step.drifted; }));
+    if (drifted > 0) {
+        m_diagnostics.Message("warning: " + Plural(drifted, "setting", "settings") +
+                              " measured while the untouched values drifted by more than a tenth of the signal "
+                              "(column drifted): let the board warm up, or measure again");
+    }
+    const std::size_t lost = static_cast<std::size_t>(
+        std::count_if(result.steps.begin(), result.steps.end(), [](const SweepStep& step) { return step.touchLost; }));
+    if (lost > 0) {
+        m_diagnostics.Message("warning: the touch went away twice at " + Plural(lost, "setting", "settings") +
+                              ": not ranked (column touch_lost)");
+    }
     switch (result.end) {
     case SweepEnd::BoardLost:
         m_diagnostics.Message("the board was unplugged during the sweep: " + counted);
@@ -606,16 +659,32 @@ int Capture::Sweep() {
         m_diagnostics.Message("no frame came from the board within the read time limit: " + counted);
         return kExitNoFrames;
     case SweepEnd::Cancelled:
-        m_diagnostics.Message("interrupted: " + counted);
-        return kExitInterrupted;
+        m_diagnostics.Message(InterruptedText() + ": " + counted);
+        return InterruptedStatus();
+    case SweepEnd::NoTouch:
+        if (Interrupted()) {
+            m_diagnostics.Message(InterruptedText() + ": " + counted);
+            return InterruptedStatus();
+        }
+        if (person && person->InputEnded()) {
+            m_diagnostics.Message("standard input ended at a prompt, so nobody answers it: " + counted);
+        } else {
+            m_diagnostics.Message("no answer at a prompt within " + std::to_string(PromptedTouch::kAnswerSeconds) +
+                                  " s: " + counted);
+        }
+        return kExitNoAnswer;
     case SweepEnd::Complete:
         break;
     }
     const std::optional<std::size_t> best = result.Best();
     if (!best) {
-        m_diagnostics.Message(counted + "; none reached the least frame rate without saturating" +
-                              (m_options.bestPresetPath ? ": no preset written" : ""));
-        return m_options.bestPresetPath ? kExitOutputFailed : kExitSuccess;
+        const bool wanted = m_options.bestPresetPath || m_options.bestHeaderPath;
+        const char* unwritten = !wanted                    ? ""
+                                : !m_options.bestHeaderPath ? ": no preset written"
+                                : !m_options.bestPresetPath ? ": no header written"
+                                                            : ": no preset or header written";
+        m_diagnostics.Message(counted + "; none reached the least frame rate without saturating" + unwritten);
+        return wanted ? kExitOutputFailed : kExitSuccess;
     }
     const SweepStep& winner = result.steps[*best];
     const RegisterSet& r = winner.registers;
@@ -625,6 +694,9 @@ int Capture::Sweep() {
                   r.SINF, r.SINA, r.PCO, r.DACREF, r.GCO, r.PWRI, r.WAITROW, r.WAITCOL, winner.worstSnr, winner.boardRate);
     m_diagnostics.Message(counted + summary);
     if (m_options.bestPresetPath && !WriteBestPreset(winner)) return kExitOutputFailed;
+    const std::string source = (m_options.sweep ? "the sweep " + *m_options.sweep : std::string("the auto-tune")) +
+                               " on " + m_header.board + ", ranked first of " + std::to_string(result.steps.size());
+    if (m_options.bestHeaderPath && !WriteBestHeader(winner, source)) return kExitOutputFailed;
     return kExitSuccess;
 }
 

@@ -21,6 +21,7 @@ enum CaptureExitStatus : int {
     kExitNoAccess = 4,      // the board is there, but this user may not open it
     kExitBoardGone = 5,     // the board was unplugged
     kExitNoFrames = 6,      // the board sent no frame within the read time limit, again and again
+    kExitNoAnswer = 7,      // a sweep's prompt was not answered: standard input ended, or no answer in time
     kExitInterrupted = 130, // Ctrl-C before the capture was complete (128 + SIGINT); another
                             // signal N that ends it early gives 128 + N (SIGHUP 129, SIGTERM 143)
 };

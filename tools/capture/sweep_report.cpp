@@ -32,6 +32,15 @@ void WriteSweepReport(std::ostream& out, const SweepReportHeader& header, const 
     text += std::string("# saturated_cells: how many of ") + kSweepSaturationDefinition + "\n";
     text += "# meets_rate: 1 when board_rate is at least the least frame rate\n";
     text += std::string("# rank: ") + kSweepRankDefinition + " (1 = best)\n";
+    text += std::string("# order: ") + kSweepOrderDefinition + (staged ? ", in each stage" : "") + "\n";
+    text += std::string("# drift, drifted: ") + kSweepDriftDefinition + " (drifted 1)\n";
+    text += std::string("# touch_lost: 1 when ") + kSweepTouchLostDefinition + "; such a setting ranks last\n";
+    if (header.config.signalDelta) {
+        text += "# ranked: each setting's noise against the signal delta given, the same at every setting; no swept "
+                "register changes the signal\n";
+    } else {
+        text += "# ranked: each setting's own signal, measured with the touch, against its own noise\n";
+    }
     text += "# board=" + header.capture.board + "\n";
     text += "# touch=" + header.touch + "\n";
     text += "# frames_per_step=" + std::to_string(header.config.framesPerStep) + "\n";
@@ -43,7 +52,8 @@ void WriteSweepReport(std::ostream& out, const SweepReportHeader& header, const 
     }
     text += staged ? "step,stage," : "step,";
     text += "SINF,SINA,PCO,DACREF,GCO,PWRI,WAITROW,WAITCOL,untouched_frames,touched_frames,signal,snr_worst,snr_uncertainty,snr_median,"
-            "worst_row,worst_col,p2p_worst,p2p_median,std_largest,board_rate,measured_rate,saturated_cells,meets_rate,rank\n";
+            "worst_row,worst_col,p2p_worst,p2p_median,std_largest,board_rate,measured_rate,saturated_cells,meets_rate,rank,"
+            "drift,drifted,touch_lost\n";
 
     std::vector<std::size_t> rank(result.steps.size(), 0);
     const std::vector<std::size_t> order = result.Ranking();
@@ -61,7 +71,8 @@ void WriteSweepReport(std::ostream& out, const SweepReportHeader& header, const 
                 std::to_string(step.worstCol) + "," + std::to_string(step.worstPeakToPeak) + "," +
                 Fixed(step.medianPeakToPeak, 1) + "," + Fixed(step.largestDeviation) + "," + Fixed(step.boardRate, 1) + "," +
                 Fixed(step.measuredRate, 1) + "," + std::to_string(step.saturatedCells) + "," +
-                (step.meetsRate ? "1" : "0") + "," + std::to_string(rank[index]) + "\n";
+                (step.meetsRate ? "1" : "0") + "," + std::to_string(rank[index]) + "," + Fixed(step.drift) + "," +
+                (step.drifted ? "1" : "0") + "," + (step.touchLost ? "1" : "0") + "\n";
     }
     text += "# end: steps=" + std::to_string(result.steps.size()) + " planned=" + std::to_string(result.plannedSteps) +
             " ended=" + SweepEndName(result.end) + "\n";

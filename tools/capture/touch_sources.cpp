@@ -4,14 +4,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 
 PromptedTouch::PromptedTouch(std::function<void(const std::string&)> prompt, int inputDescriptor,
                              const std::atomic<bool>* interrupted)
     : m_prompt(std::move(prompt)), m_input(inputDescriptor), m_interrupted(interrupted) {}
 
-bool PromptedTouch::Touch(bool down) {
-    m_prompt(down ? "touch and hold the panel now, then press Enter" : "lift the finger, then press Enter");
+std::string PromptedTouch::PromptText(const TouchAsk& ask) {
+    if (!ask.down) return "lift the finger, then press Enter";
+    char text[160];
+    std::snprintf(text, sizeof text, "%stouch and hold cell %d,%d (row,column) for about %.0f s, then press Enter",
+                  ask.again ? "the touch went away: " : "", ask.row, ask.col, std::ceil(ask.holdSeconds));
+    return text;
+}
+
+bool PromptedTouch::Touch(const TouchAsk& ask) {
+    if (m_inputEnded) return false;
+    m_prompt(PromptText(ask));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         if (m_interrupted != nullptr && m_interrupted->load()) return false;
@@ -23,7 +34,11 @@ bool PromptedTouch::Touch(bool down) {
         char ch = 0;
         const ssize_t got = read(m_input, &ch, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;  // no more input: nobody will answer
+        if (got <= 0) {
+            // No more input: nobody will answer.
+            m_inputEnded = true;
+            return false;
+        }
         if (ch == '\n') return true;
     }
     return false;

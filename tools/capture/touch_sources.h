@@ -13,10 +13,16 @@ public:
     static constexpr int kAnswerSeconds = 300;
 
     PromptedTouch(std::function<void(const std::string&)> prompt, int inputDescriptor, const std::atomic<bool>* interrupted);
-    bool Touch(bool down) override;
+    bool Touch(const TouchAsk& ask) override;
+    // The input ended at a prompt: nobody is left to answer.
+    bool InputEnded() const { return m_inputEnded; }
+
+    // What the person is asked.
+    static std::string PromptText(const TouchAsk& ask);
 
 private:
     std::function<void(const std::string&)> m_prompt;
     int m_input;
     const std::atomic<bool>* m_interrupted;
+    bool m_inputEnded = false;
 };
