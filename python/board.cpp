@@ -10,7 +10,7 @@
 #include "core/board_identity.h"
 #include "core/control_ranges.h"
 #include "hid/hidapi/hidapi_backend.h"
-#include "sim/replay_source.h"
+#include "sim/playback_values.h"
 #include "sim/sim_bus.h"
 #include "sim/sweep_touch/held_finger_touch.h"
 #include "tools/capture/sweep_report.h"
@@ -83,7 +83,7 @@ std::string SimulatedText(const BoardOptions& options) {
 class ScriptTouch : public TouchSource {
 public:
     explicit ScriptTouch(std::function<bool(bool)> touch) : m_touch(std::move(touch)) {}
-    bool Touch(bool down) override { return m_touch(down); }
+    bool Touch(const TouchAsk& ask) override { return m_touch(ask.down); }
 
 private:
     std::function<bool(bool)> m_touch;
@@ -125,7 +125,7 @@ ScriptBoard::ScriptBoard(const BoardOptions& options) {
         m_replaying = true;
         m_registers = recording->header.registers;
         auto bus = std::make_shared<SimBus>();
-        m_simBoard = std::make_shared<SimInterfaceBoard>(std::make_shared<ReplayValues>(*recording), BoardPacing::RealTime);
+        m_simBoard = std::make_shared<SimInterfaceBoard>(std::make_shared<PlaybackValues>(*recording), BoardPacing::RealTime);
         bus->AddDevice(m_simBoard);
         backend = bus;
         m_description = "replay of " + *options.replay;

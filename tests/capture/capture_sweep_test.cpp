@@ -91,10 +91,10 @@ TEST_F(CaptureSweep, WritesARowPerSettingAndTheBestAsAPresetThatLoadsAgain) {
     for (const std::string& row : rows) {
         const std::vector<std::string> fields = Fields(row);
         // The columns step,SINF,SINA,PCO,DACREF,GCO,... and at the end rank,drift,drifted,touch_lost.
-        ASSERT_EQ(fields.size(), 27u) << row;
-        if (fields[23] == "1") best = fields[5];
-        EXPECT_EQ(fields[25], "0") << "no drift on the simulated board: " << row;
-        EXPECT_EQ(fields[26], "0") << "the finger stayed: " << row;
+        ASSERT_EQ(fields.size(), 28u) << row;
+        if (fields[24] == "1") best = fields[5];
+        EXPECT_EQ(fields[26], "0") << "no drift on the simulated board: " << row;
+        EXPECT_EQ(fields[27], "0") << "the finger stayed: " << row;
     }
     ASSERT_FALSE(best.empty()) << csv;
     EXPECT_THAT(result.errLines, Contains(HasSubstr("8 settings of 8 measured; best: SINF=7 SINA=63 PCO=151 DACREF=2 GCO=" + best + " ")));

@@ -287,7 +287,7 @@ TEST(SweepDrift, ADriftLargerThanATenthOfTheSignalMarksTheSettings) {
     const struct {
         double countsPerSecond;
         bool drifted;
-    } cases[] = {{0.0, false}, {0.5, false}, {20.0, true}};
+    } cases[] = {{0.0, false}, {0.2, false}, {20.0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.countsPerSecond);
         auto model = std::make_shared<TouchMatrixModel>(11);
@@ -300,15 +300,15 @@ TEST(SweepDrift, ADriftLargerThanATenthOfTheSignalMarksTheSettings) {
         config.framesPerStep = 32;
         RegisterSweep sweep(engine, EngineThreading::Manual, config, &touch);
         const std::atomic<bool> cancel{false};
-        // GCO 1 first: a signal of about 100 counts, a tenth of it 10. The board's clock runs
-        // about 11 s between the first setting's two untouched measurements: about 6 counts at
-        // 0.5 a second, over 200 at 20.
+        // GCO 1 first: a signal of about 100 counts, a tenth of it 10. The unpaced board's clock
+        // runs 10 to 25 s between the first setting's two untouched measurements (it jumps ahead
+        // whenever the engine waits): 2 to 5 counts at 0.2 a second, over 200 at 20.
         const SweepResult result = sweep.Run(SweepSettings(RegisterSet{}, {{SweepRegister::GCO, 1, 2, 1}}), &cancel);
         ASSERT_EQ(result.end, SweepEnd::Complete);
         ASSERT_EQ(result.steps.size(), 2u);
         for (const SweepStep& step : result.steps) {
             EXPECT_EQ(step.drifted, c.drifted) << step.drift;
-            const double least = c.countsPerSecond == 0.0 ? 0.0 : c.drifted ? 150.0 : 3.0;
+            const double least = c.countsPerSecond == 0.0 ? 0.0 : c.drifted ? 150.0 : 1.0;
             const double most = c.countsPerSecond == 0.0 ? 3.0 : c.drifted ? 1023.0 : 9.0;
             EXPECT_GE(step.drift, least);
             EXPECT_LE(step.drift, most);
@@ -420,8 +420,8 @@ private:
 class FlagTouch : public TouchSource {
 public:
     explicit FlagTouch(CountingValues& values) : m_values(values) {}
-    bool Touch(bool down) override {
-        m_values.touched = down;
+    bool Touch(const TouchAsk& ask) override {
+        m_values.touched = ask.down;
         return true;
     }
 
@@ -441,6 +441,9 @@ SweepStep MeasureCounted(std::uint64_t settle, std::uint64_t frames, int touched
     SweepConfig config;
     config.settleFrames = settle;
     config.framesPerStep = frames;
+    // The finger is on the corner cell, the one the board changes when touched.
+    config.holdRow = 0;
+    config.holdCol = 0;
     RegisterSweep sweep(engine, EngineThreading::Manual, config, &touch);
     RegisterSet registers;
     registers.GCO = 5;

@@ -264,7 +264,7 @@ private:
             std::string changing;
             if (o.autoTune) {
                 std::vector<SweepRange> searched;
-                for (const AutoTuneStage& stage : AutoTuneStages(RegisterSet{})) {
+                for (const AutoTuneStage& stage : AutoTuneStages(RegisterSet{}, SweepConfig{}.framesPerStep)) {
                     searched.insert(searched.end(), stage.ranges.begin(), stage.ranges.end());
                 }
                 changing = SignalChangingRegisters(searched);
