@@ -55,11 +55,10 @@ dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, C
     // The command line's limits: one frame has no peak-to-peak noise to rank by.
     m_spinFrames->SetRange(static_cast<int>(SweepConfig::kMinFramesPerStep), static_cast<int>(SweepConfig::kMaxFramesPerStep));
     m_spinFrames->SetValue(static_cast<int>(SweepConfig{}.framesPerStep));
-    m_textDefinitions->SetLabel(wxString("Signal: ") + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
+    m_textDefinitions->ChangeValue(wxString("Signal: ") + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
                                 ".\nSNR +/-: " + kSweepUncertaintyDefinition + ".\nRate: " + kSweepRateDefinition +
                                 ".\nSaturated: " + kSweepSaturationDefinition + ".\nOrder: " + kSweepRankDefinition +
                                 ".\nMeasured: " + kSweepOrderDefinition + ".\nDrift: " + kSweepDriftDefinition + ".");
-    m_textDefinitions->Wrap(kDefinitionsWidth);
     m_chart->SetBackgroundStyle(wxBG_STYLE_PAINT);
     ShowRunning(false);
     MakeColumns();

@@ -14,6 +14,13 @@
 
 #include "ui/accessible_names.h"
 
+namespace {
+// Lines of definitions shown at once; the rest scroll.
+constexpr int kDefinitionLines = 3;
+// The table's and the chart's least height: rows enough to compare, with the window on a small screen.
+constexpr int kResultsHeight = 170;
+}  // namespace
+
 dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                            const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
@@ -56,10 +63,10 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     // The table takes the width its columns need, the chart the rest; the table scrolls sideways
     // when the window is narrower.
     auto* results = new wxBoxSizer(wxHORIZONTAL);
-    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(600, 240), wxLC_REPORT | wxLC_SINGLE_SEL | wxHSCROLL);
+    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(600, kResultsHeight), wxLC_REPORT | wxLC_SINGLE_SEL | wxHSCROLL);
     m_listResults->SetToolTip("the settings measured, one a row; click a heading to sort by it");
     results->Add(m_listResults, 3, wxEXPAND | wxRIGHT, 6);
-    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, 240), wxFULL_REPAINT_ON_RESIZE);
+    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, kResultsHeight), wxFULL_REPAINT_ON_RESIZE);
     m_chart->SetToolTip("SNR against the setting: worst cell and median of the cells; hollow marks: saturated or too slow");
     results->Add(m_chart, 2, wxEXPAND);
     top->Add(results, 1, wxEXPAND | wxALL, 6);
@@ -81,7 +88,11 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     buttons->Add(m_buttonClose, 0);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-    m_textDefinitions = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    // The definitions scroll in a few lines of their own, so that the window fits a small screen.
+    m_textDefinitions = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                       wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    m_textDefinitions->SetMinSize(wxSize(-1, kDefinitionLines * m_textDefinitions->GetCharHeight() + 12));
+    m_textDefinitions->SetToolTip("what the columns are");
     top->Add(m_textDefinitions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     SetSizerAndFit(top);

@@ -38,7 +38,7 @@ protected:
     wxButton* m_buttonSavePreset = nullptr;
     wxButton* m_buttonExportFirmware = nullptr;
     wxButton* m_buttonClose = nullptr;
-    wxStaticText* m_textDefinitions = nullptr;
+    wxTextCtrl* m_textDefinitions = nullptr;
 
     // Handlers; each base body skips the event.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }

@@ -119,7 +119,7 @@ TEST_F(AutoTuneWindowTest, ShowsGoodDefaultsAndTheDefinitions) {
     EXPECT_TRUE(Find<wxButton>("run")->IsEnabled());
     EXPECT_FALSE(Find<wxButton>("cancel")->IsEnabled());
     EXPECT_FALSE(Find<wxButton>("apply")->IsEnabled());
-    const wxString definitions = Find<wxStaticText>("definitions")->GetLabel();
+    const wxString definitions = Find<wxTextCtrl>("definitions")->GetValue();
     wxString flat = definitions;
     flat.Replace("\n", " ");
     for (const char* part : {"peak-to-peak noise", "ranked by the worst cell's SNR", "read 0 or 1023", "WAITROW before each row",
@@ -140,7 +140,7 @@ TEST_F(AutoTuneWindowTest, RunsFillsASortableTableAndAppliesAndSavesTheChosenRow
     EXPECT_EQ(gauge->GetRange(), 3);
     EXPECT_EQ(Find<wxStaticText>("progress_text")->GetLabel(), "3 of 3 settings measured");
     ASSERT_EQ(Results()->GetItemCount(), 3);
-    ASSERT_EQ(Results()->GetColumnCount(), 8);
+    ASSERT_EQ(Results()->GetColumnCount(), 9);
     wxListItem heading;
     Results()->GetColumn(1, heading);
     EXPECT_EQ(heading.GetText(), "GCO");
@@ -227,7 +227,7 @@ TEST_F(AutoTuneWindowTest, RowsAppearAsTheSettingsAreMeasured) {
 TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtTheDefaultSize) {
     RunSweep("SINF=6:7,GCO=3:4", 8);
     wxListCtrl* results = Results();
-    ASSERT_EQ(results->GetColumnCount(), 9);
+    ASSERT_EQ(results->GetColumnCount(), 10);
     for (int column = 0; column < results->GetColumnCount(); ++column) {
         wxListItem heading;
         heading.SetMask(wxLIST_MASK_TEXT);
@@ -241,7 +241,7 @@ TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtT
     wxListItem last;
     last.SetMask(wxLIST_MASK_TEXT);
     results->GetColumn(results->GetColumnCount() - 1, last);
-    EXPECT_EQ(last.GetText(), "SNR +/-");
+    EXPECT_EQ(last.GetText(), "Drift");
     std::vector<wxString> headings;
     for (int column = 0; column < results->GetColumnCount(); ++column) {
         wxListItem heading;
@@ -251,7 +251,7 @@ TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtT
     }
     // What ranks a setting stands beside its worst SNR.
     EXPECT_EQ(headings, (std::vector<wxString>{"#", "SINF", "GCO", "Worst SNR", "Saturated", "Rate (frames/s)", "Signal",
-                                               "Median SNR", "SNR +/-"}));
+                                               "Median SNR", "SNR +/-", "Drift"}));
 
     auto* progress = Find<wxStaticText>("progress_text");
     const wxString longest = "140 of 140 settings measured, ended early: board-gone, none meets the rate unsaturated";
@@ -471,7 +471,7 @@ TEST_F(AutoTuneWindowTest, ChartIsReadableInTheTheme) {
         }
         return standingOut > 300;
     })) << "pixels standing out: " << standingOut;
-    EXPECT_GE(ContrastRatio(Find<wxStaticText>("definitions")->GetForegroundColour(), window->GetBackgroundColour()), 4.5);
+    EXPECT_GE(ContrastRatio(Find<wxTextCtrl>("definitions")->GetForegroundColour(), Find<wxTextCtrl>("definitions")->GetBackgroundColour()), 4.5);
 }
 
 }  // namespace

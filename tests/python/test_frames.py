@@ -3,30 +3,31 @@ import pytest
 
 import tq3620
 
-# The untouched level moves by 30 counts a DACREF step; the cells' own factors spread it by about
-# +-50 counts and the noise by a few, so DACREF 0 reads well below this and DACREF 10 well above.
-DACREF_LOW, DACREF_HIGH, LEVEL_BETWEEN = 0, 10, 800
+# The reference DAC takes 60 counts off the untouched level a step; the cells' own factors spread
+# it by about +-50 counts and the noise by a few, so DACREF 0 reads well above this (about 830)
+# and DACREF 6 well below (about 470).
+DACREF_HIGH_LEVEL, DACREF_LOW_LEVEL, LEVEL_BETWEEN = 0, 6, 650
 
 
 def test_frames_carry_their_settings_across_a_configure_while_streaming():
     with tq3620.open(simulated=True, seed=3) as board:
-        board.configure(DACREF=DACREF_LOW)
+        board.configure(DACREF=DACREF_LOW_LEVEL)
         with board.stream() as stream:
             first = [next(stream) for _ in range(15)]
-            board.configure(DACREF=DACREF_HIGH)
+            board.configure(DACREF=DACREF_HIGH_LEVEL)
             later = [next(stream) for _ in range(40)]
     frames = first + later
     assert [f.index for f in frames] == list(range(len(frames)))
     generations = [f.generation for f in frames]
     assert generations == sorted(generations), "a frame of older settings came after a newer one"
-    assert {f.settings.DACREF for f in later[-10:]} == {DACREF_HIGH}, "the new settings never reached the board"
+    assert {f.settings.DACREF for f in later[-10:]} == {DACREF_HIGH_LEVEL}, "the new settings never reached the board"
     for frame in frames:
         mean = float(frame.raw.mean())
-        if frame.settings.DACREF == DACREF_LOW:
-            assert mean < LEVEL_BETWEEN, f"frame {frame.index} labelled DACREF {DACREF_LOW} reads {mean}"
+        if frame.settings.DACREF == DACREF_LOW_LEVEL:
+            assert mean < LEVEL_BETWEEN, f"frame {frame.index} labelled DACREF {DACREF_LOW_LEVEL} reads {mean}"
         else:
-            assert frame.settings.DACREF == DACREF_HIGH
-            assert mean > LEVEL_BETWEEN, f"frame {frame.index} labelled DACREF {DACREF_HIGH} reads {mean}"
+            assert frame.settings.DACREF == DACREF_HIGH_LEVEL
+            assert mean > LEVEL_BETWEEN, f"frame {frame.index} labelled DACREF {DACREF_HIGH_LEVEL} reads {mean}"
 
 
 def test_a_block_holds_numpy_arrays_of_the_scan_range_and_counts_nothing_lost(fast_board):

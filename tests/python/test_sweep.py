@@ -63,4 +63,4 @@ def test_a_touch_that_does_not_come_ends_the_sweep_early(fast_board):
 
     table = fast_board.sweep({"GCO": range(2, 4)}, frames_per_step=8, touch=touch)
     assert asked == [True]
-    assert table.attrs["end"]["ended"] == "cancelled" and len(table) == 0
+    assert table.attrs["end"]["ended"] == "no-touch" and len(table) == 0
