@@ -265,53 +265,70 @@ TEST_F(SweepTest, ATouchThatStaysAwayIsNeverRanked) {
     EXPECT_EQ(touch.asks.size(), 4u);
 }
 
-// Every cell drifts by the same amount each frame, as a warming board does.
+// Every cell reads higher by the same amount once the finger is lifted, as a board that warmed
+// while the finger was held does.
 class DriftingModel : public ValueSource {
 public:
-    DriftingModel(std::shared_ptr<TouchMatrixModel> model, double countsPerSecond)
-        : m_model(std::move(model)), m_countsPerSecond(countsPerSecond) {}
+    explicit DriftingModel(std::shared_ptr<TouchMatrixModel> model) : m_model(std::move(model)) {}
     void Measure(const BoardSettings& settings, double time, ValueMatrix& cells) override {
         m_model->Measure(settings, time, cells);
-        const int offset = static_cast<int>(m_countsPerSecond * time);
+        const int offset = shift.load();
         for (auto& row : cells) {
             for (auto& cell : row) cell = static_cast<std::uint16_t>(std::clamp<int>(cell + offset, 0, 1023));
         }
     }
+    std::atomic<int> shift{0};
 
 private:
     std::shared_ptr<TouchMatrixModel> m_model;
-    double m_countsPerSecond;
+};
+
+// The finger on the model; its lift shifts every cell.
+class LiftThenShift : public TouchSource {
+public:
+    LiftThenShift(std::shared_ptr<TouchMatrixModel> model, DriftingModel& drifting, int shift)
+        : m_finger(std::move(model)), m_drifting(drifting), m_shift(shift) {}
+    bool Touch(const TouchAsk& ask) override {
+        const bool answered = m_finger.Touch(ask);
+        if (!ask.down) m_drifting.shift = m_shift;
+        return answered;
+    }
+
+private:
+    FingerOnModel m_finger;
+    DriftingModel& m_drifting;
+    int m_shift;
 };
 
 TEST(SweepDrift, ADriftLargerThanATenthOfTheSignalMarksTheSettings) {
+    // GCO 1 first: a signal of about 100 counts, a tenth of it 10; the means of 32 frames differ
+    // by a count or two of noise.
     const struct {
-        double countsPerSecond;
+        int shift;
         bool drifted;
-    } cases[] = {{0.0, false}, {0.2, false}, {20.0, true}};
+        double least;
+        double most;
+    } cases[] = {{0, false, 0.0, 3.0}, {4, false, 2.0, 7.0}, {200, true, 150.0, 1023.0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.countsPerSecond);
+        SCOPED_TRACE(c.shift);
         auto model = std::make_shared<TouchMatrixModel>(11);
+        auto drifting = std::make_shared<DriftingModel>(model);
         auto bus = std::make_shared<SimBus>();
-        bus->AddDevice(std::make_shared<SimInterfaceBoard>(std::make_shared<DriftingModel>(model, c.countsPerSecond), BoardPacing::None));
+        bus->AddDevice(std::make_shared<SimInterfaceBoard>(drifting, BoardPacing::None));
         MeasurementEngine engine(bus, EngineThreading::Manual, FrameKeeping::EveryFrame);
         engine.Connect();
-        FingerOnModel touch(model);
+        LiftThenShift touch(model, *drifting, c.shift);
         SweepConfig config;
         config.framesPerStep = 32;
         RegisterSweep sweep(engine, EngineThreading::Manual, config, &touch);
         const std::atomic<bool> cancel{false};
-        // GCO 1 first: a signal of about 100 counts, a tenth of it 10. The unpaced board's clock
-        // runs 10 to 25 s between the first setting's two untouched measurements (it jumps ahead
-        // whenever the engine waits): 2 to 5 counts at 0.2 a second, over 200 at 20.
         const SweepResult result = sweep.Run(SweepSettings(RegisterSet{}, {{SweepRegister::GCO, 1, 2, 1}}), &cancel);
         ASSERT_EQ(result.end, SweepEnd::Complete);
         ASSERT_EQ(result.steps.size(), 2u);
         for (const SweepStep& step : result.steps) {
             EXPECT_EQ(step.drifted, c.drifted) << step.drift;
-            const double least = c.countsPerSecond == 0.0 ? 0.0 : c.drifted ? 150.0 : 1.0;
-            const double most = c.countsPerSecond == 0.0 ? 3.0 : c.drifted ? 1023.0 : 9.0;
-            EXPECT_GE(step.drift, least);
-            EXPECT_LE(step.drift, most);
+            EXPECT_GE(step.drift, c.least);
+            EXPECT_LE(step.drift, c.most);
         }
     }
 }
