@@ -10,6 +10,7 @@
 #include "core/board_identity.h"
 #include "core/control_ranges.h"
 #include "hid/hidapi/hidapi_backend.h"
+#include "hid/board_presence.h"
 #include "sim/playback_values.h"
 #include "sim/sim_bus.h"
 #include "sim/sweep_touch/held_finger_touch.h"
@@ -43,22 +44,13 @@ std::string BoardUsbId() {
 
 // Why no board could be opened, and what to do about it.
 std::string NoBoardText(HidBackend& backend) {
-    bool there = false;
-    std::optional<int> otherVersion;
-    for (const HidAttributes& listed : backend.ListInterfaces()) {
-        if (listed.vendorId != kBoardVendorId || listed.productId != kBoardProductId) continue;
-        if (listed.version == kBoardVersion) {
-            there = true;
-        } else {
-            otherVersion = listed.version;
-        }
-    }
-    if (there) {
+    const BoardPresence presence = FindBoardPresence(backend);
+    if (presence.listed) {
         return "the TQ3620 Interface Board is there, but this user may not open it: install the udev rule "
                "70-tq3620-eval.rules and replug the board";
     }
-    if (otherVersion) {
-        return "the board with USB id " + BoardUsbId() + " has version " + std::to_string(*otherVersion) +
+    if (presence.otherVersion) {
+        return "the board with USB id " + BoardUsbId() + " has version " + std::to_string(*presence.otherVersion) +
                "; only version " + std::to_string(kBoardVersion) + " is the TQ3620 Interface Board";
     }
     return "no TQ3620 Interface Board found (USB id " + BoardUsbId() +

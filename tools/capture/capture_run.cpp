@@ -18,6 +18,7 @@
 #include "core/board_identity.h"
 #include "core/control_ranges.h"
 #include "core/whole_file.h"
+#include "hid/board_presence.h"
 #include "hid/hidapi/hidapi_backend.h"
 #include "presets/preset_file.h"
 #include "recording/capture_file.h"
@@ -296,24 +297,15 @@ std::optional<int> Capture::ReadSettings() {
 }
 
 int Capture::NoBoard(HidBackend& backend) {
-    bool there = false;
-    std::optional<int> otherVersion;
-    for (const HidAttributes& listed : backend.ListInterfaces()) {
-        if (listed.vendorId != kBoardVendorId || listed.productId != kBoardProductId) continue;
-        if (listed.version == kBoardVersion) {
-            there = true;
-        } else {
-            otherVersion = listed.version;
-        }
-    }
-    if (there) {
+    const BoardPresence presence = FindBoardPresence(backend);
+    if (presence.listed) {
         m_diagnostics.Message(std::string("the TQ3620 Interface Board is there, but this user may not open it: ") +
                               "install the udev rule " + kUdevRule + " and replug the board");
         return kExitNoAccess;
     }
-    if (otherVersion) {
+    if (presence.otherVersion) {
         m_diagnostics.Message("the board with USB id " + BoardUsbId() + " has version " +
-                              std::to_string(*otherVersion) + "; only version " + std::to_string(kBoardVersion) +
+                              std::to_string(*presence.otherVersion) + "; only version " + std::to_string(kBoardVersion) +
                               " is the TQ3620 Interface Board");
         return kExitNoBoard;
     }
