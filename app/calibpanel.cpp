@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include "app/termination_signals.h"
 #include "controller/status_texts.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/history_dialog.h"
@@ -88,6 +89,11 @@ void calibpanel::OnConnect(wxCommandEvent&) {
 }
 
 void calibpanel::OnExit(wxCommandEvent&) { Destroy(); }
+
+void calibpanel::EndBySignal(int signal) {
+    m_controller->StopRecording(termination_signals::Name(signal));
+    Destroy();
+}
 
 void calibpanel::OnValueTable(wxCommandEvent&) { m_displays->ShowValueTable(); }
 

@@ -47,6 +47,10 @@ public:
     dialog_autotune* AutoTuneWindow() const { return m_autoTune; }
     const wxString& PresetPath() const { return m_presetPath; }
 
+    // Closes the window as the user would, after ending a recording with the signal's name as
+    // its end line's ending: the sweep and its prompt end, the board stops.
+    void EndBySignal(int signal);
+
     // Takes the controller's output and shows it, then the alerts it raised, one at a time.
     void ShowOutput();
     // Manual threading: runs one measurement cycle now and shows its results.

@@ -1,6 +1,7 @@
 #include "app/tq3620_main.h"
 
 #include "app/calibpanel.h"
+#include "app/termination_signals.h"
 #include "views/window_placement.h"
 
 bool TQ3620_main::OnInit() {
@@ -9,5 +10,19 @@ bool TQ3620_main::OnInit() {
     // In the work area's top left corner, so that the display windows find room beside it.
     panel->Move(WorkAreaOf(nullptr).GetTopLeft());
     panel->Show(true);
+    m_mainWindow = panel;
+    termination_signals::Catch(*this, [this](int signal) {
+        if (m_mainWindow) {
+            m_mainWindow->EndBySignal(signal);
+        } else {
+            ExitMainLoop();
+        }
+    });
     return true;
+}
+
+int TQ3620_main::OnRun() {
+    const int status = wxApp::OnRun();
+    const int signal = termination_signals::Caught();
+    return signal != 0 ? 128 + signal : status;
 }

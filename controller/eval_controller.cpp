@@ -416,10 +416,10 @@ bool EvalController::StartRecording(const std::string& path) {
     return true;
 }
 
-void EvalController::StopRecording() {
+void EvalController::StopRecording(const std::string& ended) {
     if (!m_recorder.Active()) return;
     RecordFrames();
-    m_recorder.End("complete");
+    m_recorder.End(ended);
     UpdateFrameKeeping();
     ShowConnectionField();
 }

@@ -101,7 +101,8 @@ public:
     // StopRecording, a write error or a change of settings ends it (each with an alert). False,
     // with an alert, when the file cannot be created.
     bool StartRecording(const std::string& path);
-    void StopRecording();
+    // ended: the end line's one word for how the recording ended.
+    void StopRecording(const std::string& ended = "complete");
     bool IsRecording() const { return m_recorder.Active(); }
     const FrameRecorder& Recorder() const { return m_recorder; }
     // Where recordings say their frames came from.
