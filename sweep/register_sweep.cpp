@@ -261,18 +261,21 @@ void WorkOutSnr(SweepStep& step, const std::vector<CellStatistics::Cell>& untouc
 
 }  // namespace
 
+std::optional<RegisterSweep::Watch> RegisterSweep::UntouchedBand(const RegisterSet& registers,
+                                                                  const Measurement& untouched) const {
+    const auto [row, col] = HoldCell(registers);
+    const CellStatistics::Cell* held = CellAt(untouched.cells, row, col);
+    if (held == nullptr) return std::nullopt;
+    // Within the untouched noise: the finger is not there. A band that reaches an end of the
+    // ADC's range cannot tell: the touch may read the same saturated value.
+    const double noise = std::max(held->peakToPeak, 1);
+    if (held->mean - noise <= 0 || held->mean + noise >= kMaxValue) return std::nullopt;
+    return Watch{row, col, held->mean - noise, held->mean + noise};
+}
+
 std::optional<SweepEnd> RegisterSweep::MeasureTouched(SweepStep& step, const Measurement& untouched,
                                                       const std::atomic<bool>* cancel, bool& touchWentAway) {
-    const auto [row, col] = HoldCell(step.registers);
-    std::optional<Watch> watch;
-    if (const CellStatistics::Cell* held = CellAt(untouched.cells, row, col)) {
-        // Within the untouched noise: the finger is not there. A band that reaches an end of the
-        // ADC's range cannot tell: the touch may read the same saturated value.
-        const double noise = std::max(held->peakToPeak, 1);
-        if (held->mean - noise > 0 && held->mean + noise < kMaxValue) {
-            watch = Watch{row, col, held->mean - noise, held->mean + noise};
-        }
-    }
+    const std::optional<Watch> watch = UntouchedBand(step.registers, untouched);
     Measurement touched;
     if (const std::optional<SweepEnd> end = Measure(step.registers, cancel, touched, watch)) return end;
     touchWentAway = watch && touched.framesInBand > 0;
@@ -284,6 +287,17 @@ std::optional<SweepEnd> RegisterSweep::MeasureTouched(SweepStep& step, const Mea
         step.signal = std::max(step.signal, std::abs(untouched.cells[cell].mean - touched.cells[cell].mean));
     }
     WorkOutSnr(step, untouched.cells);
+    return std::nullopt;
+}
+
+std::optional<SweepEnd> RegisterSweep::TouchStillThere(const RegisterSet& registers, const Measurement& untouched,
+                                                       const std::atomic<bool>* cancel, bool& stillThere) {
+    stillThere = false;
+    const std::optional<Watch> band = UntouchedBand(registers, untouched);
+    if (!band) return std::nullopt;
+    Measurement check;
+    if (const std::optional<SweepEnd> end = Measure(registers, cancel, check, band)) return end;
+    stillThere = check.frames > 0 && check.framesInBand == 0;
     return std::nullopt;
 }
 
@@ -342,8 +356,19 @@ SweepResult RegisterSweep::Run(const std::vector<RegisterSet>& settings, const s
             result.steps.assign(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(count));
             return finish(end);
         };
+        const auto endWithoutTouch = [&](std::size_t count, SweepEnd end) {
+            // Nobody holds a finger for a sweep that ended.
+            if (end != SweepEnd::Cancelled) Ask({.down = false}, cancel);
+            return keepMeasured(count, end);
+        };
         std::size_t index = 0;
         bool askedAgain = false;  // for the setting at index
+        // A setting with a weak signal reads within its untouched noise even under the finger. The
+        // setting whose touch read clearest so far, measured again, tells whether the finger is
+        // still there; before one read clear, such settings wait for the first that does.
+        std::optional<std::size_t> clearest;
+        double clearestMargin = 0.0;
+        std::vector<std::size_t> unconfirmed;
         while (index < settings.size()) {
             // A setting left at its first saturating frame cannot win: it is not measured touched.
             if (m_config.leaveSaturated && steps[index].saturatedCells > 0) {
@@ -355,24 +380,60 @@ SweepResult RegisterSweep::Run(const std::vector<RegisterSet>& settings, const s
             Tell(SweepPhase::Pass::Touched, index, settings.size(), settings[index], secondsLeft);
             bool wentAway = false;
             if (const std::optional<SweepEnd> end = MeasureTouched(steps[index], untouched[index], cancel, wentAway)) {
-                // Nobody holds a finger for a sweep that ended.
-                if (*end != SweepEnd::Cancelled) Ask({.down = false}, cancel);
-                return keepMeasured(index, *end);
+                return endWithoutTouch(index, *end);
             }
-            if (wentAway && !askedAgain) {
-                TouchAsk again;
-                again.again = true;
-                std::tie(again.row, again.col) = HoldCell(settings[index]);
-                again.holdSeconds = secondsLeft;
-                if (const std::optional<SweepEnd> end = Ask(again, cancel)) return keepMeasured(index, *end);
-                askedAgain = true;
-                continue;
+            if (!wentAway) {
+                unconfirmed.clear();
+                if (const std::optional<Watch> band = UntouchedBand(settings[index], untouched[index])) {
+                    const double margin = steps[index].signal / (band->high - band->low);
+                    if (!clearest || margin > clearestMargin) {
+                        clearest = index;
+                        clearestMargin = margin;
+                    }
+                }
+            } else if (!askedAgain && !clearest) {
+                unconfirmed.push_back(index);
+                wentAway = false;
+            } else if (!askedAgain) {
+                bool stillThere = false;
+                if (const std::optional<SweepEnd> end =
+                        TouchStillThere(settings[*clearest], untouched[*clearest], cancel, stillThere)) {
+                    return endWithoutTouch(index, *end);
+                }
+                if (!stillThere) {
+                    TouchAsk again;
+                    again.again = true;
+                    std::tie(again.row, again.col) = HoldCell(settings[index]);
+                    again.holdSeconds = secondsLeft;
+                    if (const std::optional<SweepEnd> end = Ask(again, cancel)) return keepMeasured(index, *end);
+                    askedAgain = true;
+                    continue;
+                }
+                wentAway = false;
             }
             steps[index].touchLost = wentAway;
             secondsLeft = std::max(secondsLeft - seconds[index], 0.0);
             askedAgain = false;
             ++index;
             if (progress) progress(index, settings.size(), steps[index - 1]);
+        }
+        // No setting read clear of its noise after those: the finger is asked for once more and
+        // they are measured again.
+        if (!unconfirmed.empty()) {
+            TouchAsk again;
+            again.again = true;
+            std::tie(again.row, again.col) = HoldCell(settings[unconfirmed.front()]);
+            for (const std::size_t setting : unconfirmed) again.holdSeconds += seconds[setting];
+            if (const std::optional<SweepEnd> end = Ask(again, cancel)) return keepMeasured(index, *end);
+            for (const std::size_t setting : unconfirmed) {
+                Tell(SweepPhase::Pass::Touched, setting, settings.size(), settings[setting], 0.0);
+                bool wentAway = false;
+                if (const std::optional<SweepEnd> end =
+                        MeasureTouched(steps[setting], untouched[setting], cancel, wentAway)) {
+                    return endWithoutTouch(index, *end);
+                }
+                steps[setting].touchLost = wentAway;
+            }
         }
         if (const std::optional<SweepEnd> end = Ask({.down = false}, cancel)) return keepMeasured(index, *end);
     }

@@ -102,7 +102,8 @@ inline constexpr const char* kSweepDriftDefinition =
     "touch and again after the lift; drifted when larger than 10 % of that setting's signal";
 inline constexpr const char* kSweepTouchLostDefinition =
     "the touched cell read within its untouched noise (mean plus or minus the peak-to-peak) in a touched "
-    "frame: measured again after asking again; lost when it did so again";
+    "frame, and so did the setting whose touch read clearest so far when measured again (else the signal "
+    "is only weak): measured again after asking again; lost when it did so again";
 
 // What one setting measured.
 struct SweepStep {
@@ -162,7 +163,8 @@ using SweepProgress = std::function<void(std::size_t done, std::size_t total, co
 // the order a person at a kit can follow (kSweepOrderDefinition): every setting untouched, then
 // one ask to touch and hold while all of them are measured touched, one ask to lift, and the
 // first setting untouched again for the drift. A touched setting whose touched cell reads within
-// its untouched noise is measured again after asking again. Each measurement: stop, apply the
+// its untouched noise is measured again after asking again, unless the clearest touch so far,
+// measured again, shows the finger still there (kSweepTouchLostDefinition). Each measurement: stop, apply the
 // settings, measure again, drop the settling frames, take the frames. Every wait has a time limit;
 // cancel ends the sweep within a poll interval.
 class RegisterSweep {
@@ -199,10 +201,17 @@ private:
         double low = 0.0;
         double high = 0.0;
     };
+    // The band of the touch cell's untouched noise, where a touched frame reads when the finger is
+    // not there; none where it reaches an end of the ADC's range.
+    std::optional<Watch> UntouchedBand(const RegisterSet& registers, const Measurement& untouched) const;
     // One setting of the touched pass: measured touched, its signal and SNR worked out. Sets
     // touchWentAway when the touched cell read within its untouched noise.
     std::optional<SweepEnd> MeasureTouched(SweepStep& step, const Measurement& untouched, const std::atomic<bool>* cancel,
                                            bool& touchWentAway);
+    // Measures a setting whose touch read clear of its untouched noise again: stillThere when it
+    // still does in every frame.
+    std::optional<SweepEnd> TouchStillThere(const RegisterSet& registers, const Measurement& untouched,
+                                            const std::atomic<bool>* cancel, bool& stillThere);
     // The frames of one setting, after applying it and dropping the settling frames; none when the
     // sweep must end.
     std::optional<SweepEnd> Measure(const RegisterSet& registers, const std::atomic<bool>* cancel, Measurement& measurement,

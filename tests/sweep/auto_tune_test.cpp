@@ -242,4 +242,35 @@ TEST_F(AutoTuneTest, MeasuresTheBestCandidatesAgainWithMoreFramesAndNoOtherSetti
     EXPECT_LT(tune.sweep.steps.size(), 180u);
 }
 
+// The person at the kit, who answers every ask at once and counts them.
+class CountingPerson : public TouchSource {
+public:
+    bool Touch(const TouchAsk& ask) override {
+        asks.push_back(ask);
+        return true;
+    }
+    std::vector<TouchAsk> asks;
+};
+
+// A person at a kit does the default auto-tune with a touch and a lift a stage, not one each a
+// setting: the prompts of all its stages together stay at two a stage.
+TEST_F(AutoTuneTest, TheDefaultAutoTuneAsksOnceToTouchAndOnceToLiftAStage) {
+    model->SetInterference(true);
+    CountingPerson person;
+    HeldFingerTouch finger(model, Finger{4.0, 4.0, 1.0}, &person);
+    SweepConfig config;
+    config.minRate = 100.0;
+    RegisterSweep sweep(engine, EngineThreading::Manual, config, &finger);
+    const AutoTuneResult tune = AutoTune(sweep, RegisterSet{}, &cancel);
+    ASSERT_EQ(tune.sweep.end, SweepEnd::Complete);
+    EXPECT_GT(tune.sweep.steps.size(), 60u);
+    ASSERT_FALSE(person.asks.empty());
+    EXPECT_LE(person.asks.size(), 2 * kAutoTuneStages);
+    for (std::size_t index = 0; index < person.asks.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(person.asks[index].down, index % 2 == 0) << "a touch, then a lift, in turn";
+        EXPECT_FALSE(person.asks[index].again);
+    }
+}
+
 }  // namespace

@@ -261,8 +261,9 @@ TEST_F(SweepTest, ATouchThatStaysAwayIsNeverRanked) {
         EXPECT_FALSE(step.Eligible());
     }
     EXPECT_FALSE(result.Best());
-    // Asked again once for each setting, then lifted.
-    EXPECT_EQ(touch.asks.size(), 4u);
+    // No setting read the finger: asked again once for all of them, then lifted.
+    ASSERT_EQ(touch.asks.size(), 3u);
+    EXPECT_TRUE(touch.asks[1].again);
 }
 
 // Every cell reads higher by the same amount once the finger is lifted, as a board that warmed
