@@ -540,10 +540,9 @@ void MeasurementSession::ClearCalibration() {
 
 void MeasurementSession::Settle(int milliseconds) {
     const std::chrono::milliseconds time(std::clamp(milliseconds, 0, kMaxSettleMs));
-    // Settings not yet on the board settle from when they reach it. (Before the first
-    // configuration report since connecting nothing is known to change.)
-    if (!m_boardSettingsKnown) return;
-    if (!SameBoardSettings(m_registers, m_boardRegisters)) {
+    // Settings not yet on the board settle from when they reach it; so do the first ones after
+    // connecting, whatever the board held before.
+    if (!m_boardSettingsKnown || !SameBoardSettings(m_registers, m_boardRegisters)) {
         m_settleAfterChange = time;
         return;
     }

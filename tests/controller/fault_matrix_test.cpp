@@ -83,6 +83,10 @@ const char* const kNoFrame = "no frame came from the board";
 // A frame of the whole matrix from a board that answers at once: three reports, each read after
 // a look at the host's queue that finds it empty.
 constexpr int kReadsPerFrame = 6;
+// A preset settles for 100 ms after its settings reach the board, also right after connecting:
+// the frames ending within 100 ms, a frame and the reports' slack of that (13 of 8.1 ms at the
+// default settings) and the one under way are read and dropped before its calibration begins.
+constexpr int kPresetSettleReads = 14 * kReadsPerFrame;
 const char* const kPleaseConnectText = "Please connect TQ3620 Interface Board !!!!";
 const char* const kCalibrationLost = "frames: the TQ3620 Interface Board was disconnected.\nThe previous baseline is kept.";
 const char* const kCalibrationNoFrame = "Calibration failed after 0 of 20 frames: no frame came from the board within ";
@@ -103,11 +107,12 @@ const FaultRow kRows[] = {
     {"LoadPresetWithoutABoard", BoardKind::ZeroLatency, Action::LoadPreset, Fault::Absent, kNone, kNone,
      {.messages = {kPleaseConnectText}}},
     {"LoadPresetInItsCalibration", BoardKind::ZeroLatency, Action::LoadPreset, Fault::LossAtEachPoint,
-     {1, kCalibrationPasses * kReadsPerFrame + 1}, {1, 1}, {.messages = {kCalibrationLost, kPleaseConnectText}}},
+     {1, kPresetSettleReads + kCalibrationPasses * kReadsPerFrame + 1}, {1, 1},
+     {.messages = {kCalibrationLost, kPleaseConnectText}}},
     {"LoadPresetAfterItsBaseline", BoardKind::ZeroLatency, Action::LoadPreset, Fault::LossAtEachPoint, kNone,
      {2, 2}, {.baseline = BaselineEnd::New, .messages = {kPleaseConnectText}}},
     {"LoadPresetInItsMeasurement", BoardKind::ZeroLatency, Action::LoadPreset, Fault::LossAtEachPoint,
-     {kCalibrationPasses * kReadsPerFrame + 2, 0}, {3, 3}, {.baseline = BaselineEnd::New}},
+     {kPresetSettleReads + kCalibrationPasses * kReadsPerFrame + 2, 0}, {3, 3}, {.baseline = BaselineEnd::New}},
     {"SilentInACycle", BoardKind::RealTime, Action::ContinuousCycle, Fault::Silent, kNone, kNone,
      {.connected = true, .mode = Continuous, .values = ValuesEnd::Kept, .status = kNoFrame}},
     {"SilentInASingleMeasurement", BoardKind::RealTime, Action::SingleCycle, Fault::Silent, kNone, kNone,

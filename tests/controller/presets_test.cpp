@@ -36,6 +36,12 @@ void WriteText(const fs::path& path, const std::string& text) { std::ofstream(pa
 class PresetTest : public ControllerTest {
 protected:
     void SetUp() override {
+        // Board and engine share a clock that moves only when waited on, so that a preset's
+        // settling time takes the board's frames of that time, however fast the host.
+        board = std::make_shared<RecordingBoard>(values, BoardPacing::None, clock);
+        bus = std::make_shared<SimBus>();
+        bus->AddDevice(board);
+        controller = std::make_unique<EvalController>(bus, EngineThreading::Manual, clock);
         directory = fs::temp_directory_path() / ("tq3620-controller-presets-" + std::to_string(getpid()) + "-" +
                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(directory);
@@ -47,6 +53,8 @@ protected:
     }
 
     fs::path PathOf(const char* name) const { return directory / name; }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
 
     // Whether the file was a preset and was applied.
     bool Load(const fs::path& path) {
@@ -285,7 +293,10 @@ TEST_F(PresetTest, ALoadedPresetConnectsCalibratesAndMeasures) {
     EXPECT_EQ(State().mode, MeasurementMode::Continuous);
     // On the wire: the calibration's start and end, then the continuous measurement.
     EXPECT_THAT(RunBits(), ElementsAre(1, 0, 1));
-    EXPECT_EQ(board->FramesSent(), kCalibrationPasses);
+    // The preset's 100 ms settle runs after connecting too: the frames ending within it, a frame
+    // and the reports' slack (13 of 8.1 ms at these settings) and the one under way are dropped
+    // before the calibration's frames.
+    EXPECT_EQ(board->FramesSent(), 14 + kCalibrationPasses);
     Command(&EvalController::Stop);
 }
 

@@ -12,6 +12,7 @@
 #include "sim/interface_board.h"
 #include "sim/sim_bus.h"
 #include "sim/touch_model.h"
+#include "support/board_doubles.h"
 #include "views/valuegrid.h"
 
 namespace {
@@ -166,9 +167,14 @@ TEST(SimTouchDemoPreset, CalibratesAndMeasuresSoThatAFingerIsLocated) {
     ASSERT_TRUE(std::filesystem::exists(preset)) << preset;
 
     auto model = std::make_shared<TouchMatrixModel>();
+    // The demo keeps its automatic fingers off the panel while it calibrates.
+    model->SetScriptEnabled(false);
     auto bus = std::make_shared<SimBus>();
-    bus->AddDevice(std::make_shared<SimInterfaceBoard>(model));
-    auto* panel = new calibpanel(nullptr, bus, EngineThreading::Manual);
+    // Board and engine share a clock that moves only when waited on: the preset's settling time
+    // takes the board's frames of that time, however fast the host.
+    auto clock = std::make_shared<ManualClock>();
+    bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, BoardPacing::None, clock));
+    auto* panel = new calibpanel(nullptr, bus, EngineThreading::Manual, clock);
     panel->LoadPreset(wxString::FromUTF8(preset.string()));
 
     EXPECT_TRUE(panel->Controller().State().connected);
@@ -179,7 +185,6 @@ TEST(SimTouchDemoPreset, CalibratesAndMeasuresSoThatAFingerIsLocated) {
     auto ticks = [panel](int count) {
         for (int tick = 0; tick < count; ++tick) panel->RunMeasurementCycle();
     };
-    model->SetScriptEnabled(false);
     ticks(20);
     EXPECT_EQ(LocateTouches(10, 10, 1, 1, panel->Controller().Snapshot().display).count, 0);
     for (const auto& row : panel->Controller().Snapshot().display) {
