@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the Release configuration, installs it with its dependencies,
+# Builds the Debian package from the regular build (build/, optimised, stripped when packed: the
+# build the test suite then reuses instead of compiling everything again), installs it with its dependencies,
 # checks what it put where, starts the installed demo program headless, waits for its main
 # window and closes that window as a user would. Removes the package again at the end.
 # Prints a few lines; on the first failure it says what failed and exits non-zero.
@@ -8,7 +9,7 @@ self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 readonly self
 cd "$(dirname "$self")/.."
 
-readonly build=build-package
+readonly build=build
 readonly package=tq3620-eval
 readonly title="TQ3620 Evaluation GUI 1.1"
 readonly window_timeout=30
@@ -102,9 +103,8 @@ logs=$PWD/$build/package-check
 mkdir -p "$logs"
 rm -f "$build"/"$package"_*.deb
 
-say "building the Release configuration and the Debian package"
-logged "$logs/configure.log" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCHMARKS=OFF
+say "building the regular configuration and the Debian package"
+logged "$logs/configure.log" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 logged "$logs/build.log" cmake --build "$build"
 logged "$logs/close-window-build.log" cmake --build "$build" --target x11-close-window
 (cd "$build" && logged "$logs/cpack.log" cpack -G DEB)

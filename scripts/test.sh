@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite headless: first the fuzz targets for a bounded
 # time, then everything built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# engine's, the sweep's, the capture program's and the controller's tests built with
-# ThreadSanitizer, then the regular build, whose ctest also runs the Python module's pytest tests
+# engine's, the sweep's, the capture program's and the controller's tests (also those in a real
+# event loop) built with ThreadSanitizer, then the regular build (which the package check may
+# have built already), whose ctest also runs the Python module's pytest tests
 # and its examples (python_tests). Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,5 +34,5 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c '
   ./build-tsan/tests/sweep_tests --gtest_brief=1 &&
   ./build-tsan/tests/capture_tests --gtest_brief=1 &&
   ./build-tsan/tests/controller_tests --gtest_brief=1 &&
-  ./build-tsan/tests/gui_tests --gtest_brief=1 --gtest_filter="*Controller*:*Preset*" &&
+  ./build-tsan/tests/gui_tests --gtest_brief=1 &&
   ctest --test-dir build --output-on-failure -j2'
