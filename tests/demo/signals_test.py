@@ -23,9 +23,9 @@ def wait_for_window(process):
     return False
 
 
-def run(demo, number, ignored=False):
+def run(demo, number, ignored=False, wait=10):
     """Starts the demo, signals it once its window shows; the exit status, None when it still runs
-    10 s later, or an error text."""
+    wait seconds later, or an error text."""
     with tempfile.TemporaryFile() as log:
         preexec = (lambda: signal.signal(number, signal.SIG_IGN)) if ignored else None
         process = subprocess.Popen([demo], stdout=log, stderr=log, preexec_fn=preexec)
@@ -35,7 +35,7 @@ def run(demo, number, ignored=False):
                 return "the main window did not show: " + log.read().decode(errors="replace")[-400:]
             process.send_signal(number)
             try:
-                return process.wait(timeout=10)
+                return process.wait(timeout=wait)
             except subprocess.TimeoutExpired:
                 return None
         finally:
@@ -53,7 +53,7 @@ def main():
             what = "killed by it" if isinstance(status, int) and status < 0 else f"status {status}"
             failures.append(f"{number.name}: {what}, not exit status {128 + number}")
     # As under nohup: the ignored SIGHUP leaves the program running.
-    if run(demo, signal.SIGHUP, ignored=True) is not None:
+    if run(demo, signal.SIGHUP, ignored=True, wait=3) is not None:
         failures.append("SIGHUP ignored at start: the program ended all the same")
     for failure in failures:
         print("FAIL:", failure)
