@@ -150,7 +150,9 @@ TEST_P(AutoTuneAgainstTheModel, NamesASettingAsGoodAsTheModelsOptimumWithinAFewC
     // end only where the waits it needs still meet the least rate. Not the row wait: at the long
     // column waits the search settles on, a row's first cell is less than a count noisier without
     // it at the gain the waits are searched at, so the faster setting rightly wins that tie.
-    if (test.interference) EXPECT_EQ(best.SINF, optimum.registers.SINF);
+    if (test.interference) {
+        EXPECT_EQ(best.SINF, optimum.registers.SINF);
+    }
     EXPECT_GE(best.SINF, optimum.registers.SINF - 1);
     EXPECT_EQ(best.PWRI, optimum.registers.PWRI);
     EXPECT_EQ(best.SINA, 63);
