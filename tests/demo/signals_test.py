@@ -15,7 +15,7 @@ def wait_for_window(process):
     """Whether the process showed its main window within 30 s."""
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(process.pid),
                                 "--name", "^TQ3620 Evaluation GUI"], capture_output=True)
         if found.returncode == 0:
             return True
