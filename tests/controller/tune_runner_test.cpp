@@ -341,7 +341,7 @@ TEST_F(TuneRunnerTest, NoGenerationNamesTwoRegisterSets) {
 }
 
 // The window takes the engine's events during a sweep, the sweep only its snapshot: a board lost
-// in mid-sweep is told to the window, which takes its output only once the sweep ended.
+// in mid-sweep is told to the window, which here takes its output only once the sweep ended.
 TEST(TuneRunnerEvents, TheWindowGetsTheEnginesEventsOfTheSweep) {
     auto model = std::make_shared<TouchMatrixModel>(11);
     auto board = std::make_shared<SimInterfaceBoard>(model, BoardPacing::None);
@@ -368,9 +368,17 @@ TEST(TuneRunnerEvents, TheWindowGetsTheEnginesEventsOfTheSweep) {
     const std::optional<TuneOutcome> outcome = runner.Finish();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->sweep.end, SweepEnd::BoardLost);
-    controller.TakeOutput();
-    EXPECT_FALSE(controller.State().connected);
-    EXPECT_EQ(controller.State().statusFields[1], status_text::kStopped) << "the window missed the board's loss";
+    // What the window takes next: the sweep's frames and the loss are there, left for it. (The
+    // status bar alone cannot tell: the sweep's closing Stop reads "stopped" either way.)
+    std::vector<EngineEvent> events;
+    EngineSnapshot snapshot;
+    controller.Engine().TakeOutput(events, snapshot);
+    EXPECT_FALSE(snapshot.connected);
+    const auto has = [&events](EngineEvent::Kind kind) {
+        return std::any_of(events.begin(), events.end(), [kind](const EngineEvent& e) { return e.kind == kind; });
+    };
+    EXPECT_TRUE(has(EngineEvent::Kind::FrameMeasured)) << "the window missed the sweep's frames";
+    EXPECT_TRUE(has(EngineEvent::Kind::Disconnected)) << "the window missed the board's loss";
 }
 
 // The status bar tells when the registers differ from those the baseline was taken with, during
