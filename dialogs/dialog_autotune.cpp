@@ -28,7 +28,10 @@ namespace {
 
 constexpr const char* kDefaultRanges = "SINF=0:7,GCO=0:7";
 constexpr const char* kDefaultMinRate = "50";
-constexpr int kDefinitionsWidth = 860;
+// Beside the columns: the table's scroll bar and the window's margins.
+constexpr int kTableMargins = 40;
+// The table's and the chart's height beyond their least, shared 3 : 2, where the screen has room.
+constexpr int kExtraResultsHeight = 140;
 // Room beside a column's text for the table's own margins.
 constexpr int kColumnPadding = 16;
 
@@ -49,20 +52,40 @@ dialog_autotune::dialog_autotune(wxWindow* parent, EvalController& controller, C
       m_runner(controller) {
     m_textRanges->ChangeValue(kDefaultRanges);
     m_radioRanges->SetValue(true);
-    m_textAutomaticSearch->SetLabel(wxString(kAutoTuneSearch) + ".");
-    m_textAutomaticSearch->Wrap(kDefinitionsWidth);
     m_textMinRate->ChangeValue(kDefaultMinRate);
     // The command line's limits: one frame has no peak-to-peak noise to rank by.
     m_spinFrames->SetRange(static_cast<int>(SweepConfig::kMinFramesPerStep), static_cast<int>(SweepConfig::kMaxFramesPerStep));
     m_spinFrames->SetValue(static_cast<int>(SweepConfig{}.framesPerStep));
-    m_textDefinitions->ChangeValue(wxString("Signal: ") + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
+    m_textDefinitions->ChangeValue(wxString("Automatic search: ") + kAutoTuneSearch + ".\nSignal: " + kSweepSignalDefinition + ".\nSNR: " + kSweepSnrDefinition +
                                 ".\nSNR +/-: " + kSweepUncertaintyDefinition + ".\nRate: " + kSweepRateDefinition +
                                 ".\nSaturated: " + kSweepSaturationDefinition + ".\nOrder: " + kSweepRankDefinition +
                                 ".\nMeasured: " + kSweepOrderDefinition + ".\nDrift: " + kSweepDriftDefinition + ".");
     m_chart->SetBackgroundStyle(wxBG_STYLE_PAINT);
     ShowRunning(false);
     MakeColumns();
+    // The least size is the layout's; the size it opens at shows every column and taller
+    // results where the screen has room (the main window's placement shrinks it where not).
     GetSizer()->SetSizeHints(this);
+    int columns = 0;
+    for (int column = 0; column < m_listResults->GetColumnCount(); ++column) columns += m_listResults->GetColumnWidth(column);
+    const wxSize least = GetMinSize();
+    SetSize(wxSize(std::max(least.x, columns + kTableMargins), least.y + kExtraResultsHeight));
+}
+
+void dialog_autotune::ShowProgress(const wxString& text) {
+    m_progress = text;
+    WrapProgress();
+}
+
+void dialog_autotune::WrapProgress() {
+    m_textProgress->SetLabel(m_progress);
+    const int width = m_textProgress->GetClientSize().x;
+    if (width > 0) m_textProgress->Wrap(width);
+}
+
+void dialog_autotune::OnProgressResized(wxSizeEvent& event) {
+    event.Skip();
+    WrapProgress();
 }
 
 dialog_autotune::~dialog_autotune() { EndSweep(); }
@@ -99,7 +122,7 @@ void dialog_autotune::OnRun(wxCommandEvent&) {
         if (!ParseSweepRanges(m_textRanges->GetValue().utf8_string(), request.ranges, error)) {
             // The parser names the command line's option; here the field is meant.
             if (error.starts_with("--sweep")) error = "The ranges" + error.substr(7);
-            m_textProgress->SetLabel(wxString::FromUTF8(error));
+            ShowProgress(wxString::FromUTF8(error));
             m_textProgress->SetToolTip(wxString::FromUTF8(error));
             return;
         }
@@ -107,18 +130,18 @@ void dialog_autotune::OnRun(wxCommandEvent&) {
     double minRate = 0.0;
     if (!m_textMinRate->GetValue().ToCDouble(&minRate) || !std::isfinite(minRate) || minRate < 0.0 ||
         minRate > SweepConfig::kMaxMinRate) {
-        m_textProgress->SetLabel(wxString::Format("The least frame rate is not 0..%.0f frames/s", SweepConfig::kMaxMinRate));
+        ShowProgress(wxString::Format("The least frame rate is not 0..%.0f frames/s", SweepConfig::kMaxMinRate));
         return;
     }
     const int frames = m_spinFrames->GetValue();
     if (frames < static_cast<int>(SweepConfig::kMinFramesPerStep) || frames > static_cast<int>(SweepConfig::kMaxFramesPerStep)) {
-        m_textProgress->SetLabel(wxString::Format("Frames per step: %llu..%llu",
+        ShowProgress(wxString::Format("Frames per step: %llu..%llu",
                                                   static_cast<unsigned long long>(SweepConfig::kMinFramesPerStep),
                                                   static_cast<unsigned long long>(SweepConfig::kMaxFramesPerStep)));
         return;
     }
     if (const std::string refusal = m_controller.SweepRefusal(); !refusal.empty()) {
-        m_textProgress->SetLabel(wxString::FromUTF8(refusal));
+        ShowProgress(wxString::FromUTF8(refusal));
         m_textProgress->SetToolTip(wxString::FromUTF8(refusal));
         return;
     }
@@ -154,7 +177,7 @@ void dialog_autotune::OnRun(wxCommandEvent&) {
     if (!started) return;
     m_sweepShown = true;
     m_gauge->SetValue(0);
-    m_textProgress->SetLabel("Measuring the first setting...");
+    ShowProgress("Measuring the first setting...");
     ShowRunning(true);
     m_chart->Refresh();
 }
@@ -184,12 +207,12 @@ void dialog_autotune::OnPhase(const SweepPhase& phase) {
         text = "Untouched again for the drift";
         break;
     }
-    m_textProgress->SetLabel(text);
+    ShowProgress(text);
 }
 
 void dialog_autotune::OnCancel(wxCommandEvent&) {
     m_runner.Cancel();
-    m_textProgress->SetLabel("Cancelling...");
+    ShowProgress("Cancelling...");
 }
 
 void dialog_autotune::OnFinished() {
@@ -207,7 +230,7 @@ void dialog_autotune::OnFinished() {
         if (!sweep.Best()) text += ", none meets the rate unsaturated";
         const auto drifted = std::count_if(sweep.steps.begin(), sweep.steps.end(), [](const SweepStep& step) { return step.drifted; });
         if (drifted > 0) text += wxString::Format(", %ld drifted", static_cast<long>(drifted));
-        m_textProgress->SetLabel(text);
+        ShowProgress(text);
         m_textProgress->SetToolTip(drifted > 0 ? wxString("Drift: ") + kSweepDriftDefinition : wxString(text));
         m_gauge->SetValue(sweep.EndedEarly() ? m_gauge->GetValue() : m_gauge->GetRange());
     }
@@ -323,7 +346,7 @@ std::optional<std::size_t> dialog_autotune::ChosenStep() const {
 void dialog_autotune::OnApply(wxCommandEvent&) {
     const std::optional<std::size_t> step = ChosenStep();
     if (!step) {
-        m_textProgress->SetLabel("Choose a row to apply");
+        ShowProgress("Choose a row to apply");
         return;
     }
     // The settings from before the first Apply stay for Undo Apply.
@@ -336,14 +359,14 @@ void dialog_autotune::OnUndoApply(wxCommandEvent&) {
     if (!m_beforeApply) return;
     m_apply(*m_beforeApply);
     m_beforeApply.reset();
-    m_textProgress->SetLabel("The settings from before Apply are set again");
+    ShowProgress("The settings from before Apply are set again");
     ShowRunning(m_runner.Running());
 }
 
 void dialog_autotune::OnExportFirmware(wxCommandEvent&) {
     const std::optional<std::size_t> step = ChosenStep();
     if (!step) {
-        m_textProgress->SetLabel("Choose a row to export");
+        ShowProgress("Choose a row to export");
         return;
     }
     const wxString path = m_chooseHeaderPath ? m_chooseHeaderPath(this) : wxString();
@@ -354,7 +377,7 @@ void dialog_autotune::OnExportFirmware(wxCommandEvent&) {
     const std::string header = FirmwareHeader(m_outcome->sweep.steps[*step], std::string(kApplicationName) + " " + kApplicationVersion, source);
     std::string reason;
     if (ReplaceFileContents(path.utf8_string(), header, &reason)) {
-        m_textProgress->SetLabel("Exported " + path);
+        ShowProgress("Exported " + path);
     } else {
         wxMessageBox("Could not write the header:\n" + path + "\n" + wxString::FromUTF8(reason) + ".", "Export for Firmware",
                      wxOK | wxICON_ERROR, this);
@@ -364,13 +387,13 @@ void dialog_autotune::OnExportFirmware(wxCommandEvent&) {
 void dialog_autotune::OnSavePreset(wxCommandEvent&) {
     const std::optional<std::size_t> step = ChosenStep();
     if (!step) {
-        m_textProgress->SetLabel("Choose a row to save");
+        ShowProgress("Choose a row to save");
         return;
     }
     const wxString path = m_choosePath(this);
     if (path.empty()) return;
     if (WritePresetFile(path.utf8_string(), WholePreset(m_outcome->sweep.steps[*step].registers))) {
-        m_textProgress->SetLabel("Saved " + path);
+        ShowProgress("Saved " + path);
     } else {
         wxMessageBox("Could not write the preset file:\n" + path, "Save as Preset", wxOK | wxICON_ERROR, this);
     }

@@ -58,6 +58,7 @@ public:
     void OnColumnClick(wxListEvent& event) override;
     void OnResultSelected(wxListEvent& event) override;
     void OnChartPaint(wxPaintEvent& event) override;
+    void OnProgressResized(wxSizeEvent& event) override;
 
 private:
     // A column of the table: its heading, the number it sorts by and its text.
@@ -71,6 +72,9 @@ private:
     void OnPhase(const SweepPhase& phase);
     void OnFinished();
     void ShowRunning(bool running);
+    // The progress line, wrapped to the window's width.
+    void ShowProgress(const wxString& text);
+    void WrapProgress();
     void MakeColumns();
     // Each column as wide as its heading and texts.
     void FitColumns();
@@ -93,6 +97,7 @@ private:
     std::vector<SweepStep> m_live;     // measured so far while running
     std::optional<TuneOutcome> m_outcome;
     bool m_sweepShown = false;                 // the window shows a sweep running
+    wxString m_progress;                       // the progress line as told, before wrapping
     std::optional<RegisterSet> m_beforeApply;  // for Undo Apply
     std::vector<Column> m_columns;
     std::vector<std::size_t> m_rowOrder;

@@ -17,8 +17,12 @@
 namespace {
 // Lines of definitions shown at once; the rest scroll.
 constexpr int kDefinitionLines = 3;
-// The table's and the chart's least height: rows enough to compare, with the window on a small screen.
-constexpr int kResultsHeight = 170;
+// Lines the progress has room for: the reason a sweep ended wraps on a narrow window.
+constexpr int kProgressLines = 2;
+// The least size of the table, of the chart and of the window's width: rows enough to compare,
+// with the window beside the main window on a 1366 x 768 screen. The columns scroll sideways.
+constexpr int kResultsLeastHeight = 100;
+constexpr int kLeastWidth = 440;
 }  // namespace
 
 dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -27,16 +31,14 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* what = new wxStaticBoxSizer(wxVERTICAL, this, "Settings to measure");
-    m_radioRanges = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "&Given ranges (NAME=FROM:TO[:STEP], separated by commas):",
+    m_radioRanges = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "&Given ranges (NAME=FROM:TO[:STEP],...):",
                                       wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     what->Add(m_radioRanges, 0, wxALL, 4);
     m_textRanges = new wxTextCtrl(what->GetStaticBox(), wxID_ANY, wxEmptyString);
-    m_textRanges->SetToolTip("registers: SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW, WAITCOL; the others stay as the main window has them");
+    m_textRanges->SetToolTip("separated by commas; registers: SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW, WAITCOL; the others stay as the main window has them");
     what->Add(m_textRanges, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-    m_radioAutomatic = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "A&utomatic search:");
+    m_radioAutomatic = new wxRadioButton(what->GetStaticBox(), wxID_ANY, "A&utomatic search (its stages are told below)");
     what->Add(m_radioAutomatic, 0, wxALL, 4);
-    m_textAutomaticSearch = new wxStaticText(what->GetStaticBox(), wxID_ANY, wxEmptyString);
-    what->Add(m_textAutomaticSearch, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     auto* how = new wxFlexGridSizer(2, 4, 4);
     how->Add(new wxStaticText(what->GetStaticBox(), wxID_ANY, "&Least frame rate (frames/s):"), 0, wxALIGN_CENTER_VERTICAL);
     m_textMinRate = new wxTextCtrl(what->GetStaticBox(), wxID_ANY, wxEmptyString);
@@ -56,21 +58,23 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     m_gauge = new wxGauge(this, wxID_ANY, 100);
     run->Add(m_gauge, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     top->Add(run, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
-    // A line of its own across the window: the reason a sweep ended must not be cut.
+    // Lines of their own across the window: the reason a sweep ended must not be cut.
     m_textProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    m_textProgress->SetMinSize(wxSize(-1, kProgressLines * m_textProgress->GetCharHeight() + 4));
     top->Add(m_textProgress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
-    // The table takes the width its columns need, the chart the rest; the table scrolls sideways
-    // when the window is narrower.
-    auto* results = new wxBoxSizer(wxHORIZONTAL);
-    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(600, kResultsHeight), wxLC_REPORT | wxLC_SINGLE_SEL | wxHSCROLL);
+    // The table above the chart, each as wide as the window: the window fits beside the main
+    // window on a small screen, and the table scrolls sideways when narrower than its columns.
+    m_listResults = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxHSCROLL);
+    m_listResults->SetMinSize(wxSize(kLeastWidth - 12, kResultsLeastHeight));
     m_listResults->SetToolTip("the settings measured, one a row; click a heading to sort by it");
-    results->Add(m_listResults, 3, wxEXPAND | wxRIGHT, 6);
-    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(300, kResultsHeight), wxFULL_REPAINT_ON_RESIZE);
+    top->Add(m_listResults, 3, wxEXPAND | wxALL, 6);
+    m_chart = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE);
+    m_chart->SetMinSize(wxSize(-1, kResultsLeastHeight));
     m_chart->SetToolTip("SNR against the setting: worst cell and median of the cells; hollow marks: saturated or too slow");
-    results->Add(m_chart, 2, wxEXPAND);
-    top->Add(results, 1, wxEXPAND | wxALL, 6);
+    top->Add(m_chart, 2, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
+    // Two rows, so that every button shows on a narrow window.
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_buttonApply = new wxButton(this, wxID_ANY, "&Apply");
     m_buttonApply->SetToolTip("set the chosen row's settings in the main window and on the board");
@@ -78,21 +82,24 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     m_buttonUndoApply = new wxButton(this, wxID_ANY, "&Undo Apply");
     m_buttonUndoApply->SetToolTip("set the settings from before Apply again");
     buttons->Add(m_buttonUndoApply, 0, wxRIGHT, 4);
-    m_buttonSavePreset = new wxButton(this, wxID_ANY, "&Save as Preset...");
-    buttons->Add(m_buttonSavePreset, 0, wxRIGHT, 4);
-    m_buttonExportFirmware = new wxButton(this, wxID_ANY, "&Export for Firmware...");
-    m_buttonExportFirmware->SetToolTip("write the chosen row's settings as a C header for the product's firmware");
-    buttons->Add(m_buttonExportFirmware, 0, wxRIGHT, 4);
     buttons->AddStretchSpacer();
     m_buttonClose = new wxButton(this, wxID_CLOSE, "Cl&ose");
     buttons->Add(m_buttonClose, 0);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    auto* files = new wxBoxSizer(wxHORIZONTAL);
+    m_buttonSavePreset = new wxButton(this, wxID_ANY, "&Save as Preset...");
+    files->Add(m_buttonSavePreset, 0, wxRIGHT, 4);
+    m_buttonExportFirmware = new wxButton(this, wxID_ANY, "&Export for Firmware...");
+    m_buttonExportFirmware->SetToolTip("write the chosen row's settings as a C header for the product's firmware");
+    files->Add(m_buttonExportFirmware, 0);
+    top->Add(files, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-    // The definitions scroll in a few lines of their own, so that the window fits a small screen.
+    // The automatic search's stages and the definitions scroll in a few lines of their own, so
+    // that the window fits a small screen.
     m_textDefinitions = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                        wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
     m_textDefinitions->SetMinSize(wxSize(-1, kDefinitionLines * m_textDefinitions->GetCharHeight() + 12));
-    m_textDefinitions->SetToolTip("what the columns are");
+    m_textDefinitions->SetToolTip("the automatic search, and what the columns are");
     top->Add(m_textDefinitions, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     SetSizerAndFit(top);
@@ -102,7 +109,7 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     // Names for tests and accessibility tools.
     const std::pair<wxWindow*, const char*> names[] = {
         {m_radioRanges, "ranges_choice"}, {m_textRanges, "ranges"},       {m_radioAutomatic, "automatic_choice"},
-        {m_textAutomaticSearch, "automatic_search"}, {m_textMinRate, "least_rate"}, {m_spinFrames, "frames_per_step"},
+        {m_textMinRate, "least_rate"},    {m_spinFrames, "frames_per_step"},
         {m_buttonRun, "run"},             {m_buttonCancel, "cancel"},     {m_gauge, "progress"},
         {m_textProgress, "progress_text"}, {m_listResults, "results"},    {m_chart, "chart"},
         {m_buttonApply, "apply"},         {m_buttonSavePreset, "save_preset"}, {m_textDefinitions, "definitions"},
@@ -123,6 +130,7 @@ dialog_autotune_base::dialog_autotune_base(wxWindow* parent, wxWindowID id, cons
     m_listResults->Bind(wxEVT_LIST_COL_CLICK, &dialog_autotune_base::OnColumnClick, this);
     m_listResults->Bind(wxEVT_LIST_ITEM_SELECTED, &dialog_autotune_base::OnResultSelected, this);
     m_chart->Bind(wxEVT_PAINT, &dialog_autotune_base::OnChartPaint, this);
+    m_textProgress->Bind(wxEVT_SIZE, &dialog_autotune_base::OnProgressResized, this);
 }
 
 dialog_autotune_base::~dialog_autotune_base() = default;

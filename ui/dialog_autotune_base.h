@@ -12,7 +12,8 @@ class wxStaticText;
 class wxTextCtrl;
 
 // Layout of the "Auto-tune" window: what to sweep and how, the progress, the results as a
-// table and a chart, and the definitions they are stated with.
+// table above a chart, and the automatic search and the definitions they are stated with. Its
+// least size fits beside the main window on a 1366 x 768 screen.
 class dialog_autotune_base : public wxDialog {
 public:
     dialog_autotune_base(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Auto-tune",
@@ -24,7 +25,6 @@ protected:
     wxRadioButton* m_radioRanges = nullptr;
     wxTextCtrl* m_textRanges = nullptr;
     wxRadioButton* m_radioAutomatic = nullptr;
-    wxStaticText* m_textAutomaticSearch = nullptr;
     wxTextCtrl* m_textMinRate = nullptr;
     wxSpinCtrl* m_spinFrames = nullptr;
     wxButton* m_buttonRun = nullptr;
@@ -53,4 +53,5 @@ protected:
     virtual void OnColumnClick(wxListEvent& event) { event.Skip(); }
     virtual void OnResultSelected(wxListEvent& event) { event.Skip(); }
     virtual void OnChartPaint(wxPaintEvent& event) { event.Skip(); }
+    virtual void OnProgressResized(wxSizeEvent& event) { event.Skip(); }
 };

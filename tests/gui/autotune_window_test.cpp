@@ -8,6 +8,7 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -126,9 +127,8 @@ TEST_F(AutoTuneWindowTest, ShowsGoodDefaultsAndTheDefinitions) {
                              "half a count more of peak-to-peak noise"}) {
         EXPECT_NE(flat.Find(part), wxNOT_FOUND) << part;
     }
-    wxString search = Find<wxStaticText>("automatic_search")->GetLabel();
-    search.Replace("\n", " ");
-    EXPECT_NE(search.Find("no other setting measured twice"), wxNOT_FOUND);
+    EXPECT_TRUE(definitions.StartsWith("Automatic search: auto-tune in stages")) << definitions;
+    EXPECT_NE(flat.Find("no other setting measured twice"), wxNOT_FOUND);
 }
 
 // A sweep of three gains: the model saturates from GCO 4 on, so GCO 3 is best; the table sorts
@@ -223,7 +223,7 @@ TEST_F(AutoTuneWindowTest, RowsAppearAsTheSettingsAreMeasured) {
 // Headings and texts whole at the window's default size: each column at least as wide as its
 // heading and its widest text, the table reaching every column (it scrolls sideways when the
 // window is narrower), and the line under the buttons long enough for the longest reason a
-// sweep ends. The window fits a 1366 x 768 screen.
+// sweep ends.
 TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtTheDefaultSize) {
     RunSweep("SINF=6:7,GCO=3:4", 8);
     wxListCtrl* results = Results();
@@ -256,8 +256,45 @@ TEST_F(AutoTuneWindowTest, EveryColumnAndTheReasonASweepEndedAreReadableWholeAtT
     auto* progress = Find<wxStaticText>("progress_text");
     const wxString longest = "140 of 140 settings measured, ended early: board-gone, none meets the rate unsaturated";
     EXPECT_GE(progress->GetSize().x, progress->GetTextExtent(longest).x) << "the reason a sweep ended is not cut";
-    EXPECT_LE(window->GetSize().x, 1366);
-    EXPECT_LE(window->GetSize().y, 744);
+}
+
+// Made as small as it may be (as beside the main window on a 1366 x 768 screen): every control
+// shows whole inside the window, none over another, and a long message wraps onto the lines the
+// progress has, none cut.
+TEST_F(AutoTuneWindowTest, AtItsLeastSizeEveryControlAndTheWrappedProgressAreReadable) {
+    window->SetSize(window->GetMinSize());
+    window->Layout();
+    PumpEvents();
+    EXPECT_LE(window->GetMinSize().x, 460);
+    EXPECT_LE(window->GetMinSize().y, 700);
+    const wxRect client(wxPoint(0, 0), window->GetClientSize());
+    std::vector<wxRect> shown;
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown()) continue;
+        SCOPED_TRACE(child->GetName().utf8_string());
+        const wxRect rect = child->GetRect();
+        EXPECT_TRUE(client.Contains(rect)) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+        for (const wxRect& other : shown) EXPECT_FALSE(rect.Intersects(other));
+        shown.push_back(rect);
+        // The fields in the box of settings, inside it.
+        if (dynamic_cast<wxStaticBox*>(child) == nullptr) continue;
+        for (wxWindow* field : child->GetChildren()) {
+            SCOPED_TRACE(field->GetName().utf8_string());
+            EXPECT_TRUE(wxRect(wxPoint(0, 0), child->GetClientSize()).Contains(field->GetRect()));
+        }
+    }
+
+    Find<wxTextCtrl>("ranges")->ChangeValue("XYZ=1:2");
+    Click("run");
+    auto* progress = Find<wxStaticText>("progress_text");
+    const wxString told = "The ranges: unknown register 'XYZ=1:2' (SINF, SINA, PCO, DACREF, GCO, PWRI, WAITROW or WAITCOL)";
+    ASSERT_GT(progress->GetTextExtent(told).x, progress->GetClientSize().x) << "the message needs wrapping here";
+    wxString label = progress->GetLabel();
+    const wxArrayString lines = wxSplit(label, '\n');
+    label.Replace("\n", " ");
+    EXPECT_EQ(label.utf8_string(), told.utf8_string());
+    EXPECT_LE(static_cast<int>(lines.size()) * progress->GetCharHeight(), progress->GetClientSize().y) << "lines cut";
+    for (const wxString& line : lines) EXPECT_LE(progress->GetTextExtent(line).x, progress->GetClientSize().x) << line;
 }
 
 // The chart's scale is set by the settings ranked first; a saturated or too slow one lies apart.
