@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libhidapi-dev libglib2.0-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick openbox
   dpkg-dev file libx11-dev desktop-file-utils appstream man-db
   clang libclang-rt-14-dev llvm
   pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-pytest

@@ -265,8 +265,10 @@ TEST_F(AutoTuneWindowTest, AtItsLeastSizeEveryControlAndTheWrappedProgressAreRea
     window->SetSize(window->GetMinSize());
     window->Layout();
     PumpEvents();
+    // Beside a main window at the left of a 1366 x 768 screen with a 24-pixel panel, its frame
+    // included where a window manager draws one.
     EXPECT_LE(window->GetMinSize().x, 460);
-    EXPECT_LE(window->GetMinSize().y, 700);
+    EXPECT_LE(window->GetMinSize().y, 744);
     const wxRect client(wxPoint(0, 0), window->GetClientSize());
     std::vector<wxRect> shown;
     for (wxWindow* child : window->GetChildren()) {
