@@ -131,7 +131,7 @@ void EvalController::UpdateFrameKeeping() {
 
 bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) {
     std::string message;
-    const std::optional<Recording> recording = ReadCaptureFile(path, message);
+    std::optional<Recording> recording = ReadCaptureFile(path, message);
     if (!recording) {
         Raise(Alert::Level::Error, kPlaybackCaption, "Could not play the recording:\n" + message);
         return false;
@@ -156,12 +156,12 @@ bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) 
         m_boardEngine = std::move(m_engine);
     }
     m_playback = std::make_shared<PlaybackValues>(*recording);
-    m_recordingCalibrated = recording->header.calibrated;
+    m_recording = std::make_shared<const Recording>(std::move(*recording));
     m_refusalTold = false;
     auto bus = std::make_shared<SimBus>();
     bus->AddDevice(std::make_shared<SimInterfaceBoard>(m_playback, pacing,
                                                        pacing == BoardPacing::RealTime ? m_clock : nullptr));
-    m_registers = recording->header.registers;
+    m_registers = m_recording->header.registers;
     m_frameKeeping = FrameKeeping::EveryFrame;
     ReplaceEngine(bus);
     const size_t slash = path.find_last_of('/');
@@ -170,6 +170,7 @@ bool EvalController::OpenRecording(const std::string& path, BoardPacing pacing) 
     m_boardName = "the recording " + name;
     m_engine->BeginBatch();
     m_engine->Connect();
+    RestoreRecordedProcessing(0);
     m_engine->StartContinuous();
     m_engine->EndBatch();
     UpdateMeasurementField(false);
@@ -185,6 +186,7 @@ void EvalController::CloseRecording() {
     // The playback's engine stops and joins its thread; the board's takes over where it was.
     m_engine.reset();
     m_playback.reset();
+    m_recording.reset();
     m_engine = std::move(m_boardEngine);
     m_registers = m_registersBeforePlayback;
     m_baselineRegisters = m_baselineRegistersBeforePlayback;
@@ -208,7 +210,9 @@ void EvalController::CloseRecording() {
 
 void EvalController::PausePlayback(bool paused) {
     if (!m_playback) return;
+    const bool startsAgain = !paused && m_playback->AtEnd();
     m_playback->SetPaused(paused);
+    if (startsAgain) RestoreRecordedProcessing(0);
     if (paused) {
         m_engine->Stop();
     } else if (m_state.mode != MeasurementMode::Continuous) {
@@ -226,11 +230,16 @@ void EvalController::StepPlayback() {
 void EvalController::SeekPlayback(std::size_t frame) {
     if (!m_playback) return;
     m_playback->Seek(frame);
+    RestoreRecordedProcessing(m_playback->Position());
     if (m_playback->Paused()) m_engine->StartSingle();
 }
 
 void EvalController::ShowRecordedCalibration() {
-    m_state.statusFields[2] = m_recordingCalibrated ? kRecordedWithBaseline : kRecordedWithoutBaseline;
+    m_state.statusFields[2] = m_recording->header.calibrated ? kRecordedWithBaseline : kRecordedWithoutBaseline;
+}
+
+void EvalController::RestoreRecordedProcessing(std::size_t frame) {
+    m_engine->RestoreProcessing(ProcessingBeforeFrame(*m_recording, frame));
 }
 
 bool EvalController::EndSweepAndWait() {

@@ -149,6 +149,8 @@ private:
     void UpdateFrameKeeping();
     // Status field 2 while a recording plays: the baseline the recording was measured with.
     void ShowRecordedCalibration();
+    // The recorded frame the playback's board measures next is processed as it was recorded.
+    void RestoreRecordedProcessing(std::size_t frame);
 
     // Before the engine: every engine the controller makes adds to this one history.
     const std::shared_ptr<FrameHistory> m_history;
@@ -182,7 +184,7 @@ private:
     FrameKeeping m_frameKeeping = FrameKeeping::NewestOnly;
     std::vector<MeasuredFrame> m_unusedFrames;  // the frames kept for a recording, read from the history
     std::shared_ptr<PlaybackValues> m_playback;
-    bool m_recordingCalibrated = false;  // the playing recording was measured with a baseline
+    std::shared_ptr<const Recording> m_recording;  // the one playing
     // The board's engine while a recording plays, and what it was doing.
     std::shared_ptr<MeasurementEngine> m_boardEngine;
     bool m_boardWasMeasuring = false;

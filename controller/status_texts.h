@@ -22,7 +22,7 @@ inline constexpr const char* kCalibrationFinished = "calibration finished: new b
 inline constexpr const char* kStoppedKeepingBaseline = "calibration stopped: old baseline in use";
 inline constexpr const char* kStoppedWithoutBaseline = "calibration stopped: no baseline in use";
 inline constexpr const char* kTouched = "panel touched during calibration";
-inline constexpr const char* kRecordedWithBaseline = "recorded with a baseline: raw values play";
+inline constexpr const char* kRecordedWithBaseline = "the recording's baseline in use";
 inline constexpr const char* kRecordedWithoutBaseline = "recorded without a baseline";
 // The settings sent since the baseline was taken differ from those it was taken with.
 inline constexpr const char* kBaselineOtherSettings = "baseline taken with other settings";

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/frame_losses.h"
+#include "core/processing.h"
 #include "core/register_set.h"
 #include "core/value_matrix.h"
 

@@ -56,6 +56,12 @@ void MeasurementEngine::Settle(int milliseconds) { Submit({Command::Kind::Settle
 
 void MeasurementEngine::SetFrameCount(int count) { Submit({Command::Kind::SetFrameCount, {}, 0, count}); }
 
+void MeasurementEngine::RestoreProcessing(const ProcessingState& processing) {
+    Command command{Command::Kind::RestoreProcessing};
+    command.processing = std::make_shared<const ProcessingState>(processing);
+    Submit(command);
+}
+
 void MeasurementEngine::SetFrameKeeping(FrameKeeping keeping) {
     Submit({Command::Kind::SetFrameKeeping, {}, 0, keeping == FrameKeeping::EveryFrame ? 1 : 0});
 }
@@ -112,6 +118,7 @@ void MeasurementEngine::Execute(const Command& command) {
     case Kind::Settle: m_session.Settle(command.value); break;
     case Kind::SetFrameCount: m_session.SetFrameCount(command.value); break;
     case Kind::SetFrameKeeping: m_session.KeepEveryFrame(command.value != 0); break;
+    case Kind::RestoreProcessing: m_session.RestoreProcessing(*command.processing); break;
     }
 }
 

@@ -67,6 +67,9 @@ public:
     // used.
     void Settle(int milliseconds);
     void SetFrameCount(int count);
+    // Processes the frames from the next one on with this baseline and filter state: a recording's
+    // frames as they were processed when measured.
+    void RestoreProcessing(const ProcessingState& processing);
     // Changes which frames are measured from the next cycle on: a register sweep on the
     // application's engine needs every frame, the display only the newest.
     void SetFrameKeeping(FrameKeeping keeping);
@@ -106,13 +109,14 @@ private:
     struct Command {
         enum class Kind {
             ToggleConnection, Connect, Disconnect, StartContinuous, StartSingle, Stop,
-            Calibrate, ClearCalibration, SetRegisters, Settle, SetFrameCount, SetFrameKeeping,
+            Calibrate, ClearCalibration, SetRegisters, Settle, SetFrameCount, SetFrameKeeping, RestoreProcessing,
         };
         Kind kind;
         RegisterSet registers{};
         std::uint64_t generation = 0;
         int value = 0;
         std::uint64_t batch = 0;  // 0: none
+        std::shared_ptr<const ProcessingState> processing{};
     };
 
     void Submit(Command command);

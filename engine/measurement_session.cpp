@@ -538,6 +538,12 @@ void MeasurementSession::ClearCalibration() {
     m_snapshot.calibrated = false;
 }
 
+void MeasurementSession::RestoreProcessing(const ProcessingState& processing) {
+    m_snapshot.baseline = processing.baseline;
+    m_snapshot.calibrated = processing.calibrated;
+    m_filterState = processing.filterState;
+}
+
 void MeasurementSession::Settle(int milliseconds) {
     const std::chrono::milliseconds time(std::clamp(milliseconds, 0, kMaxSettleMs));
     // Settings not yet on the board settle from when they reach it; so do the first ones after

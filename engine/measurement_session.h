@@ -69,6 +69,8 @@ public:
     void Stop();
     void Calibrate();
     void ClearCalibration();
+    // Frames from the next one on are processed with this baseline and filter state.
+    void RestoreProcessing(const ProcessingState& processing);
     // Frames the board begins within this many milliseconds (at most kMaxSettleMs) of the last
     // change of its settings, or of the next one when the newest set has not reached it yet, are
     // not used: the front end settles after new settings.

@@ -110,6 +110,7 @@ bool ScriptBoard::BoardLost() const {
 
 ScriptBoard::ScriptBoard(const BoardOptions& options) {
     std::shared_ptr<HidBackend> backend;
+    std::optional<ProcessingState> replayProcessing;
     if (options.replay) {
         std::string message;
         const std::optional<Recording> recording = ReadCaptureFile(*options.replay, message);
@@ -118,6 +119,7 @@ ScriptBoard::ScriptBoard(const BoardOptions& options) {
         m_registers = recording->header.registers;
         auto bus = std::make_shared<SimBus>();
         m_simBoard = std::make_shared<SimInterfaceBoard>(std::make_shared<PlaybackValues>(*recording), BoardPacing::RealTime);
+        replayProcessing = ProcessingBeforeFrame(*recording, 0);
         bus->AddDevice(m_simBoard);
         backend = bus;
         m_description = "replay of " + *options.replay;
@@ -145,6 +147,8 @@ ScriptBoard::ScriptBoard(const BoardOptions& options) {
     m_engine = std::make_unique<MeasurementEngine>(backend, EngineThreading::OwnThread, FrameKeeping::EveryFrame);
     m_engine->SetRegisters(m_registers, m_generation);
     m_engine->Connect();
+    // A recording plays with the baseline and filter state it was measured with.
+    if (replayProcessing) m_engine->RestoreProcessing(*replayProcessing);
     m_pump = std::thread([this] { Pump(); });
     try {
         std::optional<EngineEvent> connected;

@@ -736,6 +736,19 @@ std::optional<Recording> ReadCapture(std::istream& in, CaptureReadError& error) 
     return recording;
 }
 
+ProcessingState ProcessingBeforeFrame(const Recording& recording, std::size_t frame) {
+    const CaptureHeader& header = recording.header;
+    ProcessingState processing;
+    processing.baseline = header.baseline;
+    processing.calibrated = header.calibrated;
+    if (recording.frames.empty()) return processing;
+    const CaptureFrame& recorded = recording.frames[std::min(frame, recording.frames.size() - 1)];
+    const RegisterSet& r = header.registers;
+    processing.filterState = FilterStateBefore(recorded.raw, header.baseline, header.calibrated, recorded.display,
+                                               {r.thresh, r.stretch, r.filt}, r.ROWEND, r.COLEND);
+    return processing;
+}
+
 std::optional<Recording> ReadCaptureFile(const std::string& path, std::string& message) {
     message.clear();
     // A folder fails only when read, with an exception; a pipe or a device could block forever.

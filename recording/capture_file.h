@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/frame_losses.h"
+#include "core/processing.h"
 #include "core/register_set.h"
 #include "core/touch.h"
 #include "core/value_matrix.h"
@@ -75,6 +76,10 @@ struct Recording {
 // noise report is named as such), a damaged record, a value out of its range, frames out of order,
 // no whole frame. A last line cut short is left out (Recording::cutShort).
 std::optional<Recording> ReadCapture(std::istream& in, CaptureReadError& error);
+
+// The baseline and display filter state with which frame (limited to the recording) and the
+// frames after it are processed as they were when measured (see FilterStateBefore).
+ProcessingState ProcessingBeforeFrame(const Recording& recording, std::size_t frame);
 
 // Reads the file at path. A failure message names the file and the line ("FILE:LINE: why"), or the
 // file and why it cannot be read (missing, a folder, not a regular file). A recording whose last

@@ -56,6 +56,11 @@ bool PlaybackValues::Paused() const {
     return m_paused;
 }
 
+bool PlaybackValues::AtEnd() const {
+    std::lock_guard lock(m_mutex);
+    return m_next >= m_timeline.frames.size();
+}
+
 double PlaybackValues::Speed() const {
     std::lock_guard lock(m_mutex);
     return m_speed;

@@ -34,6 +34,8 @@ public:
     // Frames given to the board since the playback began.
     std::uint64_t FramesPlayed() const;
     bool Paused() const;
+    // After the last frame: playing on starts again from the first.
+    bool AtEnd() const;
     double Speed() const;
 
     // Playing on from the end starts again from the first frame.

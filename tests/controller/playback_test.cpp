@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "controller_fixture.h"
+#include "core/processing.h"
+#include "core/touch.h"
 #include "recording/capture_file.h"
 #include "support/board_doubles.h"
 #include "support/temp_path.h"
@@ -296,6 +298,113 @@ TEST(PlaybackPace, APausedPlaybackMeasuresNothing) {
     controller.CloseRecording();
     std::remove(path.c_str());
     std::remove(recordingPath.c_str());
+}
+
+// A recording plays with the baseline and the processing it was recorded with: every played
+// frame's display values and touches are the file's, from its first frame on, at filter depths 1
+// and 3, again when played on from the end, and after a seek. The recording begins while the
+// display filter is away from its untouched level, after a touch; a recording without a baseline
+// plays raw and says so.
+TEST_F(PlaybackTest, PlayedFramesShowTheRecordedDisplayValuesAndTouches) {
+    const struct {
+        const char* name;
+        int filt;
+        bool calibrated;
+    } cases[] = {{"baseline, filter depth 1", 1, true}, {"baseline, filter depth 3", 3, true}, {"no baseline", 1, false}};
+    Connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterSet registers = controller->Registers();
+        registers.thresh = 4;
+        registers.stretch = 3;
+        registers.filt = c.filt;
+        controller->SetRegisters(registers);
+        values->frames.clear();
+        values->last = ScriptedValues::Filled(300);
+        if (c.calibrated) {
+            Command(&EvalController::Calibrate);
+            ASSERT_TRUE(State().calibrated);
+        } else {
+            Command(&EvalController::ClearCalibration);
+        }
+        // Noise of up to 3 counts around 300 (inside the band), and a touch of 60 counts on three
+        // cells in frames 3..7 and 18..21; the recording begins at frame 6.
+        for (int k = 0; k < 30; ++k) {
+            ValueMatrix frame{};
+            for (int row = 0; row < kMatrixSize; ++row) {
+                for (int col = 0; col < kMatrixSize; ++col) frame[row][col] = 300 + (k + 3 * row + 5 * col) % 7 - 3;
+            }
+            if ((k >= 3 && k <= 7) || (k >= 18 && k <= 21)) {
+                for (const auto& [row, col] : {std::pair{4, 4}, std::pair{4, 5}, std::pair{5, 4}}) frame[row][col] += 60;
+            }
+            values->frames.push_back(frame);
+        }
+        values->last = values->frames.back();
+        Command(&EvalController::StartContinuous);
+        for (int k = 0; k < 6; ++k) Tick();
+        ASSERT_TRUE(controller->StartRecording(path));
+        for (int k = 6; k < 30; ++k) Tick();
+        Command(&EvalController::Stop);
+        controller->StopRecording();
+        std::string message;
+        const std::optional<Recording> recorded = ReadCaptureFile(path, message);
+        ASSERT_TRUE(recorded) << message;
+        ASSERT_EQ(recorded->frames.size(), 24u);
+        ASSERT_GT(recorded->frames[0].display[4][4], kUntouchedDisplayLevel + 20) << "the filter is away from the untouched level";
+
+        std::uint64_t before = controller->History().NewestSequence();
+        ASSERT_TRUE(controller->OpenRecording(path, BoardPacing::None));
+        Take();
+        EXPECT_EQ(State().statusFields[2], c.calibrated ? "the recording's baseline in use" : "recorded without a baseline");
+        const auto expectPlayedAsRecorded = [&](std::uint64_t before, std::size_t first) {
+            std::vector<MeasuredFrame> played;
+            controller->History().CopySince(before, played);
+            ASSERT_EQ(played.size(), recorded->frames.size() - first);
+            for (std::size_t k = 0; k < played.size(); ++k) {
+                SCOPED_TRACE(first + k);
+                const CaptureFrame& frame = recorded->frames[first + k];
+                EXPECT_EQ(played[k].raw, frame.raw);
+                EXPECT_EQ(played[k].display, frame.display);
+                const TouchResult touches = LocateTouches(10, 10, 1, 1, played[k].display);
+                EXPECT_EQ(touches.count, frame.touches.count);
+                for (int t = 0; t < touches.count && t < 2; ++t) {
+                    EXPECT_EQ(touches.points[t].x, frame.touches.points[t].x);
+                    EXPECT_EQ(touches.points[t].y, frame.touches.points[t].y);
+                }
+            }
+        };
+        const auto playToTheEnd = [&] {
+            for (int cycle = 0; cycle < 100 && !controller->Playback()->AtEnd(); ++cycle) Tick();
+        };
+        playToTheEnd();
+        {
+            SCOPED_TRACE("played");
+            expectPlayedAsRecorded(before, 0);
+        }
+        Take();
+        before = controller->History().NewestSequence();
+        controller->PausePlayback(false);
+        playToTheEnd();
+        {
+            SCOPED_TRACE("played on from the end");
+            expectPlayedAsRecorded(before, 0);
+        }
+        controller->PausePlayback(true);
+        Take();
+        before = controller->History().NewestSequence();
+        controller->SeekPlayback(14);
+        Tick();
+        for (int k = 15; k < 24; ++k) {
+            controller->StepPlayback();
+            Tick();
+        }
+        {
+            SCOPED_TRACE("sought and stepped");
+            expectPlayedAsRecorded(before, 14);
+        }
+        controller->CloseRecording();
+        Take();
+    }
 }
 
 // Closing a recording gives the board back as it was: connected, measuring, with its baseline.

@@ -182,4 +182,36 @@ TEST(CoreProcessingStart, AnUnchangedPanelReadsUntouchedFromTheFirstFrame) {
     }
 }
 
+// Worked back from a frame processed from some filter state, the state found processes the frame
+// into the same display values, whatever the state was: inside and outside the band, above and
+// below the baseline, at filter depths 1 to 8 and gains 1 and 3. Without a baseline the state is
+// the frame's raw values.
+TEST(CoreProcessingStart, TheStateWorkedBackFromAFrameGivesItsDisplayAgain) {
+    const ProcessingParameters parameterSets[] = {{0, 1, 1}, {4, 3, 1}, {4, 3, 3}, {10, 1, 8}, {2, 2, 2}};
+    for (const ProcessingParameters& parameters : parameterSets) {
+        SCOPED_TRACE(std::to_string(parameters.thresh) + "/" + std::to_string(parameters.stretch) + "/" +
+                     std::to_string(parameters.filt));
+        ValueMatrix raw{}, baseline{}, stateBefore{};
+        for (int row = 0; row < kMatrixSize; ++row) {
+            for (int col = 0; col < kMatrixSize; ++col) {
+                baseline[row][col] = 400 + 7 * row;
+                // From 60 counts below the baseline to 60 above, across the band.
+                raw[row][col] = baseline[row][col] - 60 + 12 * col + (row % 3);
+                stateBefore[row][col] = 300 + 53 * ((row * kMatrixSize + col) % 9);
+            }
+        }
+        ValueMatrix state = stateBefore;
+        ValueMatrix display{};
+        ProcessValues(raw, baseline, true, parameters, kMatrixSize, kMatrixSize, state, display);
+
+        ValueMatrix found = FilterStateBefore(raw, baseline, true, display, parameters, kMatrixSize, kMatrixSize);
+        ValueMatrix again{};
+        ProcessValues(raw, baseline, true, parameters, kMatrixSize, kMatrixSize, found, again);
+        EXPECT_EQ(again, display);
+
+        const ValueMatrix uncalibrated = FilterStateBefore(raw, baseline, false, display, parameters, kMatrixSize, kMatrixSize);
+        EXPECT_EQ(uncalibrated, raw);
+    }
+}
+
 }  // namespace

@@ -76,3 +76,16 @@ def test_a_replay_plays_the_capture_back(capture_program, tmp_path):
         frame = board.single()
     # A replayed frame is one of the recorded frames.
     assert any(numpy.array_equal(frame.raw, recorded.raw[index]) for index in range(len(recorded)))
+
+
+def test_a_calibrated_capture_replays_with_its_baseline_and_display_values(capture_program, tmp_path):
+    path = tmp_path / "calibrated.csv"
+    subprocess.run([capture_program, "--simulate-fast", "--seed", "3", "--calibrate", "--frames", "30", "-o", str(path)],
+                   check=True, timeout=120, capture_output=True)
+    recorded = tq3620.read_capture(str(path))
+    with tq3620.open(replay=str(path)) as board:
+        played = board.frames(30)
+    assert numpy.array_equal(played.raw, recorded.raw)
+    assert numpy.array_equal(played.baseline, recorded.baseline)
+    # Processed with the recorded baseline, from the filter state before the first frame.
+    assert numpy.array_equal(played.display, recorded.display)
