@@ -394,6 +394,7 @@ noise_map::noise_map(wxWindow* parent)
     Bind(wxEVT_CHAR_HOOK, &noise_map::OnCharHook, this);
     Bind(wxEVT_MENU, &noise_map::OnMenuCopy, this, wxID_COPY);
     Bind(wxEVT_MENU, &noise_map::OnMenuSaveCsv, this, wxID_SAVEAS);
+    m_marginTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { InputRecorded(); });
     ShowNoise();
 }
 
@@ -561,6 +562,10 @@ void noise_map::ReadNewFrames() {
         m_lastSequence = m_newFrame.sequence;
         m_noise.Add(m_newFrame);
     }
+    m_noise.CountFramesBefore(EngineClock::now() - RecentNoise::kTouchMargin);
+    if (m_noise.FramesWaiting() > 0 && !m_marginTimer.IsRunning()) {
+        m_marginTimer.StartOnce(static_cast<int>(RecentNoise::kTouchMargin.count()) + DisplayPacer::kFrameMilliseconds);
+    }
 }
 
 NoiseQuantity noise_map::SelectedQuantity() const {
@@ -588,7 +593,7 @@ void noise_map::ShowNoise() {
         if (m_noise.LeavesOutTouched() && !m_noise.Calibrated()) {
             counted += "; no baseline: none left out";
         } else if (m_noise.LeavesOutTouched()) {
-            counted += wxString::Format("; %llu with a touch left out",
+            counted += wxString::Format("; %llu with a touch or near one left out",
                                         static_cast<unsigned long long>(m_noise.TouchedLeftOut()));
         }
         counted += ".";

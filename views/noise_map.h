@@ -10,6 +10,7 @@
 #include <wx/dc.h>
 #include <wx/menu.h>
 #include <wx/region.h>
+#include <wx/timer.h>
 
 #include "core/cell_range.h"
 #include "core/cell_statistics.h"
@@ -153,6 +154,8 @@ private:
     const FrameHistory* m_history = nullptr;
     std::uint64_t m_lastSequence = 0;
     MeasuredFrame m_newFrame;  // the frame being read, kept for its storage
+    // Frames that wait for their margin after a touch count once it has passed, frames coming or not.
+    wxTimer m_marginTimer;
     RecentNoise m_noise;
     std::vector<CellStatistics::Cell> m_cells;
     NoiseMapPicture m_picture;

@@ -25,11 +25,41 @@ void RecentNoise::Add(const MeasuredFrame& frame) {
     // touched. No touch is looked for then, and every frame counts.
     const bool touched = frame.calibrated && HasTouch(frame);
     if (touched && MeasuringSignal()) TakeSignalFrame(frame.raw);
-    if (touched && m_leaveOutTouched) {
+    if (!m_leaveOutTouched || !frame.calibrated) {
+        CountFramesBefore(EngineClock::time_point::max());
+        CountNewest(frame.raw);
+        return;
+    }
+    if (touched) {
+        // The frames waiting within the margin before the touch go with it.
+        CountFramesBefore(frame.readAt - kTouchMargin);
+        m_touchedLeftOut += m_waiting.size() + 1;
+        m_waiting.clear();
+        m_lastTouchAt = frame.readAt;
+        return;
+    }
+    if (m_lastTouchAt && frame.readAt - *m_lastTouchAt <= kTouchMargin) {
         ++m_touchedLeftOut;
         return;
     }
-    Count(frame.raw);
+    m_waiting.emplace_back(frame.readAt, frame.raw);
+    CountFramesBefore(frame.readAt - kTouchMargin);
+    // Frames whose times do not move on wait no longer than the frames that may count.
+    while (m_waiting.size() > static_cast<std::size_t>(kMostFrames)) {
+        CountNewest(m_waiting.front().second);
+        m_waiting.pop_front();
+    }
+}
+
+void RecentNoise::CountFramesBefore(EngineClock::time_point time) {
+    while (!m_waiting.empty() && m_waiting.front().first < time) {
+        CountNewest(m_waiting.front().second);
+        m_waiting.pop_front();
+    }
+}
+
+void RecentNoise::CountNewest(const ValueMatrix& raw) {
+    Count(raw);
     while (m_raw.size() > static_cast<std::size_t>(m_frameCount)) DropOldest();
 }
 
@@ -72,6 +102,8 @@ void RecentNoise::DropOldest() {
 
 void RecentNoise::ClearCounted() {
     m_raw.clear();
+    m_waiting.clear();
+    m_lastTouchAt.reset();
     m_framesTaken = 0;
     for (auto& row : m_running) {
         for (RunningCell& cell : row) cell = RunningCell{};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -30,6 +31,9 @@ struct NoiseSignal {
 // of different settings never count together. A frame counts as touched when it was processed
 // with a baseline and touch location finds a touch in its display values, which were processed
 // with its own threshold; without a baseline no touch is looked for and every frame counts.
+// Left out with the touched frames are those measured within kTouchMargin before or after one: a
+// finger comes and goes over a moment, too weak to be found as a touch at first and last. A frame
+// therefore counts only once kTouchMargin has passed after it without a touch.
 class RecentNoise {
 public:
     static constexpr int kFewestFrames = 2;
@@ -37,9 +41,13 @@ public:
     static constexpr int kDefaultFrames = 100;
     // Frames with a touch a signal measurement takes.
     static constexpr int kSignalFrames = 20;
+    static constexpr std::chrono::milliseconds kTouchMargin{300};
 
     // Takes the next measured frame.
     void Add(const MeasuredFrame& frame);
+    // Counts the frames that wait for their margin and were measured before this time: no touch
+    // can come near them any more (the window passes the time now less kTouchMargin).
+    void CountFramesBefore(EngineClock::time_point time);
 
     // How many of the newest frames count, limited to kFewestFrames ... kMostFrames; fewer drop
     // the oldest frames counted.
@@ -55,7 +63,9 @@ public:
     std::uint64_t Generation() const { return m_generation; }
     CellRange Range() const;
     std::size_t FramesCounted() const { return m_raw.size(); }
-    // Frames with a touch left out since the statistics started.
+    // Frames that wait for their margin before they count.
+    std::size_t FramesWaiting() const { return m_waiting.size(); }
+    // Frames with a touch, or near one, left out since the statistics started.
     std::uint64_t TouchedLeftOut() const { return m_touchedLeftOut; }
     // Whether the newest frame was processed with a baseline: without one no touch is found.
     bool Calibrated() const { return m_calibrated; }
@@ -87,6 +97,8 @@ private:
     };
 
     void StartAgain(const MeasuredFrame& frame);
+    // Counts the frame, dropping the oldest beyond the frame count.
+    void CountNewest(const ValueMatrix& raw);
     void TakeSignalFrame(const ValueMatrix& raw);
     void Count(const ValueMatrix& raw);
     void DropOldest();
@@ -100,6 +112,10 @@ private:
     std::uint64_t m_framesTaken = 0;  // counted since the statistics started: the number of the next
     std::array<std::array<RunningCell, kMatrixSize>, kMatrixSize> m_running{};
     std::uint64_t m_touchedLeftOut = 0;
+    // Frames not counted yet, measured within kTouchMargin of the newest (a touch may yet come),
+    // oldest first; and when the last frame with a touch was measured.
+    std::deque<std::pair<EngineClock::time_point, ValueMatrix>> m_waiting;
+    std::optional<EngineClock::time_point> m_lastTouchAt;
     bool m_calibrated = false;
     std::optional<NoiseSignal> m_signal;
     // While a signal is measured: the untouched means of the scan range's cells, in the order of

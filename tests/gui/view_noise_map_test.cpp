@@ -29,6 +29,10 @@
 #include "screen_pixels.h"
 #include "views/display_hub.h"
 #include "views/noise_map.h"
+#include "engine/measurement_engine.h"
+#include "sim/sim_bus.h"
+#include "sim/touch_model.h"
+#include "support/board_doubles.h"
 
 namespace {
 
@@ -246,7 +250,7 @@ TEST_F(NoiseMapView, ShowsEachCellsPeakToPeakStandardDeviationAndSnrAsComputedBy
         EXPECT_EQ(window->Picture().worstCol, q.worstCol);
     }
     EXPECT_EQ(window->m_staticTextCounted->GetLabel(),
-              "4 of 100 frames counted; 0 with a touch left out.");
+              "4 of 100 frames counted; 0 with a touch or near one left out.");
     // The SNRs sorted: 0.098, 5, 10, 16.7, 100, 100; the median halfway between 10 and 16.7.
     EXPECT_EQ(window->m_staticTextSignalNote->GetLabel(), "Signal: 100.0 counts, given.");
     EXPECT_EQ(window->m_staticTextSnr->GetLabel(), "SNR: worst 0.1 at row 1, col 1; median 13.3.");
@@ -417,15 +421,19 @@ TEST_F(NoiseMapView, LeavesOutFramesWithATouchWhenAsked) {
     const auto measureWithOneTouch = [&](std::uint64_t generation) {
         ValueMatrix touchedRaw = Filled(100);
         touchedRaw[1][2] = 300;
-        Measure({Frame(generation, SmallRange(), Filled(100)), Frame(generation, SmallRange(), touchedRaw, Touched()),
-                 Frame(generation, SmallRange(), Filled(100))});
+        std::vector<MeasuredFrame> frames = {Frame(generation, SmallRange(), Filled(100)),
+                                             Frame(generation, SmallRange(), touchedRaw, Touched()),
+                                             Frame(generation, SmallRange(), Filled(100))};
+        // A second apart: farther from the touch than its margin.
+        for (std::size_t i = 0; i < frames.size(); ++i) frames[i].readAt = EngineClock::time_point(std::chrono::seconds(i + 1));
+        Measure(frames);
     };
     ASSERT_TRUE(window->m_checkLeaveOutTouched->GetValue()) << "left out unless the user says otherwise";
     measureWithOneTouch(1);
     EXPECT_EQ(window->Noise().FramesCounted(), 2u);
     EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "0");
     EXPECT_EQ(window->m_staticTextCounted->GetLabel(),
-              "2 of 100 frames counted; 1 with a touch left out.");
+              "2 of 100 frames counted; 1 with a touch or near one left out.");
 
     // Counted again, from the frames that come after the change.
     Check(window->m_checkLeaveOutTouched, false);
@@ -434,6 +442,69 @@ TEST_F(NoiseMapView, LeavesOutFramesWithATouchWhenAsked) {
     EXPECT_EQ(window->Noise().FramesCounted(), 3u);
     EXPECT_EQ(ShownTexts()[std::make_pair(1, 2)], "200");
     EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames counted.");
+}
+
+// Frames 10 ms apart, a touch in frames 50 to 59: the frames within 300 ms before and after it
+// are left out with it (a finger comes and goes weaker than a touch), the others count; those
+// that may still be near a touch to come wait until its margin has passed.
+TEST(NoiseTouchMargin, FramesNearATouchAreLeftOutWithIt) {
+    RecentNoise noise;
+    noise.SetFrameCount(RecentNoise::kMostFrames);
+    const auto at = [](int frame) { return EngineClock::time_point(std::chrono::milliseconds(1000 + 10 * frame)); };
+    for (int k = 0; k < 120; ++k) {
+        MeasuredFrame frame = Frame(1, SmallRange(), Filled(100), (k >= 50 && k < 60) ? Touched() : kUntouched);
+        frame.readAt = at(k);
+        noise.Add(frame);
+    }
+    // Frames 0..19 lie more than 300 ms before frame 50; 20..49 within. After the touch, frames
+    // 60..89 lie within 300 ms of frame 59, and 90..119 beyond; of these, the last 30 are within
+    // 300 ms of the newest frame and wait.
+    EXPECT_EQ(noise.FramesCounted(), 20u);
+    EXPECT_EQ(noise.TouchedLeftOut(), 30u + 10u + 30u);
+    EXPECT_EQ(noise.FramesWaiting(), 30u);
+    noise.CountFramesBefore(at(119) + std::chrono::milliseconds(1));
+    EXPECT_EQ(noise.FramesCounted(), 50u);
+    EXPECT_EQ(noise.FramesWaiting(), 0u);
+}
+
+// The demo's automatic fingers glide over the panel, come and go: with frames with a touch left
+// out, after a calibration, the worst cell's peak-to-peak noise over the newest 100 frames stays
+// within 1.5 times the worst cell's noise of the untouched panel, looked at every 0.5 s over 24 s.
+TEST(NoiseTouchMargin, MovingFingersNeverReachTheStatistics) {
+    const auto worstOverLooks = [](bool fingers) {
+        auto clock = std::make_shared<ManualClock>();
+        auto model = std::make_shared<TouchMatrixModel>(7);
+        model->SetScriptEnabled(fingers);
+        model->HoldScriptOff(true);
+        auto bus = std::make_shared<SimBus>();
+        bus->AddDevice(std::make_shared<SimInterfaceBoard>(model, BoardPacing::RealTime, clock));
+        MeasurementEngine engine(bus, EngineThreading::Manual, FrameKeeping::EveryFrame, clock);
+        engine.Connect();
+        engine.Calibrate();
+        model->HoldScriptOff(false);
+        engine.StartContinuous();
+        RecentNoise noise;
+        std::vector<MeasuredFrame> frames;
+        int worst = 0;
+        const auto start = clock->now;
+        auto nextLook = start + std::chrono::milliseconds(2000);
+        for (int cycle = 0; cycle < 1000000 && clock->now - start < std::chrono::seconds(26); ++cycle) {
+            engine.RunCycleNow();
+            engine.TakeMeasuredFrames(frames);
+            for (const MeasuredFrame& frame : frames) noise.Add(frame);
+            if (clock->now < nextLook) continue;
+            nextLook += std::chrono::milliseconds(500);
+            noise.CountFramesBefore(clock->now - RecentNoise::kTouchMargin);
+            for (const CellStatistics::Cell& cell : noise.Cells()) worst = std::max(worst, cell.peakToPeak);
+        }
+        EXPECT_TRUE(noise.Calibrated());
+        if (fingers) EXPECT_GT(noise.TouchedLeftOut(), 500u) << "the fingers came";
+        return worst;
+    };
+    const int untouched = worstOverLooks(false);
+    const int withFingers = worstOverLooks(true);
+    ASSERT_GT(untouched, 0);
+    EXPECT_LE(withFingers, 1.5 * untouched) << "untouched " << untouched;
 }
 
 // Without a baseline the display values are the raw ones: at a low gain (raw below 460) touch
