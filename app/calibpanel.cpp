@@ -15,6 +15,7 @@
 #include "resources/resources.h"
 #include "ui/application_identity.h"
 #include "ui/ids.h"
+#include "views/window_placement.h"
 
 namespace {
 
@@ -231,6 +232,11 @@ void calibpanel::OnAbout(wxCommandEvent&) {
 void calibpanel::OnHistory(wxCommandEvent&) {
     CHistoryDialog dialog(this);
     dialog.ShowModal();
+}
+
+void calibpanel::ShowAtTopLeftOfWorkArea() {
+    m_displays->HoldPlace(*this, wxRect(WorkAreaOf(nullptr).GetTopLeft(), GetSize()));
+    Show(true);
 }
 
 void calibpanel::OnAutoTune(wxCommandEvent&) {

@@ -30,6 +30,10 @@ public:
     ~calibpanel() override;
 
     bool Show(bool show = true) override;
+    // Shows the window in the work area's top left corner, where the display windows and the
+    // Auto-tune window find room beside it, and keeps it there through a window manager's own
+    // placement: how the application opens it.
+    void ShowAtTopLeftOfWorkArea();
 
     // Reads the controls into a register set and hands it to the controller.
     void UpdateRegisters();

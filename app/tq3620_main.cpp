@@ -2,14 +2,11 @@
 
 #include "app/calibpanel.h"
 #include "app/termination_signals.h"
-#include "views/window_placement.h"
 
 bool TQ3620_main::OnInit() {
     // The first top-level window becomes the main window; the application ends when it goes.
     calibpanel* panel = new calibpanel(nullptr, CreateHidBackend());
-    // In the work area's top left corner, so that the display windows find room beside it.
-    panel->Move(WorkAreaOf(nullptr).GetTopLeft());
-    panel->Show(true);
+    panel->ShowAtTopLeftOfWorkArea();
     m_mainWindow = panel;
     termination_signals::Catch(*this, [this](int signal) {
         if (m_mainWindow) {

@@ -82,8 +82,12 @@ void DisplayHub::PlaceOnFirstShow(wxWindow& window, bool scales) {
     for (const wxWindow* shown : wxTopLevelWindows) {
         if (shown != &window && shown != &m_mainWindow && shown->IsShown()) room.shownWindows.push_back(shown->GetRect());
     }
-    const wxRect place = DisplayWindowPlace(room, window.GetSize(), LeastSizeOf(window), scales);
+    HoldPlace(window, DisplayWindowPlace(room, window.GetSize(), LeastSizeOf(window), scales));
+}
+
+void DisplayHub::HoldPlace(wxWindow& window, const wxRect& place) {
     window.SetSize(place);
+    if (m_placing.contains(&window)) window.Unbind(wxEVT_MOVE, &DisplayHub::OnPlacedWindowMoved, this);
     m_placing[&window] = {place, std::nullopt};
     window.Bind(wxEVT_MOVE, &DisplayHub::OnPlacedWindowMoved, this);
 }

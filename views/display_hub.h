@@ -69,6 +69,9 @@ public:
     // Places a window the first time it shows, among the main window's other windows as a
     // display window is (the Auto-tune window too); where the user moved it later, it stays.
     void PlaceOnFirstShow(wxWindow& window, bool scales);
+    // Keeps a window that is about to show at this place through a window manager's own
+    // placement right after it is mapped (the main window too).
+    void HoldPlace(wxWindow& window, const wxRect& place);
 
 private:
     // Some window managers place a new window themselves once it is mapped, whatever position it

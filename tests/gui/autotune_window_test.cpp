@@ -49,10 +49,13 @@ protected:
                 return std::make_unique<HeldFingerTouch>(model, Finger{4.0, 4.0, 1.0}, prompt);
             });
         }
-        panel->Show();
+        // As the application opens its main window.
+        panel->ShowAtTopLeftOfWorkArea();
         wxCommandEvent connect;
         panel->OnConnect(connect);
         ASSERT_TRUE(WaitFor([this] { panel->ShowOutput(); return panel->Controller().State().connected; }));
+        // Where a window manager's own placement has been put right.
+        ASSERT_TRUE(WaitFor([this] { return panel->GetPosition() == WorkAreaOf(nullptr).GetTopLeft(); }));
         wxCommandEvent open;
         panel->OnAutoTune(open);
         window = panel->AutoTuneWindow();
