@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/settings.h>
+#include <wx/spinctrl.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -26,13 +28,19 @@
 #include "controller_fixture.h"
 #include "engine/frame_history.h"
 #include "gui_test_support.h"
-#include "screen_pixels.h"
 #include "views/display_hub.h"
 #include "views/noise_map.h"
+#include "core/cell_statistics.h"
+#include "support/temp_path.h"
+#include "recording/capture_file.h"
 #include "engine/measurement_engine.h"
 #include "sim/sim_bus.h"
 #include "sim/touch_model.h"
 #include "support/board_doubles.h"
+
+// Last: the X headers define None, a name the simulated board uses too.
+#include "screen_pixels.h"
+#undef None
 
 namespace {
 
@@ -874,6 +882,72 @@ TEST_F(ControllerTest, NoiseMapFromTheViewMenuCountsTheFramesTheBoardMeasuresWit
     EXPECT_LE(map.Noise().FramesCounted(), 2u);
     EXPECT_FALSE(map.Picture().values[9][9]);
     EXPECT_TRUE(map.Picture().values[9][4]);
+}
+
+// A recording played through the main window: the noise map over all its frames holds the
+// statistics the capture tool's noise report works out over the same file's frames.
+TEST_F(ControllerTest, TheNoiseMapOfAPlayedRecordingIsTheNoiseReportOfItsFrames) {
+    const std::string path = UniqueTempPath("noise_map_played.csv");
+    CaptureHeader header;
+    header.program = "tq3620-capture 1.1.0";
+    header.board = "simulated board";
+    header.registers.ROWSTART = 2;
+    header.registers.COLEND = 7;
+    std::ostringstream text;
+    const std::unique_ptr<CaptureWriter> writer = MakeCaptureWriter(CaptureFormat::Csv, text);
+    writer->WriteHeader(header);
+    constexpr int kFrames = 60;
+    for (int k = 0; k < kFrames; ++k) {
+        CaptureFrame frame;
+        frame.frame = static_cast<std::uint64_t>(k);
+        frame.timeMicros = 8000 * k;
+        for (int row = 0; row < kMatrixSize; ++row) {
+            for (int col = 0; col < kMatrixSize; ++col) frame.raw[row][col] = 400 + (k * (row + 2) + 3 * col) % (5 + row);
+        }
+        writer->WriteFrame(frame);
+    }
+    writer->WriteEnd(CaptureEnd{kFrames, {}, "complete"});
+    std::ofstream(path, std::ios::binary) << text.str();
+    std::string message;
+    const std::optional<Recording> recording = ReadCaptureFile(path, message);
+    ASSERT_TRUE(recording) << message;
+    CellStatistics report(recording->header.registers);
+    for (const CaptureFrame& frame : recording->frames) report.Add(frame.raw);
+
+    Command(&calibpanel::OnNoiseMap);
+    noise_map& map = panel->Displays().NoiseMap();
+    // The window's one number field, "Frames".
+    wxSpinCtrl* frames = nullptr;
+    const std::function<void(wxWindow*)> find = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (frames == nullptr) frames = dynamic_cast<wxSpinCtrl*>(child);
+            find(child);
+        }
+    };
+    find(&map);
+    ASSERT_NE(frames, nullptr);
+    frames->SetValue(kFrames);
+    wxSpinEvent spin(wxEVT_SPINCTRL, frames->GetId());
+    spin.SetPosition(kFrames);
+    frames->ProcessWindowEvent(spin);
+    ASSERT_EQ(map.Noise().FrameCount(), kFrames);
+    ASSERT_TRUE(panel->Controller().OpenRecording(path, BoardPacing::None));
+    for (int cycle = 0; cycle < 200 && !panel->Controller().Playback()->AtEnd(); ++cycle) Tick();
+    map.BringUpToDate();
+    ASSERT_EQ(map.Noise().FramesCounted(), static_cast<std::size_t>(kFrames));
+    const std::vector<CellStatistics::Cell> shown = map.Noise().Cells();
+    const std::vector<CellStatistics::Cell> reported = report.Cells();
+    ASSERT_EQ(shown.size(), reported.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(std::to_string(shown[i].row) + "," + std::to_string(shown[i].col));
+        EXPECT_EQ(shown[i].row, reported[i].row);
+        EXPECT_EQ(shown[i].col, reported[i].col);
+        EXPECT_EQ(shown[i].peakToPeak, reported[i].peakToPeak);
+        EXPECT_NEAR(shown[i].mean, reported[i].mean, 1e-9);
+        EXPECT_NEAR(shown[i].standardDeviation, reported[i].standardDeviation, 1e-9);
+    }
+    panel->Controller().CloseRecording();
+    std::remove(path.c_str());
 }
 
 }  // namespace
