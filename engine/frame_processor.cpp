@@ -74,6 +74,12 @@ void FrameProcessor::ClearCalibration(const RegisterSet& settings) {
     m_calibrated = false;
 }
 
+void FrameProcessor::Restore(const ProcessingState& processing) {
+    m_baseline = processing.baseline;
+    m_calibrated = processing.calibrated;
+    m_filterState = processing.filterState;
+}
+
 void FrameProcessor::ShowIn(EngineSnapshot& snapshot) const {
     snapshot.calibrated = m_calibrated;
     snapshot.nextFrameCount = m_frameCount;

@@ -6,6 +6,7 @@
 #include "core/baseline.h"
 #include "core/clock.h"
 #include "core/frame_losses.h"
+#include "core/processing.h"
 #include "core/register_set.h"
 #include "core/report.h"
 #include "core/value_matrix.h"
@@ -43,6 +44,8 @@ public:
     // noise allows during the passes.
     bool FinishCalibration();
     void ClearCalibration(const RegisterSet& settings);
+    // Frames from the next one on are processed with this baseline and filter state.
+    void Restore(const ProcessingState& processing);
 
     // Fills in the snapshot's frame: values, baseline, settings and counts.
     void ShowIn(EngineSnapshot& snapshot) const;

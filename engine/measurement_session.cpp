@@ -278,11 +278,7 @@ void MeasurementSession::Calibrate() {
 
 void MeasurementSession::ClearCalibration() { m_processor.ClearCalibration(m_ledger.Registers()); }
 
-void MeasurementSession::RestoreProcessing(const ProcessingState& processing) {
-    m_snapshot.baseline = processing.baseline;
-    m_snapshot.calibrated = processing.calibrated;
-    m_filterState = processing.filterState;
-}
+void MeasurementSession::RestoreProcessing(const ProcessingState& processing) { m_processor.Restore(processing); }
 
 void MeasurementSession::Settle(int milliseconds) {
     if (m_ledger.Settle(milliseconds, m_clock->Now(), m_reader.Pace())) m_reader.DropFramesUnderWay();
