@@ -475,6 +475,23 @@ TEST(NoiseTouchMargin, FramesNearATouchAreLeftOutWithIt) {
     EXPECT_EQ(noise.FramesWaiting(), 0u);
 }
 
+// Frames just measured wait for their margin; when no frame comes after them (the board
+// stopped), the window counts them once it has passed, without being asked.
+TEST_F(NoiseMapView, FramesWaitingForTheirMarginCountOnceItHasPassedWithoutNewFrames) {
+    window->Show(true);
+    std::vector<MeasuredFrame> frames;
+    for (const int value : {100, 104, 98}) {
+        MeasuredFrame frame = Frame(1, SmallRange(), Filled(value));
+        frame.readAt = EngineClock::now() + std::chrono::milliseconds(200);
+        frames.push_back(frame);
+    }
+    Measure(frames);
+    EXPECT_EQ(window->Noise().FramesCounted(), 0u) << "a touch may yet come within the margin";
+    EXPECT_TRUE(WaitFor([&] { return window->Noise().FramesCounted() == 3u; }));
+    EXPECT_EQ(window->m_staticTextCounted->GetLabel(), "3 of 100 frames counted; 0 with a touch or near one left out.");
+    EXPECT_EQ(ShownTexts()[std::make_pair(0, 1)], "6");
+}
+
 // The demo's automatic fingers glide over the panel, come and go: with frames with a touch left
 // out, after a calibration, the worst cell's peak-to-peak noise over the newest 100 frames stays
 // within 1.5 times the worst cell's noise of the untouched panel, looked at every 0.5 s over 24 s.
